@@ -1,0 +1,19 @@
+#include "app/Clock.h"
+
+namespace {
+std::function<QDateTime()>& source()
+{
+    static std::function<QDateTime()> s;
+    return s;
+}
+}
+
+QDateTime Clock::now()
+{
+    return source() ? source()() : QDateTime::currentDateTime();
+}
+
+void Clock::setNow(std::function<QDateTime()> s)
+{
+    source() = std::move(s);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// The answer of a question: Yes, No, or None when the dialog was closed without a button.
+enum class Answer { None, Yes, No };
+
+// Everything through which the core speaks to the user besides the work log. The window
+// implements it with real modal dialogs, the command with the terminal, tests with scripts.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    // Information box, caption "Information", button "OK".
+    virtual void ShowInformation(const QString& text) = 0;
+    // Warning question, caption "Warning", "&Yes" (default) and "&No".
+    virtual Answer AskWarning(const QString& text) = 0;
+    // Confirmation question, caption "Confirm", "&Yes" (default) and "&No".
+    virtual Answer AskConfirmation(const QString& text) = 0;
+    // Plain notice captioned with the application title.
+    virtual void ShowNotice(const QString& text) = 0;
+
+    // The database file dialog: starts in initialFolder with fileName proposed. Returns false
+    // when cancelled; otherwise chosen holds the full path (it need not exist).
+    virtual bool ChooseDatabaseFile(const QString& initialFolder, const QString& fileName,
+                                    QString& chosen) = 0;
+    // The pack file dialog, proposing the path chosen last (empty the first time).
+    virtual bool ChoosePackFile(const QString& proposed, QString& chosen) = 0;
+
+    // Opens a document or web address with its associated program; the result is not examined.
+    virtual void OpenWithShell(const QString& target) = 0;
+};

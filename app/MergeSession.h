@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/Dialogs.h"
+#include "app/WorkLog.h"
+#include "db/Database.h"
+#include "merge/PackFile.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+// The main form's state and the operations behind its handlers, without any window: the
+// window and the command are two front ends that drive one of these.
+class MergeSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MergeSession(Dialogs& dialogs, QObject* parent = nullptr);
+    ~MergeSession() override;
+
+    Dialogs& dialogs;
+    WorkLog workLog;
+    Database database;
+    PackFile packFile;
+
+    // Form state; an empty text means nothing was chosen.
+    QString ConfiguredDbPath;
+    QString DbPath;
+    QString PackPath;
+    QString OrgUnpFond;
+    QString OrgUnpTax;
+
+    // Choices, kept in step with their controls by the front end.
+    int MonthsToKeep = 0;   // 0 to 12
+    int ExperienceMode = 1; // 0 add, 1 replace
+    bool KeepLog = true;
+
+    // The texts of the three read-only boxes: database path, pack path, months to keep.
+    const QString& edit1() const { return m_edit1; }
+    const QString& edit2() const { return m_edit2; }
+    const QString& edit3() const { return m_edit3; }
+    void setEdit1(const QString& text);
+    void setEdit2(const QString& text);
+    void setEdit3(const QString& text);
+
+    // The lines that the log file receives: the log pane's display lines in the window.
+    std::function<QStringList()> logDisplayLines;
+
+    // The operations behind the handlers. Expected failures are reported through the dialogs
+    // and the work log; any other failure is raised as a Failure for the front end to show.
+    void OpenSourceDatabase();
+    void OpenPackFile();
+    void MergePack();
+    void ShowMonthsToKeep();
+    void ShowHelp();
+    void OpenWebPage();
+    void ExitProgram();
+
+signals:
+    void boxesChanged();
+    void exitRequested();
+    // Reported now and then during a merge: bytes of the pack file read, and its size.
+    void mergeProgress(qint64 done, qint64 total);
+
+private:
+    QString m_edit1;
+    QString m_edit2;
+    QString m_edit3;
+};

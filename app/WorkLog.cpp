@@ -1,0 +1,7 @@
+#include "app/WorkLog.h"
+
+void WorkLog::addLine(const QString& line)
+{
+    m_lines.append(line);
+    emit lineAdded(line);
+}

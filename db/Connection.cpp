@@ -1,0 +1,213 @@
+#include "db/Connection.h"
+
+#include "app/Failure.h"
+#include "db/DbList.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace {
+QString trimmedControls(const QString& text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+}
+
+Statement::Statement(Connection& connection, const QString& sql)
+    : m_connection(connection)
+    , m_stmt(connection.prepared(sql))
+{
+}
+
+Statement::~Statement()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+void Statement::bind(const QVariantList& params)
+{
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        int rc;
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            rc = sqlite3_bind_null(m_stmt, i + 1);
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(m_stmt, i + 1, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            rc = sqlite3_bind_blob(m_stmt, i + 1, bytes.constData(), int(bytes.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString text = v.toString();
+            rc = sqlite3_bind_text16(m_stmt, i + 1, text.utf16(), int(text.size() * 2),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            m_connection.raiseEngineError();
+    }
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    m_connection.raiseEngineError();
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+QString Statement::declaredType(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_decltype(m_stmt, column));
+}
+
+QVariant Statement::value(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_TEXT: {
+        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(m_stmt, column));
+        return QVariant(QString::fromUtf16(text, sqlite3_column_bytes16(m_stmt, column) / 2));
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, column)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::setFile(const QString& path)
+{
+    const QString file = trimmedControls(path);
+    if (file == m_file)
+        return;
+    close();
+    m_file = file;
+}
+
+void Connection::connect()
+{
+    if (m_db)
+        return;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(m_file.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                   : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw Failure(message);
+    }
+    m_db = db;
+    sqlite3_busy_timeout(m_db, 0);
+    try {
+        for (const char* setting :
+             {"pragma cache_size = 10000", "pragma locking_mode = exclusive",
+              "pragma synchronous = off", "pragma journal_mode = delete",
+              "pragma foreign_keys = on"}) {
+            Statement pragma(*this, QString::fromLatin1(setting));
+            while (pragma.step()) {
+            }
+        }
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Connection::close()
+{
+    for (DbList* list : m_lists)
+        list->close();
+    for (sqlite3_stmt* stmt : std::as_const(m_cache))
+        sqlite3_finalize(stmt);
+    m_cache.clear();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Connection::execute(const QString& sql, const QVariantList& params)
+{
+    Statement statement(*this, sql);
+    statement.bind(params);
+    while (statement.step()) {
+    }
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantList& params)
+{
+    Statement statement(*this, sql);
+    statement.bind(params);
+    return statement.step() && statement.columnCount() > 0 ? statement.value(0) : QVariant();
+}
+
+void Connection::raiseEngineError() const
+{
+    throw Failure(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                       : QStringLiteral("Нет соединения с базой данных"));
+}
+
+sqlite3_stmt* Connection::prepared(const QString& sql)
+{
+    if (!m_db)
+        raiseEngineError();
+    if (sqlite3_stmt* cached = m_cache.value(sql))
+        return cached;
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                           &stmt, nullptr)
+        != SQLITE_OK)
+        raiseEngineError();
+    m_cache.insert(sql, stmt);
+    return stmt;
+}
+
+void Connection::detach(DbList* list)
+{
+    m_lists.erase(std::remove(m_lists.begin(), m_lists.end(), list), m_lists.end());
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class Connection;
+class DbList;
+
+// A prepared statement borrowed from the connection's cache. It is reset when it goes out of
+// scope, so the engine's lock and the bindings never outlive the caller.
+class Statement
+{
+public:
+    Statement(Connection& connection, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(const QVariantList& params);
+    bool step(); // true while a row is there; a refused statement is a Failure
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    QString declaredType(int column) const;
+    QVariant value(int column) const;
+
+private:
+    Connection& m_connection;
+    sqlite3_stmt* m_stmt;
+};
+
+// The one connection to the outside program's SQLite file. Settings applied on connect, in
+// this order: cache_size 10000, locking_mode exclusive, synchronous off, journal_mode delete,
+// foreign_keys on; no busy wait; autocommit. Failures carry the engine's own messages.
+class Connection
+{
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Blanks and control characters at both ends are removed. The same path changes nothing;
+    // another one closes the connection and with it every list.
+    void setFile(const QString& path);
+    const QString& file() const { return m_file; }
+
+    void connect(); // opens for reading and writing, creating a missing file; no-op when open
+    bool isConnected() const { return m_db != nullptr; }
+    void close();
+
+    // One statement, committed when it completes.
+    void execute(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row; a null value when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+
+    [[noreturn]] void raiseEngineError() const;
+
+private:
+    friend class Statement;
+    friend class DbList;
+    sqlite3_stmt* prepared(const QString& sql);
+    void attach(DbList* list) { m_lists.push_back(list); }
+    void detach(DbList* list);
+
+    QString m_file;
+    sqlite3* m_db = nullptr;
+    QHash<QString, sqlite3_stmt*> m_cache;
+    std::vector<DbList*> m_lists;
+};

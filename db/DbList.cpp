@@ -1,0 +1,261 @@
+#include "db/DbList.h"
+
+#include "app/Failure.h"
+#include "db/Connection.h"
+
+namespace {
+// The engine's affinity rules decide whether a column compares as text or as a number.
+bool isNumericType(const QString& declared)
+{
+    const QString type = declared.toUpper();
+    if (type.isEmpty() || type.contains(u"CHAR") || type.contains(u"CLOB")
+        || type.contains(u"TEXT") || type.contains(u"BLOB"))
+        return false;
+    return true;
+}
+
+QString numberKey(double number)
+{
+    if (number == double(qlonglong(number)))
+        return QString::number(qlonglong(number));
+    return QString::number(number, 'g', 17);
+}
+}
+
+DbList::DbList(Connection& connection, QString sql, QObject* parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_sql(std::move(sql))
+{
+    m_connection.attach(this);
+}
+
+DbList::~DbList()
+{
+    m_connection.detach(this);
+}
+
+void DbList::open()
+{
+    if (m_open)
+        return;
+    {
+        Statement query(m_connection, m_sql);
+        query.bind(m_params);
+        std::vector<QVariantList> rows;
+        QStringList columns;
+        std::vector<Kind> kinds;
+        for (int c = 0; c < query.columnCount(); ++c) {
+            columns.append(query.columnName(c));
+            kinds.push_back(isNumericType(query.declaredType(c)) ? Kind::Number : Kind::Text);
+        }
+        while (query.step()) {
+            QVariantList row;
+            row.reserve(columns.size());
+            for (int c = 0; c < columns.size(); ++c)
+                row.append(query.value(c));
+            rows.push_back(std::move(row));
+        }
+        m_columns = std::move(columns);
+        m_kinds = std::move(kinds);
+        m_rows = std::move(rows);
+    }
+    m_open = true;
+    m_indexes.clear();
+    m_atStart = true;
+    m_atEnd = false;
+    m_current = m_rows.empty() ? -1 : 0;
+    emit reset();
+    if (m_current >= 0) {
+        emit currentChanged(m_current);
+        if (afterScroll)
+            afterScroll();
+    }
+}
+
+void DbList::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_rows.clear();
+    m_indexes.clear();
+    m_current = -1;
+    m_atStart = m_atEnd = false;
+    emit reset();
+}
+
+int DbList::columnIndex(const QString& column) const
+{
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (m_columns[c].compare(column, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return -1;
+}
+
+QVariant DbList::value(const QString& column) const
+{
+    const int c = columnIndex(column);
+    if (c < 0)
+        throw Failure(QStringLiteral("Поле '%1' не найдено").arg(column));
+    if (!m_open || m_current < 0)
+        return QVariant();
+    return m_rows[m_current][c];
+}
+
+QString DbList::text(const QString& column) const
+{
+    return displayText(value(column));
+}
+
+QVariant DbList::valueAt(int row, int column) const
+{
+    if (!m_open || row < 0 || row >= int(m_rows.size()) || column < 0
+        || column >= m_columns.size())
+        return QVariant();
+    return m_rows[row][column];
+}
+
+QString DbList::displayText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return QString();
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+void DbList::setCurrent(int row)
+{
+    m_current = row;
+    m_atStart = m_atEnd = false;
+    emit currentChanged(row);
+    if (afterScroll)
+        afterScroll();
+}
+
+void DbList::moveTo(int row)
+{
+    if (!m_open || m_rows.empty() || row < 0 || row >= int(m_rows.size()) || row == m_current)
+        return;
+    setCurrent(row);
+}
+
+void DbList::moveBy(int delta)
+{
+    if (!m_open || m_rows.empty() || delta == 0)
+        return;
+    const int last = int(m_rows.size()) - 1;
+    if (delta > 0 && m_current == last) {
+        if (!m_atEnd) {
+            m_atEnd = true;
+            if (afterScroll)
+                afterScroll();
+        }
+        return;
+    }
+    if (delta < 0 && m_current == 0) {
+        if (!m_atStart) {
+            m_atStart = true;
+            if (afterScroll)
+                afterScroll();
+        }
+        return;
+    }
+    setCurrent(std::clamp(m_current + delta, 0, last));
+}
+
+void DbList::first()
+{
+    if (!m_open || m_rows.empty())
+        return;
+    setCurrent(0);
+    m_atStart = true;
+}
+
+QString DbList::keyOf(int row, int column) const
+{
+    const QVariant& cell = m_rows[row][column];
+    switch (cell.typeId()) {
+    case QMetaType::UnknownType:
+        return QString(); // a missing value equals nothing
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        if (m_kinds[column] == Kind::Number)
+            return u'n' + numberKey(cell.toDouble());
+        break;
+    default:
+        break;
+    }
+    return u't' + displayText(cell).toCaseFolded();
+}
+
+QString DbList::searchKey(int column, const QVariant& value) const
+{
+    if (m_kinds[column] == Kind::Number) {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (ok)
+            return u'n' + numberKey(number);
+    }
+    return u't' + displayText(value).toCaseFolded();
+}
+
+const QHash<QString, int>& DbList::indexFor(const QList<int>& columns)
+{
+    QString name;
+    for (int c : columns)
+        name += QString::number(c) + u',';
+    auto found = m_indexes.find(name);
+    if (found != m_indexes.end())
+        return *found;
+    QHash<QString, int> index;
+    index.reserve(qsizetype(m_rows.size()));
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        QString key;
+        bool usable = true;
+        for (int c : columns) {
+            const QString part = keyOf(row, c);
+            if (part.isEmpty()) {
+                usable = false;
+                break;
+            }
+            key += part;
+            key += QChar(0); // keeps "ab"+"c" apart from "a"+"bc"
+        }
+        if (usable && !index.contains(key))
+            index.insert(key, row);
+    }
+    return *m_indexes.insert(name, std::move(index));
+}
+
+bool DbList::locate(const QStringList& columns, const QVariantList& values)
+{
+    QList<int> indexes;
+    for (const QString& column : columns) {
+        const int c = columnIndex(column);
+        if (c < 0)
+            throw Failure(QStringLiteral("Поле '%1' не найдено").arg(column));
+        indexes.append(c);
+    }
+    if (!m_open || m_rows.empty())
+        return false;
+    QString key;
+    for (int i = 0; i < indexes.size(); ++i) {
+        key += searchKey(indexes[i], values.value(i));
+        key += QChar(0);
+    }
+    const auto& index = indexFor(indexes);
+    const auto found = index.constFind(key);
+    if (found == index.cend())
+        return false;
+    m_current = -1; // a locate always counts as a move, even onto the current row
+    setCurrent(*found);
+    return true;
+}

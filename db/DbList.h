@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <vector>
+
+class Connection;
+
+// A read-only query on the connection, held in memory with a current row: the organisations,
+// the draft packs, the persons of a pack and the month lookup. Rows keep the engine's order.
+class DbList : public QObject
+{
+    Q_OBJECT
+public:
+    DbList(Connection& connection, QString sql, QObject* parent = nullptr);
+    ~DbList() override;
+
+    void setParams(const QVariantList& params) { m_params = params; }
+
+    // Runs the query (nothing when already open). The first row, if any, becomes current and
+    // the reaction runs once. On a failure the list stays closed.
+    void open();
+    void close(); // runs no reaction
+    bool isOpen() const { return m_open; }
+
+    int rowCount() const { return m_open ? int(m_rows.size()) : 0; }
+    int columnCount() const { return int(m_columns.size()); }
+    const QStringList& columns() const { return m_columns; }
+    int columnIndex(const QString& column) const; // -1 when the list has no such column
+    int currentRow() const { return m_current; }
+
+    // Columns of the current row; a column that the list does not have is a Failure.
+    QVariant value(const QString& column) const;
+    QString text(const QString& column) const;
+    // Any row, for display.
+    QVariant valueAt(int row, int column) const;
+    static QString displayText(const QVariant& value);
+
+    // Moves as a grid makes them, with the start and end marks: a move to another row runs the
+    // reaction; a move beyond an end runs it once, until the list moves away from that end.
+    void moveTo(int row);
+    void moveBy(int delta);
+    void first();
+
+    // The first row, in list order, whose columns equal the values (text whole and without
+    // regard to case, numbers as numbers) becomes current. Not found leaves the current row.
+    bool locate(const QStringList& columns, const QVariantList& values);
+
+    // The reaction to a new current row (the browse chain).
+    std::function<void()> afterScroll;
+
+signals:
+    void reset();              // opened or closed: the rows are new
+    void currentChanged(int row);
+
+private:
+    enum class Kind { Text, Number };
+    void setCurrent(int row);
+    QString keyOf(int row, int column) const;
+    QString searchKey(int column, const QVariant& value) const;
+    const QHash<QString, int>& indexFor(const QList<int>& columns);
+
+    Connection& m_connection;
+    QString m_sql;
+    QVariantList m_params;
+    bool m_open = false;
+    QStringList m_columns;
+    std::vector<Kind> m_kinds;
+    std::vector<QVariantList> m_rows;
+    int m_current = -1;
+    bool m_atStart = false;
+    bool m_atEnd = false;
+    QHash<QString, QHash<QString, int>> m_indexes; // column set -> key -> first row
+};

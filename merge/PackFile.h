@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/Failure.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+
+#include <memory>
+
+class QFile;
+
+// An input/output error of the pack file, with the code by which the message is made:
+// 2 "File not found", 3 "Invalid filename", 4 "Too many open files", 5 "File access denied",
+// anything else "I/O error <code>" (102: no file was assigned).
+class InOutError : public Failure
+{
+public:
+    explicit InOutError(int code);
+    int code() const { return m_code; }
+    static QString messageFor(int code);
+
+private:
+    int m_code;
+};
+
+// The open pack file: 8-bit text in the ANSI code page, read line by line through a buffer.
+// LF and CR LF end a line, a lone CR is dropped, 0x1A ends a line and, at the start of a line,
+// the file. States: no file, open, not open (an assigned path that failed to open).
+class PackFile
+{
+public:
+    enum class State { NoFile, Open, NotOpen };
+
+    static constexpr int MaxPathLength = 259;
+
+    PackFile();
+    ~PackFile();
+    PackFile(const PackFile&) = delete;
+    PackFile& operator=(const PackFile&) = delete;
+
+    State state() const;
+    bool isOpen() const { return state() == State::Open; }
+    const QString& path() const { return m_path; }
+
+    // Takes the path and the code page for decoding; a path over 259 characters is refused
+    // (a Failure) and leaves no file. Does not open.
+    void assign(const QString& path, const QByteArray& codePage);
+    // Opens the assigned file for reading, shared for reading only, at its first line.
+    // On failure the state is NotOpen and an InOutError is raised.
+    void open();
+    // Reopens at the first line; InOutError 102 when there is no file.
+    void rewind();
+    // The next line without its break; empty at the end of the file.
+    QString readLine();
+    // True when no byte is left or the next byte is 0x1A.
+    bool atEnd();
+    void close();     // open -> not open
+    void unassign();  // closes and forgets the path: no file
+
+    // For progress reports: bytes consumed so far and the file's size.
+    qint64 position() const;
+    qint64 size() const;
+
+private:
+    bool fillBuffer(); // false at the end of the file
+
+    QString m_path;
+    QByteArray m_codePage;
+    bool m_assigned = false;
+    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<QStringDecoder> m_decoder;
+    QByteArray m_buffer;
+    qsizetype m_bufferPos = 0;
+    qint64 m_consumedBefore = 0; // bytes of the file before m_buffer
+    int m_lockFd = -1;
+};

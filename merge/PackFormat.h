@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// The lines of a PU-3 pack file: a header line, a payer line, then person records with their
+// month and experience lines. Key words are Cyrillic capitals and are compared exactly.
+namespace PackFormat {
+
+inline const QString HeaderStart = QStringLiteral("ЗГЛВ=1.");
+inline const QString PersonKey = QStringLiteral("<ПУ-3=");
+inline const QString MonthKey = QStringLiteral("НЧСЛ=");
+inline const QString ExperienceKey = QStringLiteral("СТАЖ=");
+inline const QString OutgoingMark = QStringLiteral("И");
+
+enum class LineKind { Person, Month, Experience, Other };
+
+// The kind of a line after the first two.
+LineKind kindOf(QStringView line);
+
+// Field k (from 1) of a line divided by "=": the text after "=" number k-1 and before "="
+// number k; empty when the line has fewer than k "=" signs.
+QString field(QStringView line, int k);
+
+// The payer number of the payer line: from the seventh character up to the first "=" at or
+// after it; empty without such an "=".
+QString payerNumber(QStringView line);
+
+// Trimming as the pack rules use it: every character up to U+0020 goes at both ends.
+QStringView trimmed(QStringView text);
+
+} // namespace PackFormat

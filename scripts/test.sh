@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test, then once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export QT_QPA_PLATFORM=offscreen
+
+scripts/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build --output-on-failure
+
+if [ "${PU3_SKIP_SANITIZERS:-}" != 1 ]; then
+  scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPU3_SANITIZE=ON
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-sanitize --output-on-failure
+fi

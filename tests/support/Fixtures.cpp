@@ -1,0 +1,228 @@
+#include "support/Fixtures.h"
+
+#include <QFile>
+#include <QStringEncoder>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace Fixtures {
+
+const char* const SchemaSql = R"SQL(
+create table organization (
+  id integer primary key autoincrement,
+  name varchar(255) not null,
+  unp_tax varchar(20),
+  unp_fond varchar(20),
+  address varchar(255) default '',
+  created_at text default current_timestamp
+);
+create table package (
+  id integer primary key autoincrement,
+  organization_id integer not null references organization(id),
+  package_type varchar(20) not null,
+  status varchar(20) not null default 'DRAFT',
+  type varchar(20),
+  year integer,
+  quarter integer,
+  alias varchar(100),
+  created_at text default current_timestamp
+);
+create table third_pu (
+  id integer primary key autoincrement,
+  package_id integer not null references package(id),
+  insurance_number varchar(14),
+  last_name varchar(100),
+  first_name varchar(100),
+  middle_name varchar(100),
+  category_code varchar(10),
+  order_date date,
+  order_number varchar(20),
+  third_pu_original_id integer,
+  is_changed integer not null default 0
+);
+create index third_pu_package on third_pu(package_id);
+create table third_pu_payments (
+  id integer primary key autoincrement,
+  third_pu_id integer not null references third_pu(id),
+  third_pu_original_id integer,
+  month integer not null,
+  min_wage_code varchar(2),
+  payment_sum decimal(15,2) default 0,
+  aid_sum decimal(15,2) default 0,
+  ins_accrued_contrib_worker decimal(15,2) default 0,
+  ins_accrued_contrib_pension decimal(15,2) default 0,
+  ins_accrued_contrib_social decimal(15,2) default 0,
+  ins_paid_contrib_worker decimal(15,2) default 0,
+  ins_paid_contrib_payer decimal(15,2) default 0,
+  ins_pay_percent_worker integer default 0,
+  ins_pay_percent_pension integer default 0,
+  ins_pay_percent_social integer default 0,
+  note varchar(100) default 'исходная'
+);
+create index third_pu_payments_person on third_pu_payments(third_pu_id, month);
+create table third_pu_experience (
+  id integer primary key autoincrement,
+  third_pu_id integer not null references third_pu(id),
+  third_pu_original_id integer,
+  start_date varchar(10),
+  end_date varchar(10),
+  activity_code varchar(10),
+  extra_flag integer default 0
+);
+create index third_pu_experience_person on third_pu_experience(third_pu_id);
+)SQL";
+
+const char* const DemoDataSql = R"SQL(
+insert into organization (id, name, unp_tax, unp_fond) values
+  (1, 'ООО "Ромашка"', '190000001', '100000001'),
+  (2, 'ЧУП "Василёк"', '190000002', null),
+  (3, 'ИП Лютик', null, ''),
+  (4, 'ОАО "Без пачек"', '190000004', '100000004');
+insert into package (id, organization_id, package_type, status, type, year, quarter, alias) values
+  (1, 1, 'THIRD_PU', 'DRAFT', 'ИСХД', 2019, 4, 'Годовая'),
+  (2, 1, 'THIRD_PU', 'DRAFT', 'ИСХД', 2019, 4, 'Пустая'),
+  (3, 1, 'THIRD_PU', 'SENT', 'ИСХД', 2018, 4, 'Отправленная'),
+  (4, 1, 'FIRST_PU', 'DRAFT', 'ИСХД', 2019, 4, 'ПУ-1'),
+  (5, 2, 'THIRD_PU', 'DRAFT', 'ИСХД', 2019, 4, 'Василёк'),
+  (6, 3, 'THIRD_PU', 'DRAFT', 'ИСХД', 2019, 4, 'Лютик'),
+  (7, 4, 'THIRD_PU', 'SENT', 'ИСХД', 2019, 4, 'Отправленная');
+insert into third_pu (id, package_id, insurance_number, last_name, first_name, middle_name,
+                      category_code, order_date, order_number, third_pu_original_id) values
+  (1, 1, '3120379A001PB1', 'Иванов', 'Иван', 'Иванович', '01', '2019-01-10', '12-к', 1),
+  (2, 1, '4050681B002PB3', 'Петрова', 'Мария', '', '01', null, null, 2),
+  (3, 1, '5111290C003PB7', 'Сидоров', 'Пётр', 'Павлович', '02', null, null, 3),
+  (4, 5, '6010185D004PB2', 'Козлов', 'Андрей', 'Сергеевич', '01', null, null, 4),
+  (5, 6, '7020286E005PB4', 'Лебедева', 'Ольга', 'Петровна', '01', null, null, 5),
+  (6, 3, '3120379A001PB1', 'Иванов', 'Иван', 'Иванович', '01', null, null, 6);
+with recursive months(m) as (select 1 union all select m + 1 from months where m < 12)
+insert into third_pu_payments (third_pu_id, third_pu_original_id, month, min_wage_code,
+                               payment_sum, aid_sum, ins_accrued_contrib_worker,
+                               ins_accrued_contrib_pension, ins_accrued_contrib_social,
+                               ins_paid_contrib_worker, ins_paid_contrib_payer,
+                               ins_pay_percent_worker, ins_pay_percent_pension,
+                               ins_pay_percent_social)
+  select p.id, p.id, m, '01', 100 * p.id + m, 0, p.id + m / 100.0, 28, 6, 1, 34, 1, 28, 6
+  from third_pu p, months;
+insert into third_pu_experience (third_pu_id, third_pu_original_id, start_date, end_date,
+                                 activity_code) values
+  (1, 1, '01.01.2019', '31.03.2019', 'ОБЩ'),
+  (1, 1, '01.04.2019', '31.12.2019', 'ОБЩ'),
+  (2, 2, '01.01.2019', '31.12.2019', 'ОБЩ');
+)SQL";
+
+namespace {
+struct Db {
+    sqlite3* db = nullptr;
+    explicit Db(const QString& path)
+    {
+        if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+            throw std::runtime_error("cannot open fixture database");
+        sqlite3_busy_timeout(db, 0);
+    }
+    ~Db() { sqlite3_close(db); }
+    void exec(const QString& sql)
+    {
+        char* error = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string message = error ? error : "sqlite error";
+            sqlite3_free(error);
+            throw std::runtime_error(message);
+        }
+    }
+};
+}
+
+void createDatabase(const QString& path, bool withData)
+{
+    QFile::remove(path);
+    Db db(path);
+    db.exec(QString::fromUtf8(SchemaSql));
+    if (withData)
+        db.exec(QString::fromUtf8(DemoDataSql));
+}
+
+void runSql(const QString& path, const QString& sql)
+{
+    Db(path).exec(sql);
+}
+
+QStringList queryRows(const QString& path, const QString& sql)
+{
+    Db db(path);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db.db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db.db));
+    QStringList rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QStringList cells;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            cells.append(text ? QString::fromUtf8(text) : QStringLiteral("NULL"));
+        }
+        rows.append(cells.join(u'|'));
+    }
+    const std::string error = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db.db);
+    sqlite3_finalize(stmt);
+    if (!error.empty())
+        throw std::runtime_error(error);
+    return rows;
+}
+
+QString queryText(const QString& path, const QString& sql)
+{
+    const QStringList rows = queryRows(path, sql);
+    return rows.isEmpty() || rows.first() == u"NULL" ? QString() : rows.first();
+}
+
+QByteArray cp1251(const QString& text)
+{
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(text);
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write fixture file");
+}
+
+void writePack(const QString& path, const QStringList& lines, const QByteArray& lineEnd)
+{
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += cp1251(line) + lineEnd;
+    writeBytes(path, bytes);
+}
+
+QStringList demoPackLines()
+{
+    QStringList lines = {
+        QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="),
+        QStringLiteral("ПЛАТ=190000001=ООО \"Ромашка\"="),
+        // Ivanov: found by his number and category code.
+        QStringLiteral("<ПУ-3=И=1=3120379A001PB1=Иванов=Иван=Иванович=01="),
+    };
+    for (int m = 1; m <= 12; ++m)
+        lines << QStringLiteral("НЧСЛ=%1=1500,%2=0=15,00=420,00=90,00=15,00=510,00=====1=")
+                     .arg(m)
+                     .arg(m, 2, 10, QChar(u'0'));
+    lines << QStringLiteral("СТАЖ=01.01.2019=31.12.2019==ОБЩ=");
+    // Petrova: her number written with Cyrillic look-alikes, found after the Latin retry.
+    lines << QStringLiteral("<ПУ-3=И=2=4050681В002РВ3=Петрова=Мария==01=");
+    lines << QStringLiteral("НЧСЛ=12=2100,50=0=21,01=588,14=126,03=21,01=714,17=====01=");
+    // A record not marked as outgoing: skipped with its lines.
+    lines << QStringLiteral("<ПУ-3=К=3=5111290C003PB7=Сидоров=Пётр=Павлович=02=");
+    lines << QStringLiteral("НЧСЛ=1=999=0=0=0=0=0=0=====1=");
+    // A new person: not in the pack by number nor by name.
+    lines << QStringLiteral("<ПУ-3=И=4=8030387F006PB5=Новиков=Олег=Игоревич=01=");
+    for (int m = 1; m <= 3; ++m)
+        lines << QStringLiteral("НЧСЛ=%1=1200,00=0=12,00=336,00=72,00=12,00=408,00=====1=").arg(m);
+    lines << QStringLiteral("СТАЖ=01.01.2019=31.03.2019==ОБЩ=");
+    return lines;
+}
+
+} // namespace Fixtures

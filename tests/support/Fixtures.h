@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Test and demo material written on the spot: a database of the outside program with a small
+// data set, and pack files in Windows-1251.
+namespace Fixtures {
+
+// The schema of the outside program's tables (see docs/schema.md).
+extern const char* const SchemaSql;
+// Organisations, packs and persons that the tests rely on (see docs/schema.md).
+extern const char* const DemoDataSql;
+
+// Creates a database file with the schema and, when withData, the demo data. Replaces a file.
+void createDatabase(const QString& path, bool withData = true);
+// Runs SQL on a database file outside the tool (a fresh connection each time).
+void runSql(const QString& path, const QString& sql);
+// The first column of the first row of a query, as text ("" for no row or NULL).
+QString queryText(const QString& path, const QString& sql);
+// All rows of a query, columns joined with "|", rows in the engine's order.
+QStringList queryRows(const QString& path, const QString& sql);
+
+// Writes lines in Windows-1251, each followed by lineEnd (also the last one).
+void writePack(const QString& path, const QStringList& lines, const QByteArray& lineEnd = "\r\n");
+void writeBytes(const QString& path, const QByteArray& bytes);
+QByteArray cp1251(const QString& text);
+
+// The demo pack for the demo database: organisation 1, draft pack 1.
+QStringList demoPackLines();
+
+} // namespace Fixtures

@@ -1,0 +1,65 @@
+#include "support/ScriptedDialogs.h"
+
+#include <cstdio>
+
+void ScriptedDialogs::expect(Kind kind, Answer answer, const QString& path)
+{
+    m_script.append({kind, answer, path});
+}
+
+ScriptedDialogs::Step ScriptedDialogs::next(Kind kind, const QString& description)
+{
+    shown.append(description);
+    if (m_script.isEmpty() || m_script.first().kind != kind) {
+        std::fprintf(stderr, "Unexpected dialog: %s\n", qPrintable(description));
+        throw UnexpectedDialog{description};
+    }
+    return m_script.takeFirst();
+}
+
+void ScriptedDialogs::ShowInformation(const QString& text)
+{
+    next(Kind::Information, QStringLiteral("Information: ") + text);
+}
+
+Answer ScriptedDialogs::AskWarning(const QString& text)
+{
+    return next(Kind::Warning, QStringLiteral("Warning: ") + text).answer;
+}
+
+Answer ScriptedDialogs::AskConfirmation(const QString& text)
+{
+    return next(Kind::Confirmation, QStringLiteral("Confirm: ") + text).answer;
+}
+
+void ScriptedDialogs::ShowNotice(const QString& text)
+{
+    next(Kind::Notice, QStringLiteral("Notice: ") + text);
+}
+
+bool ScriptedDialogs::ChooseDatabaseFile(const QString& initialFolder, const QString& fileName,
+                                         QString& chosen)
+{
+    lastInitialFolder = initialFolder;
+    lastFileName = fileName;
+    const Step step = next(Kind::DatabaseFile, QStringLiteral("DatabaseFile: ") + fileName);
+    if (step.path.isNull())
+        return false;
+    chosen = step.path;
+    return true;
+}
+
+bool ScriptedDialogs::ChoosePackFile(const QString& proposed, QString& chosen)
+{
+    lastProposedPack = proposed;
+    const Step step = next(Kind::PackFile, QStringLiteral("PackFile: ") + proposed);
+    if (step.path.isNull())
+        return false;
+    chosen = step.path;
+    return true;
+}
+
+void ScriptedDialogs::OpenWithShell(const QString& target)
+{
+    shellOpened.append(target);
+}

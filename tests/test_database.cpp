@@ -1,0 +1,300 @@
+#include "app/Failure.h"
+#include "db/Database.h"
+#include "support/Fixtures.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+// A second program on the same file, as the outside program would be.
+struct OtherProgram {
+    sqlite3* db = nullptr;
+    explicit OtherProgram(const QString& path) { sqlite3_open(path.toUtf8().constData(), &db); }
+    ~OtherProgram() { sqlite3_close(db); }
+    QString exec(const char* sql)
+    {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+        const QString message = rc == SQLITE_OK ? QString() : QString::fromUtf8(error);
+        sqlite3_free(error);
+        return message;
+    }
+};
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void settingsAreAppliedOnConnect();
+    void browseChainLoadsFirstRows();
+    void onlyDraftPu3PacksAreShown();
+    void organisationWithoutDraftsLeavesPersonsClosed();
+    void emptyDatabaseLeavesListsClosed();
+    void endMarksRunTheReactionOnce();
+    void searchComparesWholeTextsWithoutCase_data();
+    void searchComparesWholeTextsWithoutCase();
+    void searchConvertsToTheColumnType();
+    void missingColumnIsAFailure();
+    void sameFileKeepsRowsAnotherClosesLists();
+    void lockedForOthersAfterFirstRead();
+    void lockedByOthersFailsAtOnce();
+    void badFilesFailWithTheEngineMessage_data();
+    void badFilesFailWithTheEngineMessage();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+void TestDatabase::init()
+{
+    m_path = m_dir.filePath(QStringLiteral("data.db"));
+    Fixtures::createDatabase(m_path);
+}
+
+void TestDatabase::settingsAreAppliedOnConnect()
+{
+    Database db;
+    db.FDConnection1.setFile(m_path);
+    db.FDConnection1.connect();
+    auto& c = db.FDConnection1;
+    QCOMPARE(c.scalar(QStringLiteral("pragma cache_size")).toInt(), 10000);
+    QCOMPARE(c.scalar(QStringLiteral("pragma locking_mode")).toString(), QStringLiteral("exclusive"));
+    QCOMPARE(c.scalar(QStringLiteral("pragma synchronous")).toInt(), 0);
+    QCOMPARE(c.scalar(QStringLiteral("pragma journal_mode")).toString(), QStringLiteral("delete"));
+    QCOMPARE(c.scalar(QStringLiteral("pragma foreign_keys")).toInt(), 1);
+    QCOMPARE(c.scalar(QStringLiteral("pragma busy_timeout")).toInt(), 0);
+}
+
+void TestDatabase::browseChainLoadsFirstRows()
+{
+    Database db;
+    db.FDConnection1.setFile(m_path);
+    db.FDConnection1.connect();
+    db.OrganizationList.open();
+    QCOMPARE(db.OrganizationList.rowCount(), 4);
+    QCOMPARE(db.OrganizationList.text(QStringLiteral("name")), QStringLiteral("ООО \"Ромашка\""));
+    QCOMPARE(db.PackageList.rowCount(), 2);
+    QCOMPARE(db.PackageList.text(QStringLiteral("id")), QStringLiteral("1"));
+    QCOMPARE(db.PersonList.rowCount(), 3);
+    QCOMPARE(db.PersonList.text(QStringLiteral("last_name")), QStringLiteral("Иванов"));
+
+    // Another organisation reloads its packs, then the persons of its first pack.
+    db.OrganizationList.moveTo(1);
+    QCOMPARE(db.PackageList.text(QStringLiteral("id")), QStringLiteral("5"));
+    QCOMPARE(db.PersonList.rowCount(), 1);
+    QCOMPARE(db.PersonList.text(QStringLiteral("last_name")), QStringLiteral("Козлов"));
+
+    // Another pack reloads its persons.
+    db.OrganizationList.moveTo(0);
+    db.PackageList.moveTo(1);
+    QCOMPARE(db.PersonList.rowCount(), 0);
+    QVERIFY(db.PersonList.isOpen());
+}
+
+void TestDatabase::onlyDraftPu3PacksAreShown()
+{
+    Database db;
+    db.FDConnection1.setFile(m_path);
+    db.FDConnection1.connect();
+    db.OrganizationList.open();
+    QStringList aliases;
+    for (int row = 0; row < db.PackageList.rowCount(); ++row)
+        aliases << db.PackageList.valueAt(row, db.PackageList.columnIndex("alias")).toString();
+    QCOMPARE(aliases, (QStringList{"Годовая", "Пустая"}));
+    QCOMPARE(db.PackageList.columns(),
+             (QStringList{"id", "type", "year", "quarter", "alias"}));
+}
+
+void TestDatabase::organisationWithoutDraftsLeavesPersonsClosed()
+{
+    Database db;
+    db.FDConnection1.setFile(m_path);
+    db.FDConnection1.connect();
+    db.OrganizationList.open();
+    db.OrganizationList.moveTo(3); // only a sent pack
+    QVERIFY(db.PackageList.isOpen());
+    QCOMPARE(db.PackageList.rowCount(), 0);
+    QVERIFY(!db.PersonList.isOpen());
+    QCOMPARE(db.PersonList.rowCount(), 0);
+}
+
+void TestDatabase::emptyDatabaseLeavesListsClosed()
+{
+    Fixtures::createDatabase(m_path, false);
+    Database db;
+    db.FDConnection1.setFile(m_path);
+    db.FDConnection1.connect();
+    db.OrganizationList.open();
+    QVERIFY(db.OrganizationList.isOpen());
+    QCOMPARE(db.OrganizationList.rowCount(), 0);
+    QVERIFY(!db.PackageList.isOpen());
+    QVERIFY(!db.PersonList.isOpen());
+    QCOMPARE(db.PersonList.rowCount(), 0);
+}
+
+void TestDatabase::endMarksRunTheReactionOnce()
+{
+    // Only the first organisation, with its two draft packs.
+    Fixtures::runSql(m_path, QStringLiteral(
+        "delete from third_pu_payments where third_pu_id > 3;"
+        "delete from third_pu where package_id > 1;"
+        "delete from package where organization_id > 1;"
+        "delete from organization where id > 1;"));
+    Database db;
+    db.FDConnection1.setFile(m_path);
+    db.FDConnection1.connect();
+    db.OrganizationList.open();
+    QSignalSpy packReloads(&db.PackageList, &DbList::reset);
+
+    db.OrganizationList.moveBy(-1); // up on the first row right after opening
+    QCOMPARE(packReloads.count(), 0);
+
+    db.PackageList.moveTo(1);
+    QCOMPARE(db.PackageList.currentRow(), 1);
+    db.OrganizationList.moveBy(1); // down on the last organisation: reloads once
+    QVERIFY(packReloads.count() > 0);
+    QCOMPARE(db.PackageList.currentRow(), 0);
+    QCOMPARE(db.PersonList.rowCount(), 3);
+    packReloads.clear();
+    db.PackageList.moveTo(1);
+    db.OrganizationList.moveBy(1); // a second time: nothing
+    QCOMPARE(packReloads.count(), 0);
+    QCOMPARE(db.PackageList.currentRow(), 1);
+}
+
+void TestDatabase::searchComparesWholeTextsWithoutCase_data()
+{
+    QTest::addColumn<QString>("lastName");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("capitals") << "ИВАНОВ" << true;
+    QTest::newRow("small letters") << "иванов" << true;
+    QTest::newRow("one letter more") << "Ивановa" << false;
+    QTest::newRow("part of the text") << "Иван" << false;
+    QTest::newRow("blank behind") << "Иванов " << false;
+    QTest::newRow("ё and е differ") << "Пeтрова" << false;
+}
+
+void TestDatabase::searchComparesWholeTextsWithoutCase()
+{
+    QFETCH(QString, lastName);
+    QFETCH(bool, found);
+    Database db;
+    db.FDConnection1.setFile(m_path);
+    db.FDConnection1.connect();
+    db.OrganizationList.open();
+    db.PersonList.moveTo(2);
+    QCOMPARE(db.PersonList.locate({QStringLiteral("last_name")}, {lastName}), found);
+    // Found: Ivanov's row; not found: the current row stays.
+    QCOMPARE(db.PersonList.currentRow(), found ? 0 : 2);
+}
+
+void TestDatabase::searchConvertsToTheColumnType()
+{
+    Database db;
+    db.FDConnection1.setFile(m_path);
+    db.FDConnection1.connect();
+    db.OrganizationList.open();
+    QVERIFY(db.PersonList.locate({QStringLiteral("id")}, {QStringLiteral("3")}));
+    QCOMPARE(db.PersonList.text(QStringLiteral("last_name")), QStringLiteral("Сидоров"));
+    QVERIFY(db.PersonList.locate({QStringLiteral("id")}, {qlonglong(2)}));
+    QCOMPARE(db.PersonList.text(QStringLiteral("last_name")), QStringLiteral("Петрова"));
+    QVERIFY(db.PersonList.locate({QStringLiteral("insurance_number"), QStringLiteral("category_code")},
+                                 {QStringLiteral("3120379a001pb1"), QStringLiteral("01")}));
+    QCOMPARE(db.PersonList.currentRow(), 0);
+    QVERIFY(!db.PersonList.locate({QStringLiteral("insurance_number"), QStringLiteral("category_code")},
+                                  {QStringLiteral("3120379A001PB1"), QStringLiteral("02")}));
+}
+
+void TestDatabase::missingColumnIsAFailure()
+{
+    Database db;
+    db.FDConnection1.setFile(m_path);
+    db.FDConnection1.connect();
+    db.OrganizationList.open();
+    QVERIFY_THROWS_EXCEPTION(Failure, db.PackageList.text(QStringLiteral("package_type")));
+    QVERIFY_THROWS_EXCEPTION(Failure, db.PersonList.locate({QStringLiteral("nope")}, {1}));
+}
+
+void TestDatabase::sameFileKeepsRowsAnotherClosesLists()
+{
+    Database db;
+    db.FDConnection1.setFile(m_path);
+    db.FDConnection1.connect();
+    db.OrganizationList.open();
+    db.OrganizationList.moveTo(1);
+    db.FDConnection1.setFile(QStringLiteral("  ") + m_path + QStringLiteral("\t\n"));
+    QVERIFY(db.FDConnection1.isConnected());
+    QCOMPARE(db.OrganizationList.currentRow(), 1);
+    QCOMPARE(db.PersonList.rowCount(), 1);
+
+    db.FDConnection1.setFile(m_dir.filePath(QStringLiteral("other.db")));
+    QVERIFY(!db.FDConnection1.isConnected());
+    QVERIFY(!db.OrganizationList.isOpen());
+    QVERIFY(!db.PackageList.isOpen());
+    QVERIFY(!db.PersonList.isOpen());
+}
+
+void TestDatabase::lockedForOthersAfterFirstRead()
+{
+    Database db;
+    db.FDConnection1.setFile(m_path);
+    db.FDConnection1.connect();
+    db.OrganizationList.open();
+    OtherProgram other(m_path);
+    QCOMPARE(other.exec("update organization set name = 'x' where id = 1"),
+             QStringLiteral("database is locked"));
+    // Once the tool has written, the other program cannot even read.
+    db.FDConnection1.execute(QStringLiteral("update organization set address = ? where id = ?"),
+                             {QStringLiteral("Минск"), 1});
+    QCOMPARE(other.exec("select count(*) from organization"), QStringLiteral("database is locked"));
+}
+
+void TestDatabase::lockedByOthersFailsAtOnce()
+{
+    OtherProgram other(m_path);
+    QCOMPARE(other.exec("pragma locking_mode = exclusive; begin exclusive;"), QString());
+    Database db;
+    db.FDConnection1.setFile(m_path);
+    try {
+        db.FDConnection1.connect();
+        db.OrganizationList.open();
+        QFAIL("a locked database must fail");
+    } catch (const Failure& failure) {
+        QCOMPARE(failure.message(), QStringLiteral("database is locked"));
+    }
+    QVERIFY(!db.OrganizationList.isOpen());
+}
+
+void TestDatabase::badFilesFailWithTheEngineMessage_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not a database") << QByteArray("just some text, not a database at all..........")
+                                    << "file is not a database";
+    QTest::newRow("no tables") << QByteArray() << "no such table: organization";
+}
+
+void TestDatabase::badFilesFailWithTheEngineMessage()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    Fixtures::writeBytes(m_path, content);
+    Database db;
+    db.FDConnection1.setFile(m_path);
+    try {
+        db.FDConnection1.connect();
+        db.OrganizationList.open();
+        QFAIL("must fail");
+    } catch (const Failure& failure) {
+        QCOMPARE(failure.message(), message);
+    }
+    QVERIFY(!db.OrganizationList.isOpen());
+    QCOMPARE(db.OrganizationList.rowCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "test_database.moc"
