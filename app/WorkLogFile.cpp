@@ -1,8 +1,150 @@
 #include "app/WorkLogFile.h"
 
+#include "app/Clock.h"
 #include "app/Failure.h"
+#include "app/Platform.h"
 
-void SaveWorkLog(const QStringList&)
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+const QString Separator = QStringLiteral("-------------------");
+
+// How an existing log is read and written back: the byte-order mark it began with decides.
+struct LogEncoding {
+    QByteArray name;
+    QByteArray mark; // written before the text
+};
+
+LogEncoding ansiEncoding()
 {
-    throw Failure(QStringLiteral("Сохранение журнала ещё не реализовано"));
+    const QByteArray codePage = Platform::ansiCodePage();
+    if (codePage.compare("UTF-8", Qt::CaseInsensitive) == 0)
+        return {"UTF-8", "\xEF\xBB\xBF"};
+    return {codePage, {}};
+}
+
+LogEncoding detectEncoding(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return {"UTF-8", "\xEF\xBB\xBF"};
+    if (bytes.startsWith("\xFF\xFE"))
+        return {"UTF-16LE", "\xFF\xFE"};
+    if (bytes.startsWith("\xFE\xFF"))
+        return {"UTF-16BE", "\xFE\xFF"};
+    return ansiEncoding();
+}
+
+// CR LF, a lone CR and a lone LF all end a line; a break at the very end adds no empty line.
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+// A character that an 8-bit code page cannot hold is written as "?", the code page's
+// replacement character, not as the converter's control character SUB.
+QByteArray encode(const LogEncoding& encoding, const QString& text)
+{
+    QStringEncoder encoder(encoding.name.constData(), QStringConverter::Flag::Stateless);
+    QByteArray bytes = encoder.encode(text);
+    if (encoding.name.startsWith("UTF") || !bytes.contains('\x1A'))
+        return bytes;
+    bytes.clear();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        QByteArray one = encoder.encode(character);
+        if (one == "\x1A" && character != QStringLiteral("\x1A"))
+            one = "?";
+        bytes += one;
+        i += length - 1;
+    }
+    return bytes;
+}
+
+QString nativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The header line: the regional short date, a blank and the regional long time; the date
+// alone at exactly midnight.
+QString timeStamp(const QDateTime& moment)
+{
+    const QLocale locale = QLocale::system();
+    const QString date = locale.toString(moment.date(), QLocale::ShortFormat);
+    if (moment.time() == QTime(0, 0))
+        return date;
+    // The long time format of some locales names the time zone; a log line wants the clock
+    // time only, as the desktop shows it.
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    format = format.trimmed();
+    return date + u' ' + locale.toString(moment.time(), format);
+}
+
+} // namespace
+
+void SaveWorkLog(const QStringList& workLogLines)
+{
+    const QString path = Platform::joinPath(
+        Platform::joinPath(Platform::appDataFolder(), QStringLiteral("Quorvine")),
+        QStringLiteral("log.txt"));
+
+    QStringList lines;
+    LogEncoding encoding = ansiEncoding();
+    if (QFileInfo::exists(path)) {
+        QFile old(path);
+        if (!old.open(QIODevice::ReadOnly))
+            throw Failure(QStringLiteral("Cannot open file \"%1\". %2")
+                              .arg(nativePath(path), old.errorString()));
+        const QByteArray bytes = old.readAll();
+        if (old.error() != QFileDevice::NoError)
+            throw Failure(QStringLiteral("Cannot read file \"%1\". %2")
+                              .arg(nativePath(path), old.errorString()));
+        encoding = detectEncoding(bytes);
+        QStringDecoder decoder(encoding.name.constData(), QStringConverter::Flag::Stateless);
+        lines = splitLines(decoder.decode(bytes.mid(encoding.mark.size())));
+        lines.append(QString());
+    }
+    lines.append(Separator);
+    lines.append(timeStamp(Clock::now()));
+    lines.append(Separator);
+    lines.append(workLogLines);
+
+    QString text;
+    for (const QString& line : lines) {
+        text += line;
+        text += QStringLiteral("\r\n");
+    }
+    const QByteArray bytes = encoding.mark + encode(encoding, text);
+
+    // The new content goes to a temporary file beside the log, which then takes the log's
+    // place in one step: a failure on the way leaves the old log whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Failure(QStringLiteral("Cannot create file \"%1\". %2")
+                          .arg(nativePath(path), file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw Failure(QStringLiteral("Cannot write file \"%1\". %2")
+                          .arg(nativePath(path), file.errorString()));
 }
