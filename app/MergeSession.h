@@ -51,7 +51,8 @@ public:
     // and the work log; any other failure is raised as a Failure for the front end to show.
     void OpenSourceDatabase();
     void OpenPackFile();
-    void MergePack();
+    // True when the walk reached the end of the pack file; false when a check stopped it.
+    bool MergePack();
     void ShowMonthsToKeep();
     void ShowHelp();
     void OpenWebPage();

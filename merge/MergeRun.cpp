@@ -1,6 +1,104 @@
 #include "app/MergeSession.h"
 
-// Placeholder: the merge run is built in its own change.
-void MergeSession::MergePack()
+#include "merge/LineWriter.h"
+#include "merge/PackFormat.h"
+#include "merge/PersonMatcher.h"
+
+namespace {
+// How many lines pass between two progress reports.
+constexpr int ProgressEvery = 256;
+}
+
+// The checks before the walk: the first one that fails ends the run with its notice, and its
+// log line once the notice is closed. Nothing is written to the database before the walk.
+bool MergeSession::MergePack()
 {
+    if (DbPath.isEmpty()) {
+        dialogs.ShowNotice(QStringLiteral("Не выбран файл программы ВводДПУ с исходными данными"));
+        return false;
+    }
+    if (PackPath.isEmpty()) {
+        dialogs.ShowNotice(QStringLiteral("Не выбран файл пачки с новыми данными"));
+        return false;
+    }
+    if (database.PersonList.rowCount() == 0) {
+        const QString text = QStringLiteral("Таблица с данными пуста, объединение невозможно");
+        dialogs.ShowNotice(text);
+        workLog.addLine(text);
+        return false;
+    }
+    if (MonthsToKeep == 0) {
+        const QString warning =
+            QStringLiteral("Вы не указали месяцы, данные за которые нужно сохранить.")
+            + QStringLiteral("\n\r")
+            + QStringLiteral("Все имеющиеся данные будут заменены на новые. Продолжить?");
+        if (dialogs.AskWarning(warning) == Answer::No)
+            return false;
+    }
+    OrgUnpFond = database.OrganizationList.text(QStringLiteral("unp_fond"));
+    OrgUnpTax = database.OrganizationList.text(QStringLiteral("unp_tax"));
+    if (OrgUnpFond.isEmpty() && OrgUnpTax.isEmpty()) {
+        dialogs.ShowNotice(QStringLiteral("Не удалось прочитать учетный номер плательщика"));
+        workLog.addLine(
+            QStringLiteral("В программе ВводДПУ не заполнен учетный номер плательщика"));
+        return false;
+    }
+
+    packFile.rewind();
+    if (!packFile.readLine().startsWith(PackFormat::HeaderStart)) {
+        const QString text = QStringLiteral("Файл ") + PackPath
+            + QStringLiteral(" имеет неправильный формат");
+        dialogs.ShowNotice(text);
+        workLog.addLine(text);
+        return false;
+    }
+    const QString payer = PackFormat::payerNumber(packFile.readLine());
+    if (payer != OrgUnpFond && payer != OrgUnpTax) {
+        const QString text = QStringLiteral(
+            "Учетный номер плательщика в исходной и загружаемой пачке не совпадает");
+        dialogs.ShowNotice(text);
+        workLog.addLine(text);
+        return false;
+    }
+    workLog.addLine(QStringLiteral("Начало загрузки данных. Исходные данные за месяцы ") + edit3()
+                    + QStringLiteral(" будут сохранены"));
+
+    PersonMatcher matcher(database, workLog, dialogs);
+    LineWriter writer(database, workLog, MonthsToKeep, ExperienceMode);
+    PersonState state = PersonState::NoPerson;
+    const qint64 total = packFile.size();
+    int sinceReport = 0;
+    while (!packFile.atEnd()) {
+        if (++sinceReport == ProgressEvery) {
+            sinceReport = 0;
+            emit mergeProgress(packFile.position(), total);
+        }
+        const QString line = packFile.readLine();
+        switch (PackFormat::kindOf(line)) {
+        case PackFormat::LineKind::Person:
+            state = PersonState::NoPerson;
+            if (PackFormat::field(line, 2) != PackFormat::OutgoingMark) {
+                workLog.addEmptyLine();
+                workLog.addLine(
+                    QStringLiteral("Пропущена запись, не отмеченная как (И)сходящая"));
+                break;
+            }
+            state = matcher.handleRecord(PersonFields::fromRecord(line));
+            workLog.addLine(QStringLiteral("Загружаем данные о начислениях и взносах"));
+            writer.ClearExperience();
+            break;
+        case PackFormat::LineKind::Month:
+            if (state != PersonState::NoPerson)
+                writer.ApplyAccrualLine(line, state);
+            break;
+        case PackFormat::LineKind::Experience:
+            if (state != PersonState::NoPerson)
+                writer.ApplyExperienceLine(line);
+            break;
+        case PackFormat::LineKind::Other:
+            break;
+        }
+    }
+    emit mergeProgress(total, total);
+    return true;
 }

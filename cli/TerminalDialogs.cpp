@@ -1,0 +1,99 @@
+#include "cli/TerminalDialogs.h"
+
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+bool TerminalDialogs::inputIsTerminal()
+{
+    return isatty(fileno(stdin));
+}
+
+void TerminalDialogs::printError(const QString& text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\n\r|\r|\n"));
+    QString shown = text;
+    shown.replace(breaks, QStringLiteral("\n"));
+    const QByteArray bytes = shown.toUtf8() + '\n';
+    std::fflush(stdout);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+void TerminalDialogs::ShowInformation(const QString& text)
+{
+    reported = true;
+    printError(text);
+}
+
+void TerminalDialogs::ShowNotice(const QString& text)
+{
+    reported = true;
+    printError(text);
+}
+
+Answer TerminalDialogs::ask(const QString& text, Reply reply, const QString& noHint)
+{
+    if (reply == Reply::Ask && inputIsTerminal()) {
+        for (;;) {
+            printError(text + QStringLiteral("\n[д/н]: "));
+            std::string line;
+            if (!std::getline(std::cin, line))
+                return Answer::None;
+            const QString word = QString::fromLocal8Bit(line).trimmed().toLower();
+            if (word == u"д" || word == u"да" || word == u"y" || word == u"yes")
+                return Answer::Yes;
+            if (word == u"н" || word == u"нет" || word == u"n" || word == u"no")
+                return Answer::No;
+        }
+    }
+    // Answered by the options: the question and its answer still go to stderr.
+    const bool yes = reply == Reply::Yes;
+    printError(text + (yes ? QStringLiteral("\nОтвет: да") : QStringLiteral("\nОтвет: нет") + noHint));
+    return yes ? Answer::Yes : Answer::No;
+}
+
+Answer TerminalDialogs::AskWarning(const QString& text)
+{
+    return ask(text, monthsWarning, QStringLiteral(" (ответ «да» дает параметр --yes)"));
+}
+
+Answer TerminalDialogs::AskConfirmation(const QString& text)
+{
+    return ask(text, nameConfirmation, QString());
+}
+
+bool TerminalDialogs::ChooseDatabaseFile(const QString& initialFolder, const QString& fileName,
+                                         QString& chosen)
+{
+    // Without --db the file configured for the outside program is taken, as the dialog
+    // proposes it.
+    chosen = databasePath.isEmpty() ? initialFolder + fileName : databasePath;
+    if (chosen.isEmpty()) {
+        reported = true;
+        printError(QStringLiteral("Не указан файл базы данных (--db), и в настройках программы "
+                                  "ВводДПУ он не найден"));
+        return false;
+    }
+    return true;
+}
+
+bool TerminalDialogs::ChoosePackFile(const QString&, QString& chosen)
+{
+    chosen = packPath;
+    return true;
+}
+
+void TerminalDialogs::OpenWithShell(const QString&)
+{
+}

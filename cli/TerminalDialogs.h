@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/Dialogs.h"
+
+#include <QString>
+
+// The dialogs of the headless command: messages go to stderr, questions are answered by the
+// command's options or on the terminal, and the two file choices return the paths given on
+// the command line.
+class TerminalDialogs : public Dialogs
+{
+public:
+    enum class Reply { Yes, No, Ask };
+
+    Reply monthsWarning = Reply::No;  // the warning about months to keep
+    Reply nameConfirmation = Reply::No; // the question about a person found by name
+
+    // The paths the file choices return; an empty database path takes the proposed one.
+    QString databasePath;
+    QString packPath;
+
+    // Set when an information box or a notice was shown: the step reported a failure.
+    bool reported = false;
+
+    void ShowInformation(const QString& text) override;
+    Answer AskWarning(const QString& text) override;
+    Answer AskConfirmation(const QString& text) override;
+    void ShowNotice(const QString& text) override;
+    bool ChooseDatabaseFile(const QString& initialFolder, const QString& fileName,
+                            QString& chosen) override;
+    bool ChoosePackFile(const QString& proposed, QString& chosen) override;
+    void OpenWithShell(const QString& target) override;
+
+    // Whether standard input is a terminal, so that questions can be asked on it.
+    static bool inputIsTerminal();
+    // Writes one message to stderr, its line breaks (CR, LF or both) as line feeds.
+    static void printError(const QString& text);
+
+private:
+    Answer ask(const QString& text, Reply reply, const QString& noHint);
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "merge/PersonFields.h"
+
+#include <QString>
+#include <QStringView>
+
+class Database;
+class WorkLog;
+
+// Writes the month and experience lines of a pack record into the rows of the current person
+// of PersonList: month rows in third_pu_payments, periods in third_pu_experience.
+class LineWriter
+{
+public:
+    // experienceMode: 0 adds periods to the stored ones, 1 replaces them.
+    LineWriter(Database& database, WorkLog& log, int monthsToKeep, int experienceMode);
+
+    // In replace mode, deletes the current person's experience periods.
+    void ClearExperience();
+    // Updates or inserts the month row of a month line; months 1 to monthsToKeep of a person
+    // who was already in the pack stay as they are.
+    void ApplyAccrualLine(QStringView line, PersonState state);
+    // Adds the period of an experience line whose two dates have ten characters.
+    void ApplyExperienceLine(QStringView line);
+
+    // A whole number as the month field holds it: blanks in front, an optional sign, digits.
+    // Anything else is a Failure "'<text>' is not a valid integer value".
+    static int readMonth(const QString& text);
+    // An amount: an optional minus sign, digits with at most one decimal point, blanks around.
+    // Anything else is a Failure that names the text.
+    static double readAmount(const QString& text);
+    // The first comma, and only the first, becomes a point.
+    static QString withDecimalPoint(QString amount);
+
+private:
+    qlonglong personId() const;
+
+    Database& m_db;
+    WorkLog& m_log;
+    int m_monthsToKeep;
+    int m_experienceMode;
+};

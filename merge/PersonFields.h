@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Which person the month and experience lines after a person record belong to.
+enum class PersonState { NoPerson, ExistingPerson, NewPerson };
+
+// The five values of a person record that the merge uses, as read (not trimmed).
+struct PersonFields {
+    QString insuranceNumber; // field 4; may be rewritten into Latin letters by the search
+    QString lastName;        // field 5
+    QString firstName;       // field 6
+    QString middleName;      // field 7
+    QString categoryCode;    // field 8
+
+    static PersonFields fromRecord(QStringView line);
+    // "number last first middle category", single blanks between.
+    QString joined() const;
+};

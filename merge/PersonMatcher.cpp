@@ -1,0 +1,156 @@
+#include "merge/PersonMatcher.h"
+
+#include "app/Dialogs.h"
+#include "app/WorkLog.h"
+#include "db/Database.h"
+#include "merge/PackFormat.h"
+
+namespace {
+const QString InsuranceNumber = QStringLiteral("insurance_number");
+const QString LastName = QStringLiteral("last_name");
+const QString FirstName = QStringLiteral("first_name");
+const QString MiddleName = QStringLiteral("middle_name");
+const QString CategoryCode = QStringLiteral("category_code");
+}
+
+PersonFields PersonFields::fromRecord(QStringView line)
+{
+    return {PackFormat::field(line, 4), PackFormat::field(line, 5), PackFormat::field(line, 6),
+            PackFormat::field(line, 7), PackFormat::field(line, 8)};
+}
+
+QString PersonFields::joined() const
+{
+    return insuranceNumber + u' ' + lastName + u' ' + firstName + u' ' + middleName + u' '
+        + categoryCode;
+}
+
+PersonMatcher::PersonMatcher(Database& database, WorkLog& log, Dialogs& dialogs)
+    : m_db(database)
+    , m_log(log)
+    , m_dialogs(dialogs)
+{
+}
+
+PersonState PersonMatcher::handleRecord(PersonFields fields)
+{
+    m_log.addEmptyLine();
+    m_log.addLine(QStringLiteral("Сотрудник: ") + fields.joined());
+    if (FindPerson(fields)) {
+        m_log.addLine(QStringLiteral("Сотрудник найден"));
+        return PersonState::ExistingPerson;
+    }
+    m_log.addLine(QStringLiteral("Исходные данные не найдены, создаем новую запись о сотруднике"));
+    CreatePerson(fields);
+    m_log.addLine(QStringLiteral("Новый сотрудник добавлен"));
+    return PersonState::NewPerson;
+}
+
+bool PersonMatcher::searchByNumber(const PersonFields& fields)
+{
+    m_db.PersonList.first();
+    return m_db.PersonList.locate({InsuranceNumber, CategoryCode},
+                                  {fields.insuranceNumber, fields.categoryCode});
+}
+
+bool PersonMatcher::FindPerson(PersonFields& fields)
+{
+    if (PackFormat::trimmed(fields.insuranceNumber).isEmpty()) {
+        m_log.addLine(QStringLiteral("Личный номер пуст, ищем по ФИО"));
+        return SearchByName(fields);
+    }
+    m_log.addLine(QStringLiteral("Поиск сотрудника в исходных данных"));
+    bool found = searchByNumber(fields);
+    if (!found) {
+        m_log.addLine(QStringLiteral("Личный номер ") + fields.insuranceNumber
+                      + QStringLiteral(" с кодом ") + fields.categoryCode
+                      + QStringLiteral(" не найден, меняем буквы на латинские"));
+        // From here on the record's number is the Latin one: in the log, the question and
+        // a new person's row.
+        fields.insuranceNumber = LatinizeNumber(fields.insuranceNumber);
+        found = searchByNumber(fields);
+    }
+    if (found) {
+        m_log.addLine(QStringLiteral("Личный номер ") + fields.insuranceNumber
+                      + QStringLiteral(" с кодом ") + fields.categoryCode
+                      + QStringLiteral(" найден, проверяем ФИО"));
+        if (NamesAgree(fields))
+            return true;
+        m_log.addLine(QStringLiteral("ФИО сотрудника не совпали"));
+        return false;
+    }
+    m_log.addLine(QStringLiteral("Личный номер ") + fields.insuranceNumber
+                  + QStringLiteral(" с кодом ") + fields.categoryCode
+                  + QStringLiteral(" не найден, ищем по ФИО"));
+    return SearchByName(fields);
+}
+
+bool PersonMatcher::NamesAgree(const PersonFields& fields) const
+{
+    const DbList& row = m_db.PersonList;
+    const QString lastName = row.text(LastName);
+    const QString firstName = row.text(FirstName);
+    const QString middleName = row.text(MiddleName);
+    return lastName == fields.lastName && firstName.left(1) == fields.firstName.left(1)
+        && (middleName.left(1) == fields.middleName.left(1)
+            || PackFormat::trimmed(middleName).isEmpty());
+}
+
+bool PersonMatcher::SearchByName(const PersonFields& fields)
+{
+    m_db.PersonList.first();
+    const bool found = PackFormat::trimmed(fields.middleName).isEmpty()
+        ? m_db.PersonList.locate({LastName, FirstName, CategoryCode},
+                                 {fields.lastName, fields.firstName, fields.categoryCode})
+        : m_db.PersonList.locate({LastName, FirstName, MiddleName, CategoryCode},
+                                 {fields.lastName, fields.firstName, fields.middleName,
+                                  fields.categoryCode});
+    if (!found)
+        return false;
+    const DbList& row = m_db.PersonList;
+    const QString question = QStringLiteral("Ищем сотрудника ") + fields.joined() + u'\r'
+        + QStringLiteral("Найден сотрудник ") + row.text(InsuranceNumber) + u' '
+        + row.text(LastName) + u' ' + row.text(FirstName) + u' ' + row.text(MiddleName) + u' '
+        + row.text(CategoryCode) + u'\r' + QStringLiteral("Это правильная запись?");
+    return m_dialogs.AskConfirmation(question) == Answer::Yes;
+}
+
+qlonglong PersonMatcher::CreatePerson(const PersonFields& fields)
+{
+    Connection& connection = m_db.FDConnection1;
+    const qlonglong packageId = m_db.PackageList.value(QStringLiteral("id")).toLongLong();
+    connection.execute(QStringLiteral("insert into third_pu (package_id, insurance_number,"
+                                      " last_name, first_name, middle_name, category_code)"
+                                      " values (?, ?, ?, ?, ?, ?)"),
+                       {packageId, fields.insuranceNumber, fields.lastName, fields.firstName,
+                        fields.middleName, fields.categoryCode});
+    const qlonglong id =
+        connection.scalar(QStringLiteral("select max(id) from third_pu")).toLongLong();
+    connection.execute(QStringLiteral("update third_pu set third_pu_original_id = ? where id = ?"),
+                       {id, id});
+    for (qlonglong month = 1; month <= 12; ++month) {
+        connection.execute(QStringLiteral("insert into third_pu_payments (month, third_pu_id,"
+                                          " third_pu_original_id) values (?, ?, ?)"),
+                           {month, id, id});
+    }
+    m_db.PersonList.close();
+    m_db.PersonList.open();
+    m_db.PersonList.locate({QStringLiteral("id")}, {id});
+    return id;
+}
+
+QString PersonMatcher::LatinizeNumber(const QString& number)
+{
+    static const struct {
+        char16_t cyrillic;
+        char16_t latin;
+    } letters[] = {{u'А', u'A'}, {u'В', u'B'}, {u'С', u'C'}, {u'Е', u'E'},
+                   {u'Н', u'H'}, {u'К', u'K'}, {u'М', u'M'}, {u'О', u'O'},
+                   {u'Р', u'P'}, {u'Т', u'T'}, {u'Х', u'X'}, {u'У', u'Y'}};
+    QString result = number;
+    for (const auto& letter : letters) {
+        result.replace(QChar(letter.cyrillic), QChar(letter.latin));
+        result.replace(QChar(letter.cyrillic).toLower(), QChar(letter.latin));
+    }
+    return result;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "merge/PersonFields.h"
+
+class Database;
+class Dialogs;
+class WorkLog;
+
+// Finds the person of an outgoing record among the persons of the current draft pack, or
+// creates one with twelve empty month rows, and leaves that person current in PersonList.
+class PersonMatcher
+{
+public:
+    PersonMatcher(Database& database, WorkLog& log, Dialogs& dialogs);
+
+    // Logs the record, finds or creates the person: ExistingPerson or NewPerson.
+    PersonState handleRecord(PersonFields fields);
+
+    bool FindPerson(PersonFields& fields);
+    qlonglong CreatePerson(const PersonFields& fields);
+    bool NamesAgree(const PersonFields& fields) const;
+    bool SearchByName(const PersonFields& fields);
+
+    // Cyrillic look-alikes (capital or small) of А В С Е Н К М О Р Т Х У become Latin capitals.
+    static QString LatinizeNumber(const QString& number);
+
+private:
+    bool searchByNumber(const PersonFields& fields);
+
+    Database& m_db;
+    WorkLog& m_log;
+    Dialogs& m_dialogs;
+};
