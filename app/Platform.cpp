@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <cstdio>
 #endif
 
 namespace {
@@ -34,7 +36,7 @@ QString Platform::appDataFolder()
 #ifdef _WIN32
     return appData;
 #else
-    if (qEnvironmentVariableIsSet("APPDATA"))
+    if (!appData.isEmpty())
         return appData;
     const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!xdg.isEmpty())
@@ -66,13 +68,16 @@ bool Platform::copyFileReplacing(const QString& from, const QString& to)
 #else
     if (!QFileInfo(from).isFile())
         return false;
-    // Copy beside the target first, so that a failed copy never destroys an older backup.
+    // Copy beside the target first and move it into place in one step, so that a failed copy
+    // never destroys an older backup of the same name.
     const QString partial = to + QStringLiteral(".part");
     QFile::remove(partial);
-    if (!QFile::copy(from, partial))
+    if (!QFile::copy(from, partial)) {
+        QFile::remove(partial);
         return false;
-    QFile::remove(to);
-    if (!QFile::rename(partial, to)) {
+    }
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(to).constData())
+        != 0) {
         QFile::remove(partial);
         return false;
     }
@@ -83,10 +88,7 @@ bool Platform::copyFileReplacing(const QString& from, const QString& to)
 QByteArray Platform::ansiCodePage()
 {
 #ifdef _WIN32
-    const UINT cp = GetACP();
-    if (cp == CP_UTF8)
-        return "UTF-8";
-    return "windows-" + QByteArray::number(cp);
+    return "Locale";
 #else
     return "windows-1251";
 #endif

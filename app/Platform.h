@@ -4,26 +4,30 @@
 #include <QString>
 
 // The few services of the operating system that the program needs, in one place, so that the
-// rest of the code reads the same on Windows and elsewhere.
+// rest of the code reads the same on Windows and elsewhere. Opening a document or web address
+// with its associated program needs Qt GUI and lives in app/PlatformShell.h.
 namespace Platform {
 
 // The user's application-data folder: APPDATA where it is set; elsewhere than on Windows,
-// when it is not set, $XDG_CONFIG_HOME or ~/.config. Empty on Windows without APPDATA.
+// when it is not set or empty, $XDG_CONFIG_HOME or ~/.config. Empty on Windows without APPDATA.
 QString appDataFolder();
 
-// folder + native separator + name.
+// folder + native separator + name, joined as they stand.
 QString joinPath(const QString& folder, const QString& name);
 
 // The folder part of a path, up to and including its last separator (backslash, slash or
-// colon on Windows; slash elsewhere), and the name part after it.
+// colon on Windows; slash elsewhere), and the name part after it. A path without a separator
+// has an empty folder part and is all name.
 QString folderPart(const QString& path);
 QString namePart(const QString& path);
 
-// Copies a file, replacing the target. False when the copy failed.
+// Copies a file, replacing the target. False when the copy failed; a failed copy leaves an
+// existing target as it was.
 bool copyFileReplacing(const QString& from, const QString& to);
 
-// The name of the system's ANSI code page for QStringDecoder/QStringEncoder: the system's on
-// Windows, "windows-1251" elsewhere (it holds the Cyrillic key words of the pack format).
+// The name of the system's ANSI code page for QStringDecoder: on Windows "Locale", Qt's
+// converter for the ANSI code page; elsewhere "windows-1251", which holds the Cyrillic key
+// words of the pack format.
 QByteArray ansiCodePage();
 
 } // namespace Platform

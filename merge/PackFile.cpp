@@ -1,8 +1,68 @@
 #include "merge/PackFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
-// Placeholder: the reader is built in its own change.
+#include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr char LineFeed = '\n';
+constexpr char CarriageReturn = '\r';
+constexpr char EndOfFileMark = '\x1A';
+
+constexpr int FileNotFound = 2;
+constexpr int PathNotFound = 3;
+constexpr int TooManyOpenFiles = 4;
+constexpr int AccessDenied = 5;
+constexpr int ReadFault = 30;
+constexpr int SharingViolation = 32;
+constexpr int FileNotAssigned = 102;
+constexpr int FileNotOpen = 103;
+
+#ifndef _WIN32
+// The Windows number of a system error, so that the messages do not depend on the system.
+int codeForErrno(int error, const QString& path)
+{
+    switch (error) {
+    case ENOENT:
+        // A missing file in a folder that exists, or a folder of the path that is missing.
+        return QFileInfo(path).absoluteDir().exists() ? FileNotFound : PathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return PathNotFound;
+    case EMFILE:
+    case ENFILE:
+        return TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+        return AccessDenied;
+    case EWOULDBLOCK:
+        return SharingViolation;
+    case EIO:
+        return ReadFault;
+    default:
+        return error;
+    }
+}
+#endif
+
+} // namespace
+
 InOutError::InOutError(int code)
     : Failure(messageFor(code))
     , m_code(code)
@@ -26,15 +86,237 @@ QString InOutError::messageFor(int code)
 }
 
 PackFile::PackFile() = default;
-PackFile::~PackFile() = default;
-PackFile::State PackFile::state() const { return m_assigned ? (m_file ? State::Open : State::NotOpen) : State::NoFile; }
-void PackFile::assign(const QString& path, const QByteArray& codePage) { m_path = path; m_codePage = codePage; m_assigned = true; }
-void PackFile::open() { throw InOutError(2); }
-void PackFile::rewind() { if (!m_assigned) throw InOutError(102); open(); }
-QString PackFile::readLine() { return {}; }
-bool PackFile::atEnd() { return true; }
-void PackFile::close() { m_file.reset(); }
-void PackFile::unassign() { close(); m_assigned = false; m_path.clear(); }
-qint64 PackFile::position() const { return 0; }
-qint64 PackFile::size() const { return 0; }
-bool PackFile::fillBuffer() { return false; }
+
+PackFile::~PackFile()
+{
+    close();
+}
+
+PackFile::State PackFile::state() const
+{
+    if (!m_assigned)
+        return State::NoFile;
+    return m_handle != -1 ? State::Open : State::NotOpen;
+}
+
+void PackFile::assign(const QString& path, const QByteArray& codePage)
+{
+    unassign();
+    if (path.size() > MaxPathLength)
+        throw Failure(QStringLiteral("Слишком длинный путь к файлу: ") + path);
+    setCodePage(codePage);
+    m_path = path;
+    m_assigned = true;
+}
+
+void PackFile::setCodePage(const QByteArray& codePage)
+{
+    if (codePage == m_codePage && (m_singleByte || m_decoder))
+        return;
+    QStringDecoder probe(codePage.constData(), QStringConverter::Flag::Stateless);
+    if (!probe.isValid())
+        throw Failure(QStringLiteral("Кодовая страница не поддерживается: ")
+                      + QString::fromLatin1(codePage));
+
+    // A code page is taken as single-byte when every byte alone gives one character and the
+    // 256 bytes in a row give the same characters: no byte starts a sequence.
+    QByteArray all(256, '\0');
+    bool singleByte = true;
+    for (int b = 0; b < 256 && singleByte; ++b) {
+        all[b] = char(b);
+        const QString one = probe.decode(QByteArray(1, char(b)));
+        singleByte = one.size() == 1;
+        if (singleByte)
+            m_table[b] = one[0].unicode();
+    }
+    if (singleByte) {
+        const QString row = probe.decode(all);
+        singleByte = row.size() == 256
+                     && std::memcmp(row.utf16(), m_table, sizeof m_table) == 0;
+    }
+    m_singleByte = singleByte;
+    m_decoder.reset(singleByte ? nullptr
+                               : new QStringDecoder(codePage.constData(),
+                                                    QStringConverter::Flag::Stateless));
+    m_codePage = codePage;
+}
+
+void PackFile::open()
+{
+    if (!m_assigned)
+        throw InOutError(FileNotAssigned);
+    close();
+    m_bufferPos = m_bufferEnd = 0;
+    m_consumedBefore = 0;
+    m_pending.clear();
+
+#ifdef _WIN32
+    // Others may read the file while it is open here, but not write, rename or delete it.
+    HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(m_path.utf16()), GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw InOutError(int(GetLastError()));
+    LARGE_INTEGER size{};
+    GetFileSizeEx(file, &size);
+    m_size = size.QuadPart;
+    m_handle = reinterpret_cast<qintptr>(file);
+#else
+    const QByteArray name = QFile::encodeName(m_path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw InOutError(codeForErrno(errno, m_path));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        throw InOutError(codeForErrno(error, m_path));
+    }
+    // Without mandatory share modes, a shared advisory lock stands for "shared for reading
+    // only": a program that takes the exclusive lock to write is kept out, and one that holds
+    // it already keeps this one out. A file system without locks is read unlocked.
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_SH | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        throw InOutError(SharingViolation);
+    }
+    m_size = info.st_size;
+    m_handle = fd;
+#endif
+    if (m_buffer.size() != BufferSize)
+        m_buffer.resize(BufferSize);
+}
+
+void PackFile::rewind()
+{
+    if (!m_assigned)
+        throw InOutError(FileNotAssigned);
+    close();
+    open();
+}
+
+void PackFile::close()
+{
+    if (m_handle == -1)
+        return;
+#ifdef _WIN32
+    CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+#else
+    ::close(int(m_handle)); // releases the lock too
+#endif
+    m_handle = -1;
+    m_size = 0;
+    m_bufferPos = m_bufferEnd = 0;
+    m_consumedBefore = 0;
+    m_pending.clear();
+}
+
+void PackFile::unassign()
+{
+    close();
+    m_assigned = false;
+    m_path.clear();
+}
+
+void PackFile::requireOpen() const
+{
+    if (m_handle == -1)
+        throw InOutError(m_assigned ? FileNotOpen : FileNotAssigned);
+}
+
+bool PackFile::fillBuffer()
+{
+    m_consumedBefore += m_bufferEnd;
+    m_bufferPos = m_bufferEnd = 0;
+    char* data = m_buffer.data();
+#ifdef _WIN32
+    DWORD got = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(m_handle), data, DWORD(BufferSize), &got, nullptr))
+        throw InOutError(int(GetLastError()));
+    m_bufferEnd = qsizetype(got);
+#else
+    ssize_t got;
+    do {
+        got = ::read(int(m_handle), data, size_t(BufferSize));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw InOutError(codeForErrno(errno, m_path));
+    m_bufferEnd = qsizetype(got);
+#endif
+    return m_bufferEnd > 0;
+}
+
+QString PackFile::readLine()
+{
+    requireOpen();
+    m_pending.clear();
+    for (;;) {
+        if (m_bufferPos == m_bufferEnd && !fillBuffer())
+            break; // the last line needs no break
+        const char* data = m_buffer.constData();
+        const char* begin = data + m_bufferPos;
+        const char* end = data + m_bufferEnd;
+        const auto* lineFeed = static_cast<const char*>(std::memchr(begin, LineFeed, end - begin));
+        const char* searchEnd = lineFeed ? lineFeed : end;
+        const auto* mark =
+            static_cast<const char*>(std::memchr(begin, EndOfFileMark, searchEnd - begin));
+        const char* stop = mark ? mark : lineFeed;
+        if (stop) {
+            m_bufferPos = stop - data + 1; // past the break or the 0x1A
+            if (m_pending.isEmpty())
+                return decode(begin, stop - begin);
+            m_pending.append(begin, stop - begin);
+            break;
+        }
+        m_pending.append(begin, end - begin);
+        m_bufferPos = m_bufferEnd;
+    }
+    const QString line = decode(m_pending.constData(), m_pending.size());
+    m_pending.clear(); // also frees it: a very long line leaves no very long buffer behind
+    return line;
+}
+
+QString PackFile::decode(const char* bytes, qsizetype count) const
+{
+    // A carriage return never stays in a line: before a line feed it is part of the break, and
+    // alone it is dropped.
+    if (m_singleByte) {
+        QString text(count, Qt::Uninitialized);
+        auto* out = reinterpret_cast<char16_t*>(text.data());
+        qsizetype length = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            if (byte != static_cast<unsigned char>(CarriageReturn))
+                out[length++] = m_table[byte];
+        }
+        text.truncate(length);
+        return text;
+    }
+    QByteArray kept(bytes, count);
+    kept.removeIf([](char c) { return c == CarriageReturn; });
+    return m_decoder->decode(kept);
+}
+
+bool PackFile::atEnd()
+{
+    requireOpen();
+    if (m_bufferPos == m_bufferEnd && !fillBuffer())
+        return true;
+    return m_buffer.at(m_bufferPos) == EndOfFileMark;
+}
+
+qint64 PackFile::position() const
+{
+    return m_handle == -1 ? 0 : m_consumedBefore + m_bufferPos;
+}
+
+qint64 PackFile::size() const
+{
+    return m_size;
+}

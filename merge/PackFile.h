@@ -8,11 +8,11 @@
 
 #include <memory>
 
-class QFile;
-
 // An input/output error of the pack file, with the code by which the message is made:
 // 2 "File not found", 3 "Invalid filename", 4 "Too many open files", 5 "File access denied",
-// anything else "I/O error <code>" (102: no file was assigned).
+// anything else "I/O error <code>" (102: no file was assigned; 103: the file is not open).
+// Codes follow the Windows numbering on every system, so that a message means the same
+// everywhere: 32 is a file that another program keeps locked, 30 a read that failed.
 class InOutError : public Failure
 {
 public:
@@ -26,7 +26,9 @@ private:
 
 // The open pack file: 8-bit text in the ANSI code page, read line by line through a buffer.
 // LF and CR LF end a line, a lone CR is dropped, 0x1A ends a line and, at the start of a line,
-// the file. States: no file, open, not open (an assigned path that failed to open).
+// the file. States: no file, open, not open (an assigned path that failed to open, or closed).
+// While open, the file is shared for reading only: on Windows through the share mode, elsewhere
+// through a shared advisory lock (flock), which keeps out programs that lock to write.
 class PackFile
 {
 public:
@@ -62,16 +64,32 @@ public:
     qint64 position() const;
     qint64 size() const;
 
+    // The size of the blocks in which the file is read.
+    static constexpr qsizetype BufferSize = qsizetype(1) << 20;
+
 private:
     bool fillBuffer(); // false at the end of the file
+    void requireOpen() const;
+    void setCodePage(const QByteArray& codePage);
+    QString decode(const char* bytes, qsizetype count) const;
 
     QString m_path;
     QByteArray m_codePage;
     bool m_assigned = false;
-    std::unique_ptr<QFile> m_file;
+
+    // The open file: a descriptor, or a HANDLE on Windows; -1 when not open.
+    qintptr m_handle = -1;
+    qint64 m_size = 0;
+
+    // A single-byte code page decodes through a table of its 256 characters; any other one
+    // through a decoder that keeps no state from line to line.
+    bool m_singleByte = false;
+    char16_t m_table[256] = {};
     std::unique_ptr<QStringDecoder> m_decoder;
+
     QByteArray m_buffer;
     qsizetype m_bufferPos = 0;
+    qsizetype m_bufferEnd = 0;
     qint64 m_consumedBefore = 0; // bytes of the file before m_buffer
-    int m_lockFd = -1;
+    QByteArray m_pending;        // the start of a line that runs past the buffer
 };

@@ -1,0 +1,426 @@
+#include "app/Failure.h"
+#include "app/Platform.h"
+#include "merge/PackFile.h"
+#include "merge/PackFormat.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(PackFormat::LineKind)
+
+namespace {
+
+// Reads a pack file as the merge walks it: the header and payer lines without an end test,
+// then every line while the end test allows.
+QStringList walk(PackFile& pack)
+{
+    pack.rewind();
+    QStringList lines{pack.readLine(), pack.readLine()};
+    while (!pack.atEnd())
+        lines << pack.readLine();
+    return lines;
+}
+
+// The code of the input/output error that action raises; 0 when it raises none.
+int errorCode(const std::function<void()>& action, QString* message = nullptr)
+{
+    try {
+        action();
+    } catch (const InOutError& error) {
+        if (message)
+            *message = error.message();
+        return error.code();
+    }
+    return 0;
+}
+
+QByteArray repeated(char c, qsizetype count)
+{
+    return QByteArray(count, c);
+}
+
+} // namespace
+
+class TestPackFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void linesFollowTheByteRules_data();
+    void linesFollowTheByteRules();
+    void linesAcrossBlockBoundaries_data();
+    void linesAcrossBlockBoundaries();
+    void longLineIsReadWhole();
+    void headerTest_data();
+    void headerTest();
+    void kindsOfLines_data();
+    void kindsOfLines();
+    void fields_data();
+    void fields();
+    void payerNumber_data();
+    void payerNumber();
+
+    void noFileRewindFails102();
+    void pathOver259CharactersIsRefused();
+    void openingFailures_data();
+    void openingFailures();
+    void sharedForReadingOnlyWhileOpen();
+    void rewindStartsOverWithCurrentContent();
+    void failedRewindKeepsPathAndRetries();
+    void readingPastTheEndGivesEmptyLines();
+
+private:
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    QString writeFile(const QByteArray& bytes)
+    {
+        const QString path = file(QStringLiteral("pack.txt"));
+        Fixtures::writeBytes(path, bytes);
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+void TestPackFile::linesFollowTheByteRules_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+
+    const QByteArray month = Fixtures::cp1251(QStringLiteral("НЧСЛ=1=1500,00="));
+    const QString monthText = QStringLiteral("НЧСЛ=1=1500,00=");
+
+    QTest::newRow("LF") << "h\np\n" + month + "\n" << QStringList{"h", "p", monthText};
+    QTest::newRow("CR LF") << "h\r\np\r\n" + month + "\r\n" << QStringList{"h", "p", monthText};
+    QTest::newRow("lone CR between letters vanishes")
+        << QByteArray("h\r\np\r\nab\rcd\r\n") << QStringList{"h", "p", "abcd"};
+    QTest::newRow("CR CR LF") << QByteArray("h\np\nab\r\r\n") << QStringList{"h", "p", "ab"};
+    QTest::newRow("last line without a break")
+        << "h\np\n" + month << QStringList{"h", "p", monthText};
+    QTest::newRow("empty lines") << QByteArray("h\np\n\n\nx") << QStringList{"h", "p", "", "", "x"};
+    QTest::newRow("0x1A inside a line cuts it")
+        << QByteArray("h\np\nab\x1A" "cd\r\n") << QStringList{"h", "p", "ab", "cd"};
+    QTest::newRow("0x1A at a line start ends the file")
+        << QByteArray("h\np\nab\r\n\x1A" "cd\r\nef\r\n") << QStringList{"h", "p", "ab"};
+    QTest::newRow("0x1A right after the payer line")
+        << QByteArray("h\np\n\x1A") << QStringList{"h", "p"};
+    QTest::newRow("0x1A at the header start empties it")
+        << QByteArray("\x1A" "h\np\n") << QStringList{"", "h", "p"};
+    QTest::newRow("empty file") << QByteArray() << QStringList{"", ""};
+    QTest::newRow("NUL bytes stay")
+        << QByteArray("h\np\na\0b\n", 8) << QStringList{"h", "p", QString::fromUtf16(u"a\u0000b", 3)};
+    QTest::newRow("Cyrillic and the Windows-1251 extras")
+        << "h\np\n" + Fixtures::cp1251(QStringLiteral("Пётр «Ёж» №1")) + "\n"
+        << QStringList{"h", "p", QStringLiteral("Пётр «Ёж» №1")};
+}
+
+void TestPackFile::linesFollowTheByteRules()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    PackFile pack;
+    pack.assign(writeFile(bytes), Platform::ansiCodePage());
+    QCOMPARE(walk(pack), lines);
+}
+
+void TestPackFile::linesAcrossBlockBoundaries_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+
+    // The prefix "h\np\n" is four bytes; the filler line ends one byte before the block ends.
+    const qsizetype filler = PackFile::BufferSize - 4 - 1;
+    const QString fillerText(filler, u'a');
+    const QByteArray start = "h\np\n" + repeated('a', filler);
+
+    QTest::newRow("CR LF split by the block end")
+        << start + "\r\nz" << QStringList{"h", "p", fillerText, "z"};
+    QTest::newRow("line feed last in the block, 0x1A first in the next")
+        << start + "\n\x1A" "z\n" << QStringList{"h", "p", fillerText};
+    QTest::newRow("0x1A last in the block")
+        << start + "\x1A" "z" << QStringList{"h", "p", fillerText, "z"};
+    QTest::newRow("lone CR split by the block end")
+        << start + "\rb\n" << QStringList{"h", "p", fillerText + "b"};
+}
+
+void TestPackFile::linesAcrossBlockBoundaries()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    PackFile pack;
+    pack.assign(writeFile(bytes), Platform::ansiCodePage());
+    QCOMPARE(walk(pack), lines);
+}
+
+void TestPackFile::longLineIsReadWhole()
+{
+    // A line of 10 MB: many blocks, one line.
+    const qsizetype length = 10 * 1024 * 1024;
+    const QByteArray letter = Fixtures::cp1251(QStringLiteral("ж"));
+    PackFile pack;
+    pack.assign(writeFile("h\np\n" + letter.repeated(length) + "\r\nz"), Platform::ansiCodePage());
+    const QStringList lines = walk(pack);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[2].size(), length);
+    QCOMPARE(lines[2].count(u'ж'), length);
+    QCOMPARE(lines[3], QStringLiteral("z"));
+}
+
+void TestPackFile::headerTest_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("isHeader");
+
+    const QString header = QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019==");
+    QTest::newRow("Windows-1251") << Fixtures::cp1251(header) + "\r\n" << true;
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + Fixtures::cp1251(header) << false;
+    QTest::newRow("UTF-8") << header.toUtf8() << false;
+    QTest::newRow("leading blank") << " " + Fixtures::cp1251(header) << false;
+}
+
+void TestPackFile::headerTest()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, isHeader);
+    PackFile pack;
+    pack.assign(writeFile(bytes), Platform::ansiCodePage());
+    pack.rewind();
+    QCOMPARE(pack.readLine().startsWith(PackFormat::HeaderStart), isHeader);
+}
+
+void TestPackFile::kindsOfLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<PackFormat::LineKind>("kind");
+    using K = PackFormat::LineKind;
+
+    QTest::newRow("person") << QStringLiteral("<ПУ-3=И=1=3120379A001PB1=Иванов=") << K::Person;
+    QTest::newRow("month") << QStringLiteral("НЧСЛ=1=1500,00=") << K::Month;
+    QTest::newRow("experience") << QStringLiteral("СТАЖ=01.01.2019=31.12.2019=") << K::Experience;
+    QTest::newRow("month in small letters") << QStringLiteral("нчсл=1=1500,00=") << K::Other;
+    QTest::newRow("month after a blank") << QStringLiteral(" НЧСЛ=1=1500,00=") << K::Other;
+    QTest::newRow("month with Latin C") << QStringLiteral("НЧCЛ=1=1500,00=") << K::Other;
+    QTest::newRow("month with Latin H") << QStringLiteral("HЧСЛ=1=1500,00=") << K::Other;
+    QTest::newRow("experience with Latin C") << QStringLiteral("CТАЖ=01.01.2019=") << K::Other;
+    QTest::newRow("person with Latin P") << QStringLiteral("<PУ-3=И=") << K::Other;
+    QTest::newRow("key word without =") << QStringLiteral("СТАЖ 01.01.2019") << K::Other;
+    QTest::newRow("empty") << QString() << K::Other;
+}
+
+void TestPackFile::kindsOfLines()
+{
+    QFETCH(QString, line);
+    QFETCH(PackFormat::LineKind, kind);
+    // Through the file, so that the key words go through Windows-1251 as they do in a pack.
+    PackFile pack;
+    Fixtures::writePack(file(QStringLiteral("pack.txt")), {QStringLiteral("h"), QStringLiteral("p"), line});
+    pack.assign(file(QStringLiteral("pack.txt")), Platform::ansiCodePage());
+    const QStringList lines = walk(pack);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(PackFormat::kindOf(lines[2]), kind);
+}
+
+void TestPackFile::fields_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("k");
+    QTest::addColumn<QString>("value");
+
+    const QString experience = QStringLiteral("СТАЖ=01.01.2019=31.12.2019==ОБЩ");
+    QTest::newRow("key word") << experience << 1 << QStringLiteral("СТАЖ");
+    QTest::newRow("field 3") << experience << 3 << QStringLiteral("31.12.2019");
+    QTest::newRow("empty field 4") << experience << 4 << QString();
+    QTest::newRow("field 5 not followed by =") << experience << 5 << QString();
+    QTest::newRow("field 5 followed by =") << experience + "=" << 5 << QStringLiteral("ОБЩ");
+    const QString shortExperience = QStringLiteral("СТАЖ=01.01.2019=31.12.2019=");
+    QTest::newRow("short line, field 4") << shortExperience << 4 << QString();
+    QTest::newRow("short line, field 5") << shortExperience << 5 << QString();
+
+    const QString person = QStringLiteral("<ПУ-3=И=1== Иванов =Иван==01=");
+    QTest::newRow("empty personal number") << person << 4 << QString();
+    QTest::newRow("blanks stay") << person << 5 << QStringLiteral(" Иванов ");
+    QTest::newRow("empty middle name") << person << 7 << QString();
+    QTest::newRow("category code") << person << 8 << QStringLiteral("01");
+    QTest::newRow("beyond the last =") << person << 9 << QString();
+    QTest::newRow("minimum wage code")
+        << QStringLiteral("НЧСЛ=1=1500,01=0=15,00=420,00=90,00=15,00=510,00=====1=") << 14
+        << QStringLiteral("1");
+    QTest::newRow("no = at all") << QStringLiteral("abc") << 1 << QString();
+}
+
+void TestPackFile::fields()
+{
+    QFETCH(QString, line);
+    QFETCH(int, k);
+    QFETCH(QString, value);
+    QCOMPARE(PackFormat::field(line, k), value);
+}
+
+void TestPackFile::payerNumber_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("number");
+
+    QTest::newRow("usual") << QStringLiteral("ПЛАТЧ=190000001=ООО=") << QStringLiteral("190000001");
+    QTest::newRow("first six characters not examined")
+        << QStringLiteral("xxxxxx 19 =") << QStringLiteral(" 19 ");
+    QTest::newRow("no = after the sixth character")
+        << QStringLiteral("ПЛАТЧ=190000001") << QString();
+    QTest::newRow("seventh character is =") << QStringLiteral("ПЛАТЧ==190000001=") << QString();
+    QTest::newRow("six characters") << QStringLiteral("ПЛАТ=1") << QString();
+    QTest::newRow("exactly seven with =") << QStringLiteral("ПЛАТ=1=") << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestPackFile::payerNumber()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, number);
+    QCOMPARE(PackFormat::payerNumber(line), number);
+}
+
+void TestPackFile::noFileRewindFails102()
+{
+    PackFile pack;
+    QCOMPARE(pack.state(), PackFile::State::NoFile);
+    QString message;
+    QCOMPARE(errorCode([&] { pack.rewind(); }, &message), 102);
+    QCOMPARE(message, QStringLiteral("I/O error 102"));
+    QCOMPARE(pack.state(), PackFile::State::NoFile);
+}
+
+void TestPackFile::pathOver259CharactersIsRefused()
+{
+    PackFile pack;
+    pack.assign(QString(259, u'x'), Platform::ansiCodePage());
+    QCOMPARE(pack.state(), PackFile::State::NotOpen);
+
+    bool refused = false;
+    try {
+        pack.assign(QString(260, u'x'), Platform::ansiCodePage());
+    } catch (const Failure&) {
+        refused = true;
+    }
+    QVERIFY(refused);
+    QCOMPARE(pack.state(), PackFile::State::NoFile);
+    QVERIFY(pack.path().isEmpty());
+}
+
+void TestPackFile::openingFailures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("lockedByOther");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("file not found")
+        << QStringLiteral("missing.txt") << false << 2 << QStringLiteral("File not found");
+    QTest::newRow("folder not found")
+        << QStringLiteral("nowhere/pack.txt") << false << 3 << QStringLiteral("Invalid filename");
+    QTest::newRow("a folder")
+        << QStringLiteral("folder") << false << 5 << QStringLiteral("File access denied");
+    QTest::newRow("locked by another program")
+        << QStringLiteral("pack.txt") << true << 32 << QStringLiteral("I/O error 32");
+}
+
+void TestPackFile::openingFailures()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, lockedByOther);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    QDir(m_dir.path()).mkpath(QStringLiteral("folder"));
+    writeFile("h\np\n");
+    // Another program that keeps the file locked for writing.
+    const int other = ::open(QFile::encodeName(file(QStringLiteral("pack.txt"))), O_RDWR);
+    QVERIFY(other >= 0);
+    if (lockedByOther)
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+    PackFile pack;
+    pack.assign(file(name), Platform::ansiCodePage());
+    QString actual;
+    QCOMPARE(errorCode([&] { pack.open(); }, &actual), code);
+    QCOMPARE(actual, message);
+    QCOMPARE(pack.state(), PackFile::State::NotOpen);
+    QCOMPARE(pack.path(), file(name));
+    ::close(other);
+}
+
+void TestPackFile::sharedForReadingOnlyWhileOpen()
+{
+    const QString path = writeFile("h\np\n");
+    const int other = ::open(QFile::encodeName(path), O_RDWR);
+    QVERIFY(other >= 0);
+
+    PackFile pack;
+    pack.assign(path, Platform::ansiCodePage());
+    pack.open();
+    QVERIFY(::flock(other, LOCK_EX | LOCK_NB) != 0); // no writer
+    QCOMPARE(::flock(other, LOCK_SH | LOCK_NB), 0);  // readers welcome
+    ::flock(other, LOCK_UN);
+
+    pack.close();
+    QCOMPARE(pack.state(), PackFile::State::NotOpen);
+    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0); // free again
+    ::close(other);
+}
+
+void TestPackFile::rewindStartsOverWithCurrentContent()
+{
+    const QString path = writeFile("first\nsecond\nthird\n");
+    PackFile pack;
+    pack.assign(path, Platform::ansiCodePage());
+    pack.rewind();
+    QCOMPARE(pack.readLine(), QStringLiteral("first"));
+    QCOMPARE(pack.readLine(), QStringLiteral("second"));
+    QCOMPARE(pack.position(), 13);
+    QCOMPARE(pack.size(), 19);
+
+    pack.rewind();
+    QCOMPARE(pack.readLine(), QStringLiteral("first"));
+
+    Fixtures::writeBytes(path, "new\n");
+    pack.rewind();
+    QCOMPARE(pack.readLine(), QStringLiteral("new"));
+    QVERIFY(pack.atEnd());
+}
+
+void TestPackFile::failedRewindKeepsPathAndRetries()
+{
+    const QString path = writeFile("h\np\n");
+    PackFile pack;
+    pack.assign(path, Platform::ansiCodePage());
+    pack.open();
+    QVERIFY(QFile::remove(path));
+
+    QCOMPARE(errorCode([&] { pack.rewind(); }), 2);
+    QCOMPARE(pack.state(), PackFile::State::NotOpen);
+    QCOMPARE(pack.path(), path);
+
+    writeFile("again\n");
+    pack.rewind();
+    QCOMPARE(pack.readLine(), QStringLiteral("again"));
+}
+
+void TestPackFile::readingPastTheEndGivesEmptyLines()
+{
+    PackFile pack;
+    pack.assign(writeFile("only"), Platform::ansiCodePage());
+    pack.rewind();
+    QCOMPARE(pack.readLine(), QStringLiteral("only"));
+    QVERIFY(pack.atEnd());
+    QCOMPARE(pack.readLine(), QString());
+    QCOMPARE(pack.readLine(), QString());
+    QVERIFY(pack.atEnd());
+}
+
+QTEST_GUILESS_MAIN(TestPackFile)
+#include "test_packfile.moc"
