@@ -202,7 +202,7 @@ QStringList demoPackLines()
 {
     QStringList lines = {
         QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="),
-        QStringLiteral("ПЛАТ=190000001=ООО \"Ромашка\"="),
+        QStringLiteral("ПЛАТЛ=190000001=ООО \"Ромашка\"="),
         // Ivanov: found by his number and category code.
         QStringLiteral("<ПУ-3=И=1=3120379A001PB1=Иванов=Иван=Иванович=01="),
     };

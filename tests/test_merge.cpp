@@ -1,0 +1,849 @@
+// End-to-end merges: a fixture database chosen as the user chooses it, a pack file written in
+// Windows-1251, the merge run, and then the rows and the work log lines.
+
+#include "app/Failure.h"
+#include "app/MergeSession.h"
+#include "db/Connection.h"
+#include "merge/LineWriter.h"
+#include "merge/PersonMatcher.h"
+#include "support/Fixtures.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString Header = QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019==");
+
+QStringList pack(const QStringList& body, const QString& payer = QStringLiteral("190000001"))
+{
+    return QStringList{Header, QStringLiteral("ПЛАТЛ=") + payer + QStringLiteral("=ООО=")} + body;
+}
+
+QString person(const QString& number, const QString& last, const QString& first,
+               const QString& middle, const QString& category = QStringLiteral("01"),
+               const QString& mark = QStringLiteral("И"))
+{
+    return QStringLiteral("<ПУ-3=%1=1=%2=%3=%4=%5=%6=").arg(mark, number, last, first, middle,
+                                                             category);
+}
+
+const QString Ivanov = person(QStringLiteral("3120379A001PB1"), QStringLiteral("Иванов"),
+                              QStringLiteral("Иван"), QStringLiteral("Иванович"));
+
+// A month line: the payment sum, the worker's accrued contribution and the min wage code vary,
+// the other amounts are fixed.
+QString month(const QString& number, const QString& payment = QStringLiteral("1000,00"),
+              const QString& wage = QStringLiteral("1"),
+              const QString& worker = QStringLiteral("10,00"))
+{
+    return QStringLiteral("НЧСЛ=%1=%2=0=%3=280,00=60,00=10,00=340,00=====%4=")
+        .arg(number, payment, worker, wage);
+}
+QString month(int number, const QString& payment = QStringLiteral("1000,00"))
+{
+    return month(QString::number(number), payment);
+}
+
+QString experience(const QString& start, const QString& end,
+                   const QString& activity = QStringLiteral("ОБЩ"))
+{
+    return QStringLiteral("СТАЖ=%1=%2==%3=").arg(start, end, activity);
+}
+
+// One session on a fresh copy of the demo database, with a pack file chosen as a user would.
+struct Merge {
+    QTemporaryDir dir;
+    QString db = QDir::toNativeSeparators(dir.filePath(QStringLiteral("data.db")));
+    QString packPath = QDir::toNativeSeparators(dir.filePath(QStringLiteral("pack.txt")));
+    ScriptedDialogs dialogs;
+    MergeSession session{dialogs};
+
+    explicit Merge(const QStringList& lines, const QString& sql = QString())
+    {
+        Fixtures::createDatabase(db);
+        if (!sql.isEmpty())
+            Fixtures::runSql(db, sql);
+        Fixtures::writePack(packPath, lines);
+        dialogs.expectDatabaseFile(db);
+        session.OpenSourceDatabase();
+        dialogs.expectPackFile(packPath);
+        session.OpenPackFile();
+        if (session.DbPath != db || session.PackPath != packPath)
+            throw std::runtime_error("the fixture could not be chosen");
+    }
+
+    // Runs the merge; with no months to keep the warning is answered Yes. A confirmation
+    // question, when one is expected, is answered with confirmation.
+    bool run(int keep, int mode = 1, int confirmation = -1)
+    {
+        session.MonthsToKeep = keep;
+        session.ShowMonthsToKeep();
+        session.ExperienceMode = mode;
+        if (keep == 0)
+            dialogs.expectWarning(Answer::Yes);
+        if (confirmation >= 0)
+            dialogs.expectConfirmation(Answer(confirmation));
+        return session.MergePack();
+    }
+
+    // The work log from the line after the start line on.
+    QStringList walkLog() const
+    {
+        const QStringList& lines = session.workLog.lines();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].startsWith(u"Начало загрузки данных"))
+                return lines.mid(i + 1);
+        }
+        return {};
+    }
+
+    // Rows through the session's own connection, which holds the file for itself.
+    QStringList rows(const QString& sql)
+    {
+        Statement query(session.database.FDConnection1, sql);
+        QStringList result;
+        while (query.step()) {
+            QStringList cells;
+            for (int c = 0; c < query.columnCount(); ++c) {
+                const QVariant value = query.value(c);
+                cells.append(value.isNull() ? QStringLiteral("NULL") : value.toString());
+            }
+            result.append(cells.join(u'|'));
+        }
+        return result;
+    }
+    QString one(const QString& sql)
+    {
+        const QStringList found = rows(sql);
+        return found.isEmpty() ? QString() : found.first();
+    }
+    qlonglong currentPerson() const
+    {
+        return session.database.PersonList.value(QStringLiteral("id")).toLongLong();
+    }
+};
+
+} // namespace
+
+class TestMerge : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void checksStopBeforeWriting_data();
+    void checksStopBeforeWriting();
+    void acceptedHeaders_data();
+    void acceptedHeaders();
+
+    void matchingPersons_data();
+    void matchingPersons();
+    void confirmationQuestionIsBuiltOfFiveParts();
+    void createdPersonHasTwelveMonthsAndIsCurrent();
+    void latinizeNumber();
+
+    void keepMonths_data();
+    void keepMonths();
+    void emptyAmountsAndMinWageCodes();
+    void amountTexts_data();
+    void amountTexts();
+    void monthTexts_data();
+    void monthTexts();
+    void failureStopsTheRunAndKeepsEarlierWrites();
+    void experienceModes();
+    void skippedRecordsWriteNothing();
+
+    void commandExitStatuses_data();
+    void commandExitStatuses();
+    void commandWritesTheLogToStdout();
+
+private:
+    QTemporaryDir m_appData;
+};
+
+void TestMerge::initTestCase()
+{
+    // No settings file of the outside program: nothing is proposed.
+    qputenv("APPDATA", QDir::toNativeSeparators(m_appData.path()).toLocal8Bit());
+}
+
+// The checks in their order; each stops with its notice and its log line, writing nothing.
+void TestMerge::checksStopBeforeWriting_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("logged");
+
+    const QStringList good = pack({Ivanov, month(5)});
+    QTest::newRow("no database") << "none" << good
+                                 << "Не выбран файл программы ВводДПУ с исходными данными" << false;
+    QTest::newRow("no pack") << "database only" << good
+                             << "Не выбран файл пачки с новыми данными" << false;
+    QTest::newRow("pack without persons") << "empty pack" << good
+                                          << "Таблица с данными пуста, объединение невозможно"
+                                          << true;
+    QTest::newRow("months warning answered No") << "answer no" << good << QString() << false;
+    QTest::newRow("organisation without numbers")
+        << "no numbers" << good << "Не удалось прочитать учетный номер плательщика" << true;
+    QTest::newRow("other header") << "" << pack({Ivanov}).replaceInStrings(Header, "ЗГЛВ=2.0=")
+                                  << "Файл %1 имеет неправильный формат" << true;
+    QTest::newRow("lower-case header") << "" << QStringList{"згвл=1.", "ПЛАТЛ=190000001="}
+                                       << "Файл %1 имеет неправильный формат" << true;
+    QTest::newRow("empty pack file") << "" << QStringList()
+                                     << "Файл %1 имеет неправильный формат" << true;
+    QTest::newRow("other payer") << "" << pack({Ivanov}, "190000009")
+                                 << "Учетный номер плательщика в исходной и загружаемой пачке не "
+                                    "совпадает"
+                                 << true;
+    QTest::newRow("payer number with a blank") << "" << pack({Ivanov}, "190000001 ")
+                                               << "Учетный номер плательщика в исходной и "
+                                                  "загружаемой пачке не совпадает"
+                                               << true;
+}
+
+void TestMerge::checksStopBeforeWriting()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, notice);
+    QFETCH(bool, logged);
+
+    Merge merge(lines);
+    Database& db = merge.session.database;
+    if (setup == u"none") {
+        ScriptedDialogs dialogs;
+        MergeSession fresh(dialogs);
+        dialogs.expectNotice();
+        QCOMPARE(fresh.MergePack(), false);
+        QCOMPARE(dialogs.shown, QStringList{"Notice: " + notice});
+        QVERIFY(fresh.workLog.lines().isEmpty());
+        return;
+    }
+    if (setup == u"database only")
+        merge.session.PackPath.clear();
+    if (setup == u"empty pack")
+        QVERIFY(db.PackageList.locate({"id"}, {2}));
+    if (setup == u"no numbers")
+        QVERIFY(db.OrganizationList.locate({"id"}, {3}));
+    QVERIFY(db.PersonList.rowCount() > 0 || setup == u"empty pack");
+
+    const QStringList before = merge.session.workLog.lines();
+    const qsizetype shownBefore = merge.dialogs.shown.size();
+    const QString payments = merge.one("select group_concat(payment_sum) from third_pu_payments");
+    merge.session.MonthsToKeep = setup == u"answer no" ? 0 : 2;
+    merge.session.ShowMonthsToKeep();
+    if (setup == u"answer no")
+        merge.dialogs.expectWarning(Answer::No);
+    else
+        merge.dialogs.expectNotice();
+    QCOMPARE(merge.session.MergePack(), false);
+
+    const QString text = notice.contains(u"%1") ? notice.arg(merge.packPath) : notice;
+    const QStringList shown = merge.dialogs.shown.mid(shownBefore);
+    if (setup == u"answer no") {
+        QCOMPARE(shown,
+                 QStringList{"Warning: Вы не указали месяцы, данные за которые нужно сохранить.\n"
+                             "\rВсе имеющиеся данные будут заменены на новые. Продолжить?"});
+    } else {
+        QCOMPARE(shown, QStringList{"Notice: " + text});
+    }
+    QStringList expected = before;
+    if (logged)
+        expected << (setup == u"no numbers"
+                         ? "В программе ВводДПУ не заполнен учетный номер плательщика"
+                         : text);
+    QCOMPARE(merge.session.workLog.lines(), expected);
+    QCOMPARE(merge.one("select group_concat(payment_sum) from third_pu_payments"), payments);
+    QCOMPARE(merge.one("select count(*) from third_pu"), QString("6"));
+}
+
+// Packs that pass the checks; the walk then has nothing or little to do.
+void TestMerge::acceptedHeaders_data()
+{
+    QTest::addColumn<int>("organization");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<QString>("startLine");
+
+    const QString start = QStringLiteral("Начало загрузки данных. Исходные данные за месяцы ");
+    QTest::newRow("payer is the tax number") << 1 << pack({}, "190000001") << 3
+                                             << start + "1-3 будут сохранены";
+    QTest::newRow("payer is the fund number") << 1 << pack({}, "100000001") << 12
+                                              << start + "1-12 будут сохранены";
+    QTest::newRow("one number, empty payer") << 2 << QStringList{Header, "ПЛАТЛ"} << 0
+                                             << start + "0 будут сохранены";
+    QTest::newRow("header checked by its first seven characters")
+        << 1 << QStringList{"ЗГЛВ=1.anything", "ПЛАТЛ=190000001=", "", "НЧСЛ=1=5="} << 1
+        << start + "1-1 будут сохранены";
+}
+
+void TestMerge::acceptedHeaders()
+{
+    QFETCH(int, organization);
+    QFETCH(QStringList, lines);
+    QFETCH(int, keep);
+    QFETCH(QString, startLine);
+
+    Merge merge(lines);
+    QVERIFY(merge.session.database.OrganizationList.locate({"id"}, {organization}));
+    const QString payments = merge.one("select group_concat(payment_sum) from third_pu_payments");
+    QVERIFY(merge.run(keep));
+    QCOMPARE(merge.session.workLog.lines().last(), startLine);
+    QCOMPARE(merge.one("select group_concat(payment_sum) from third_pu_payments"), payments);
+}
+
+void TestMerge::matchingPersons_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("sql");      // run on the database before the merge
+    QTest::addColumn<int>("confirmation"); // the answer, or -1 when no question is expected
+    QTest::addColumn<QStringList>("log");  // between "Сотрудник: ..." and the accruals line
+    QTest::addColumn<int>("person");       // the person who gets the month; 0 for a new one
+
+    const QString found = QStringLiteral("Сотрудник найден");
+    const QString search = QStringLiteral("Поиск сотрудника в исходных данных");
+    const QString created =
+        QStringLiteral("Исходные данные не найдены, создаем новую запись о сотруднике");
+    const QString added = QStringLiteral("Новый сотрудник добавлен");
+    const auto numberLine = [](const QString& number, const QString& category,
+                               const QString& end) {
+        return QStringLiteral("Личный номер ") + number + QStringLiteral(" с кодом ") + category
+            + u' ' + end;
+    };
+    const QString latin = QStringLiteral("не найден, меняем буквы на латинские");
+    const QString check = QStringLiteral("найден, проверяем ФИО");
+    const QString byName = QStringLiteral("не найден, ищем по ФИО");
+
+    QTest::newRow("by number") << Ivanov << "" << -1
+                               << QStringList{search, numberLine("3120379A001PB1", "01", check),
+                                              found}
+                               << 1;
+    QTest::newRow("after the Latin retry")
+        << person("4050681В002РВ3", "Петрова", "Мария", "") << "" << -1
+        << QStringList{search, numberLine("4050681В002РВ3", "01", latin),
+                       numberLine("4050681B002PB3", "01", check), found}
+        << 2;
+    QTest::newRow("small Cyrillic letters")
+        << person("4050681в002рв3", "Петрова", "Мария", "") << "" << -1
+        << QStringList{search, numberLine("4050681в002рв3", "01", latin),
+                       numberLine("4050681B002PB3", "01", check), found}
+        << 2;
+    QTest::newRow("number compared without case")
+        << person("3120379a001pb1", "Иванов", "Иван", "Иванович") << "" << -1
+        << QStringList{search, numberLine("3120379a001pb1", "01", check), found} << 1;
+    QTest::newRow("by name, confirmed")
+        << person("9999999X999PB9", "Сидоров", "Пётр", "Павлович", "02") << ""
+        << int(Answer::Yes)
+        << QStringList{search, numberLine("9999999X999PB9", "02", latin),
+                       numberLine("9999999X999PB9", "02", byName), found}
+        << 3;
+    QTest::newRow("by name, name compared without case")
+        << person("9999999X999PB9", "СИДОРОВ", "пётр", "павлович", "02") << ""
+        << int(Answer::Yes)
+        << QStringList{search, numberLine("9999999X999PB9", "02", latin),
+                       numberLine("9999999X999PB9", "02", byName), found}
+        << 3;
+    QTest::newRow("by name, refused")
+        << person("9999999X999PB9", "Сидоров", "Пётр", "Павлович", "02") << ""
+        << int(Answer::No)
+        << QStringList{search, numberLine("9999999X999PB9", "02", latin),
+                       numberLine("9999999X999PB9", "02", byName), created, added}
+        << 0;
+    QTest::newRow("by name, question closed")
+        << person("9999999X999PB9", "Сидоров", "Пётр", "Павлович", "02") << ""
+        << int(Answer::None)
+        << QStringList{search, numberLine("9999999X999PB9", "02", latin),
+                       numberLine("9999999X999PB9", "02", byName), created, added}
+        << 0;
+    QTest::newRow("last names differ in case")
+        << person("3120379A001PB1", "ИВАНОВ", "Иван", "Иванович") << "" << -1
+        << QStringList{search, numberLine("3120379A001PB1", "01", check),
+                       "ФИО сотрудника не совпали", created, added}
+        << 0;
+    QTest::newRow("first names share the first letter")
+        << person("3120379A001PB1", "Иванов", "Игорь", "Ильич") << "" << -1
+        << QStringList{search, numberLine("3120379A001PB1", "01", check), found} << 1;
+    QTest::newRow("no middle name in the record, one in the row")
+        << person("3120379A001PB1", "Иванов", "Иван", "") << "" << -1
+        << QStringList{search, numberLine("3120379A001PB1", "01", check),
+                       "ФИО сотрудника не совпали", created, added}
+        << 0;
+    QTest::newRow("middle initial in the record, none in the row")
+        << person("4050681B002PB3", "Петрова", "Мария", "А") << "" << -1
+        << QStringList{search, numberLine("4050681B002PB3", "01", check), found} << 2;
+    QTest::newRow("blank number, found by name")
+        << person("   ", "Иванов", "Иван", "Иванович") << "" << int(Answer::Yes)
+        << QStringList{"Личный номер пуст, ищем по ФИО", found} << 1;
+    QTest::newRow("blank number, not found by name")
+        << person("   ", "Новиков", "Олег", "") << "" << -1
+        << QStringList{"Личный номер пуст, ищем по ФИО", created, added} << 0;
+    QTest::newRow("another category code")
+        << person("3120379A001PB1", "Иванов", "Иван", "Иванович", "02") << "" << -1
+        << QStringList{search, numberLine("3120379A001PB1", "02", latin),
+                       numberLine("3120379A001PB1", "02", byName), created, added}
+        << 0;
+    QTest::newRow("two persons with one number: the first is taken")
+        << person("3120379A001PB1", "Смирнов", "Иван", "Иванович")
+        << "insert into third_pu (id, package_id, insurance_number, last_name, first_name,"
+           " middle_name, category_code) values (20, 1, '3120379A001PB1', 'Смирнов', 'Иван',"
+           " 'Иванович', '01')"
+        << -1
+        << QStringList{search, numberLine("3120379A001PB1", "01", check),
+                       "ФИО сотрудника не совпали", created, added}
+        << 0;
+    QTest::newRow("only persons of the current pack are searched")
+        << person("6010185D004PB2", "Козлов", "Андрей", "Сергеевич") << "" << -1
+        << QStringList{search, numberLine("6010185D004PB2", "01", latin),
+                       numberLine("6010185D004PB2", "01", byName), created, added}
+        << 0;
+}
+
+void TestMerge::matchingPersons()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, sql);
+    QFETCH(int, confirmation);
+    QFETCH(QStringList, log);
+    QFETCH(int, person);
+
+    Merge merge(pack({record, month(12, "777,77")}), sql);
+    QVERIFY(merge.run(0, 1, confirmation));
+    QVERIFY(merge.dialogs.scriptDone());
+
+    const PersonFields fields = PersonFields::fromRecord(record);
+    const QStringList expected = QStringList{"", "Сотрудник: " + fields.joined()} + log
+        + QStringList{"Загружаем данные о начислениях и взносах"};
+    QCOMPARE(merge.walkLog(), expected);
+
+    const qlonglong id = person ? person : merge.one("select max(id) from third_pu").toLongLong();
+    QCOMPARE(merge.currentPerson(), id);
+    QCOMPARE(merge.rows("select third_pu_id from third_pu_payments where payment_sum = 777.77"),
+             QStringList{QString::number(id)});
+    if (person == 0) {
+        // A new person keeps the record's texts as read, with the number as the search left it.
+        QString number = fields.insuranceNumber;
+        if (!log.contains(u"Личный номер пуст, ищем по ФИО"))
+            number = PersonMatcher::LatinizeNumber(number);
+        QCOMPARE(merge.one(QString("select package_id, insurance_number, last_name, first_name,"
+                                   " middle_name, category_code from third_pu where id = %1")
+                               .arg(id)),
+                 QStringList({"1", number, fields.lastName, fields.firstName, fields.middleName,
+                              fields.categoryCode})
+                     .join(u'|'));
+    }
+}
+
+void TestMerge::confirmationQuestionIsBuiltOfFiveParts()
+{
+    Merge merge(pack({person("", "Петрова", "Мария", "", "01")}));
+    QVERIFY(merge.run(0, 1, int(Answer::Yes)));
+    QCOMPARE(merge.dialogs.shown.last(),
+             QString("Confirm: Ищем сотрудника  Петрова Мария  01\r"
+                     "Найден сотрудник 4050681B002PB3 Петрова Мария  01\r"
+                     "Это правильная запись?"));
+}
+
+void TestMerge::createdPersonHasTwelveMonthsAndIsCurrent()
+{
+    Merge merge(pack({person("8030387К006РВ5", "Новиков", "Олег", "Игоревич")}));
+    QVERIFY(merge.run(0));
+    const QString id = merge.one("select max(id) from third_pu");
+    QCOMPARE(merge.one("select insurance_number || '|' || third_pu_original_id || '|' || is_changed"
+                       " from third_pu where id = " + id),
+             "8030387K006PB5|" + id + "|0");
+    QStringList months;
+    for (int m = 1; m <= 12; ++m)
+        months << QString("%1|%2|%2|исходная").arg(m).arg(id);
+    QCOMPARE(merge.rows("select month, third_pu_id, third_pu_original_id, note"
+                        " from third_pu_payments where third_pu_id = " + id + " order by id"),
+             months);
+    QCOMPARE(merge.currentPerson(), id.toLongLong());
+    QCOMPARE(merge.session.database.PersonList.rowCount(), 4);
+}
+
+void TestMerge::latinizeNumber()
+{
+    QCOMPARE(PersonMatcher::LatinizeNumber("АВСЕНКМОРТХУ авсенкмортху БЖ бж 1-2"),
+             QString("ABCEHKMOPTXY ABCEHKMOPTXY БЖ бж 1-2"));
+}
+
+// Months 1 to N of a person who was in the pack stay; a created person gets every month.
+void TestMerge::keepMonths_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<QStringList>("payments"); // months 1..12 of the person afterwards
+
+    QStringList found;
+    for (int m = 1; m <= 12; ++m)
+        found << (m <= 3 ? QString::number(100 + m) : QString::number(1000 + m));
+    QTest::newRow("found, keep 3") << Ivanov << 3 << found;
+    QStringList all;
+    for (int m = 1; m <= 12; ++m)
+        all << QString::number(1000 + m);
+    QTest::newRow("created, keep 3")
+        << person("8030387F006PB5", "Новиков", "Олег", "Игоревич") << 3 << all;
+    QTest::newRow("found, keep 12")
+        << Ivanov << 12
+        << QStringList{"101", "102", "103", "104", "105", "106", "107", "108", "109", "110", "111",
+                       "112"};
+}
+
+void TestMerge::keepMonths()
+{
+    QFETCH(QString, record);
+    QFETCH(int, keep);
+    QFETCH(QStringList, payments);
+
+    QStringList lines{record};
+    for (int m = 1; m <= 12; ++m)
+        lines << month(m, QString::number(1000 + m));
+    Merge merge(pack(lines));
+    QVERIFY(merge.run(keep));
+    const QString id = QString::number(merge.currentPerson());
+    QCOMPARE(merge.rows("select payment_sum from third_pu_payments where third_pu_id = " + id
+                        + " order by month"),
+             payments);
+}
+
+void TestMerge::emptyAmountsAndMinWageCodes()
+{
+    // Month 0 with nothing to keep is kept all the same, since 0 is not above 0.
+    const QString allEmpty = QStringLiteral("НЧСЛ=%1============%2=");
+    Merge merge(pack({Ivanov, month("0"), allEmpty.arg(4).arg(""), allEmpty.arg(5).arg("7"),
+                      allEmpty.arg(13).arg("3"), allEmpty.arg(14).arg(""),
+                      month("6", "5", "12"), month("7", "5", " 4 "), month("8", "5", "")}));
+    QVERIFY(merge.run(0));
+    const QString columns = QStringLiteral(
+        "month, min_wage_code, payment_sum, aid_sum, ins_accrued_contrib_worker,"
+        " ins_accrued_contrib_pension, ins_accrued_contrib_social, ins_paid_contrib_worker,"
+        " ins_paid_contrib_payer, ins_pay_percent_worker, ins_pay_percent_pension,"
+        " ins_pay_percent_social, third_pu_id, third_pu_original_id, note");
+    const QStringList rows = merge.rows("select " + columns
+                                        + " from third_pu_payments where third_pu_id = 1"
+                                          " and month not in (1, 2, 3, 9, 10, 11, 12)"
+                                          " order by month");
+    QCOMPARE(rows,
+             QStringList({
+                 // Existing rows: empty values leave their columns alone.
+                 "4|01|104|0|1.04|28|6|1|34|1|28|6|1|1|исходная",
+                 "5|07|105|0|1.05|28|6|1|34|1|28|6|1|1|исходная",
+                 "6|12|5|0|10|280|60|10|340|1|28|6|1|1|исходная",
+                 "7|0 4 |5|0|10|280|60|10|340|1|28|6|1|1|исходная",
+                 "8|01|5|0|10|280|60|10|340|1|28|6|1|1|исходная",
+                 // New rows: empty values are left out and the defaults stand.
+                 "13|03|0|0|0|0|0|0|0|1|28|6|1|1|исходная",
+                 "14|NULL|0|0|0|0|0|0|0|1|28|6|1|1|исходная",
+             }));
+    QCOMPARE(merge.one("select count(*) from third_pu_payments where month = 0"), QString("0"));
+}
+
+void TestMerge::amountTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored"); // empty when the text is no number
+
+    QTest::newRow("comma") << "1500,50" << "1500.5";
+    QTest::newRow("point") << "1500.50" << "1500.5";
+    QTest::newRow("whole") << "42" << "42";
+    QTest::newRow("negative") << "-12,25" << "-12.25";
+    QTest::newRow("blanks around") << " 7,5 " << "7.5";
+    QTest::newRow("no whole part") << ",5" << "0.5";
+    QTest::newRow("two commas") << "1,234,5" << "";
+    QTest::newRow("comma and point") << "1.234,5" << "";
+    QTest::newRow("letters") << "12a" << "";
+    QTest::newRow("blank inside") << "1 000" << "";
+    QTest::newRow("sign only") << "-" << "";
+    QTest::newRow("plus sign") << "+5" << "";
+    QTest::newRow("exponent") << "1e5" << "";
+    QTest::newRow("infinity") << "inf" << "";
+}
+
+void TestMerge::amountTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+
+    Merge merge(pack({Ivanov, month(5, text), month(6, "66")}));
+    if (stored.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(Failure, merge.run(0));
+        QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1"
+                           " and month = 5"),
+                 QString("105"));
+        try {
+            LineWriter::readAmount(LineWriter::withDecimalPoint(text));
+        } catch (const Failure& failure) {
+            QVERIFY(failureText(failure).contains(u'\'' + LineWriter::withDecimalPoint(text) + u'\''));
+        }
+    } else {
+        QVERIFY(merge.run(0));
+        QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1"
+                           " and month = 5"),
+                 stored);
+    }
+}
+
+void TestMerge::monthTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("month"); // -1 when the text is no whole number
+
+    QTest::newRow("digits") << "7" << 7;
+    QTest::newRow("leading zero") << "07" << 7;
+    QTest::newRow("leading blanks") << "  7" << 7;
+    QTest::newRow("negative") << "-1" << -1 * 1;
+    QTest::newRow("trailing blank") << "7 " << -1;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("letter") << "1а" << -1;
+    QTest::newRow("decimal") << "1.0" << -1;
+    QTest::newRow("too large") << "99999999999" << -1;
+}
+
+void TestMerge::monthTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, month);
+
+    if (month != -1 || text == u"-1") {
+        QCOMPARE(LineWriter::readMonth(text), month);
+        return;
+    }
+    // Read before the keep test: a month that would be kept still stops the run.
+    Merge merge(pack({Ivanov, ::month(5), ::month(text)}));
+    try {
+        merge.run(12);
+        QFAIL("the month was taken");
+    } catch (const Failure& failure) {
+        QCOMPARE(failureText(failure), QString("'%1' is not a valid integer value.").arg(text));
+    }
+}
+
+void TestMerge::failureStopsTheRunAndKeepsEarlierWrites()
+{
+    Merge merge(pack({Ivanov, month(1, "11"), experience("01.01.2019", "31.01.2019"),
+                      person("8030387F006PB5", "Новиков", "Олег", "Игоревич"), month(2, "22"),
+                      month(3, "1,2,3"), month(4, "44")}));
+    try {
+        merge.run(0);
+        QFAIL("the run went on");
+    } catch (const Failure& failure) {
+        QCOMPARE(failureText(failure),
+                 QString("Сумма '1.2,3' в строке начислений не является числом."));
+    }
+    const QString created = merge.one("select max(id) from third_pu");
+    QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1 and month = 1"),
+             QString("11"));
+    QCOMPARE(merge.rows("select month, payment_sum from third_pu_payments where third_pu_id = "
+                        + created + " and month < 5 order by month"),
+             QStringList({"1|0", "2|22", "3|0", "4|0"}));
+    QCOMPARE(merge.session.workLog.lines().last(), QString("Загружаем данные о начислениях и взносах"));
+
+    // The next run starts again from the first line of the file.
+    Fixtures::writePack(merge.packPath, pack({Ivanov, month(4, "44")}));
+    QVERIFY(merge.run(0));
+    QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1 and month = 4"),
+             QString("44"));
+}
+
+void TestMerge::experienceModes()
+{
+    const QStringList lines = pack({
+        Ivanov,
+        experience("01.01.2019", "30.06.2019"),
+        experience("01.07.19", "31.12.2019"), // eight characters: only logged
+        experience(" 01.07.2019 ", "31.12.2019 ", "ДОП"),
+        Ivanov, // the same person again
+        experience("01.02.2019", "28.02.2019"),
+    });
+    const QString periods = QStringLiteral(
+        "select start_date, end_date, activity_code, third_pu_original_id from third_pu_experience"
+        " where third_pu_id = 1 order by id");
+
+    Merge replace(lines);
+    QVERIFY(replace.run(0, 1));
+    // The second record deleted what the first one wrote.
+    QCOMPARE(replace.rows(periods), QStringList{"01.02.2019|28.02.2019|ОБЩ|1"});
+    QCOMPARE(replace.walkLog().count("Загружаем сведения о стаже"), 4);
+    QCOMPARE(replace.one("select count(*) from third_pu_experience where third_pu_id = 2"),
+             QString("1"));
+
+    Merge add(lines);
+    QVERIFY(add.run(0, 0));
+    QVERIFY(add.run(0, 0));
+    const QStringList stored = {"01.01.2019|31.03.2019|ОБЩ|1", "01.04.2019|31.12.2019|ОБЩ|1"};
+    const QStringList once = {"01.01.2019|30.06.2019|ОБЩ|1", " 01.07.2019 |31.12.2019 |ДОП|1",
+                              "01.02.2019|28.02.2019|ОБЩ|1"};
+    QCOMPARE(add.rows(periods), stored + once + once);
+}
+
+void TestMerge::skippedRecordsWriteNothing()
+{
+    Merge merge(pack({
+        month(1, "1"), // before any person
+        Ivanov,
+        month(2, "2"),
+        person("4050681B002PB3", "Петрова", "Мария", "", "01", "К"),
+        month(3, "3"),
+        experience("01.01.2019", "31.01.2019"),
+        "<ПУ-3=И", // no "=" after the mark: the mark reads as empty
+        month(4, "4"),
+        "  НЧСЛ=5=5=", // the key word must stand first
+        "нчсл=6=6=",
+    }));
+    QVERIFY(merge.run(0));
+    QCOMPARE(merge.rows("select payment_sum from third_pu_payments where third_pu_id in (1, 2)"
+                        " and month <= 6 order by third_pu_id, month"),
+             QStringList({"101", "2", "103", "104", "105", "106", "201", "202", "203", "204",
+                          "205", "206"}));
+    const QStringList log = merge.walkLog();
+    QCOMPARE(log.mid(log.size() - 4),
+             QStringList({"", "Пропущена запись, не отмеченная как (И)сходящая", "",
+                          "Пропущена запись, не отмеченная как (И)сходящая"}));
+    // Ivanov's periods went with his record; Petrova's stored one stays, the skipped line
+    // added nothing.
+    QCOMPARE(merge.rows("select third_pu_id from third_pu_experience"), QStringList{"2"});
+}
+
+namespace {
+
+struct CommandResult {
+    int status;
+    QString out;
+    QString err;
+};
+
+CommandResult runCommand(const QStringList& arguments, const QString& appData)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("APPDATA", appData);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(PU3MERGE_CLI), arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        return {-1, {}, {}};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+void TestMerge::commandExitStatuses_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("stderrHas");
+    QTest::addColumn<bool>("backup");
+
+    const QStringList good = pack({Ivanov, month(5, "555")});
+    QTest::newRow("merged") << QStringList{"--yes"} << good << 0 << "" << true;
+    QTest::newRow("merged keeping months") << QStringList{"--keep-months", "3"} << good << 0 << ""
+                                           << true;
+    QTest::newRow("warning answered no without a terminal")
+        << QStringList{} << good << 1 << "Вы не указали месяцы" << true;
+    QTest::newRow("check stops") << QStringList{"--yes"} << pack({Ivanov}, "1") << 1
+                                 << "Учетный номер плательщика в исходной и загружаемой пачке не "
+                                    "совпадает"
+                                 << true;
+    QTest::newRow("failure") << QStringList{"--yes"} << pack({Ivanov, month(5, "1,2,3")}) << 2
+                             << "Сумма '1.2,3' в строке начислений не является числом." << true;
+    QTest::newRow("missing pack file fails at the rewind")
+        << QStringList{"--yes", "--pack", "missing.txt"} << good << 2 << "I/O error 102."
+        << true;
+    QTest::newRow("database in a missing folder")
+        << QStringList{"--db", "no/such/folder/data.db"} << good << 1 << "Не удалось открыть файл"
+        << false;
+    QTest::newRow("unknown organisation") << QStringList{"--organization", "99"} << good << 64
+                                          << "нет организации с id 99" << true;
+    QTest::newRow("pack not a draft of the organisation")
+        << QStringList{"--package", "3"} << good << 64 << "нет черновой пачки ПУ-3 с id 3" << true;
+    QTest::newRow("organisation without drafts") << QStringList{"--organization", "4"} << good
+                                                 << 64 << "нет черновых пачек ПУ-3" << true;
+    QTest::newRow("unknown option") << QStringList{"--force"} << good << 64
+                                    << "неизвестный параметр «--force»" << false;
+    QTest::newRow("months out of range") << QStringList{"--keep-months", "13"} << good << 64
+                                         << "--keep-months" << false;
+    QTest::newRow("bad experience mode") << QStringList{"--experience", "both"} << good << 64
+                                         << "--experience" << false;
+}
+
+void TestMerge::commandExitStatuses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, lines);
+    QFETCH(int, status);
+    QFETCH(QString, stderrHas);
+    QFETCH(bool, backup);
+
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"), lines);
+    QStringList all = {"--db", db, "--pack", dir.filePath("pack.txt")};
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const qsizetype given = all.indexOf(arguments[i]);
+        if ((arguments[i] == u"--db" || arguments[i] == u"--pack") && given >= 0) {
+            all[given + 1] = dir.filePath(arguments[++i]);
+            continue;
+        }
+        all << arguments[i];
+    }
+    const CommandResult result = runCommand(all, m_appData.path());
+    QVERIFY2(result.status == status, qPrintable(result.err));
+    QVERIFY2(result.err.contains(stderrHas), qPrintable(result.err));
+    QCOMPARE(QDir(dir.path()).entryList({"*.bak"}).size(), backup ? 1 : 0);
+    if (status == 64 && !backup)
+        QVERIFY(result.out.isEmpty());
+}
+
+void TestMerge::commandWritesTheLogToStdout()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"),
+                        pack({person("   ", "Петрова", "Мария", ""), month(5, "555")}));
+    // A relative pack path comes out absolute, as a dialog would give it.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("APPDATA", m_appData.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(PU3MERGE_CLI),
+                  {"--db", db, "--pack", "pack.txt", "--keep-months", "2", "--experience", "add",
+                   "--confirm-name", "yes"});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    const QStringList out = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    QCOMPARE(out.first(), "Выбран файл базы данных ВводДПУ " + QDir::toNativeSeparators(db));
+    QVERIFY(out.contains("Начало загрузки данных. Исходные данные за месяцы 1-2 будут сохранены"));
+    QCOMPARE(out.mid(out.size() - 5),
+             QStringList({"Сотрудник:     Петрова Мария  01", "Личный номер пуст, ищем по ФИО",
+                          "Сотрудник найден", "Загружаем данные о начислениях и взносах", ""}));
+    QVERIFY(out.join(u'\n').contains(QDir::toNativeSeparators(dir.filePath("pack.txt"))));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.contains("Найден сотрудник 4050681B002PB3 Петрова Мария  01\nЭто правильная запись?"),
+             qPrintable(err));
+
+    Database check;
+    check.FDConnection1.setFile(db);
+    check.FDConnection1.connect();
+    QCOMPARE(check.FDConnection1
+                 .scalar("select payment_sum from third_pu_payments where third_pu_id = 2 and month = 5")
+                 .toString(),
+             QString("555"));
+
+    const CommandResult help = runCommand({"--help"}, m_appData.path());
+    QCOMPARE(help.status, 0);
+    QVERIFY(help.out.startsWith("Использование:"));
+}
+
+QTEST_GUILESS_MAIN(TestMerge)
+#include "test_merge.moc"
