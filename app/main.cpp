@@ -1,8 +1,26 @@
+#include "app/Unit1.h"
+#include "app/WindowDialogs.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // Every position and size of the window is in pixels and is not scaled.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Объединение пачек ПУ-3"));
-    return 0;
+    // The title is the caption of the plain notices and of the failure box.
+    QApplication::setApplicationName(AppTitle);
+
+    TForm1 form;
+    Form1 = &form;
+    // An unattended run (the screenshot script) may answer the two file dialogs in advance.
+    form.windowDialogs()->nextDatabaseFile = qEnvironmentVariable("PU3MERGE_DATABASE_FILE");
+    form.windowDialogs()->nextPackFile = qEnvironmentVariable("PU3MERGE_PACK_FILE");
+    form.show();
+
+    const int status = app.exec();
+    Form1 = nullptr;
+    return status;
 }

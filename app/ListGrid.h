@@ -1,0 +1,40 @@
+#pragma once
+
+#include "db/ListModel.h"
+
+#include <QTableView>
+
+#include <functional>
+
+class DbList;
+
+// A read-only grid over a database list: a title row, a row indicator at the left, and one
+// current row shared with the list. A move the user makes (a click, the arrows, the page keys,
+// the wheel) moves the list, which runs its reloads; a move of the list moves the grid.
+class ListGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    ListGrid(DbList& list, QList<ListModel::Column> columns, QWidget* parent = nullptr);
+
+    DbList& list() { return m_list; }
+    ListModel& listModel() { return m_model; }
+
+    // Runs a move of the list made by the user. The window routes its failures to the failure
+    // box; by default they go on to the caller.
+    std::function<void(const std::function<void()>&)> runGuarded;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void moveList(const std::function<void()>& move);
+    void showListRow();
+    int rowsPerPage() const;
+
+    DbList& m_list;
+    ListModel m_model;
+    QList<int> m_widths; // kept over the resets of the model
+    int m_wheelRest = 0;
+};

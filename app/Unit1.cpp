@@ -1,0 +1,494 @@
+#include "app/Unit1.h"
+
+#include "app/AnchorLayout.h"
+#include "app/Failure.h"
+#include "app/ListGrid.h"
+#include "app/Maker.h"
+#include "app/WindowDialogs.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTextBlock>
+
+#include <optional>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+using A = AnchorLayout;
+
+// "MS Sans Serif" where the system has it; elsewhere the closest sans-serif faces, narrow
+// ones first, since the fixed control sizes were made for that face.
+QFont windowFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(14);
+    return font;
+}
+
+// Runs an action on a left click released over the watched widget.
+class ClickFilter : public QObject
+{
+public:
+    ClickFilter(QWidget* widget, std::function<void()> action)
+        : QObject(widget)
+        , m_action(std::move(action))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton
+                && static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint())) {
+                m_action();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Keeps the window painted and the log pane following while a merge runs, and shows its
+// progress once it has taken longer than half a second. The window takes no input meanwhile;
+// the questions the merge asks are windows of their own and do.
+class MergeFeedback : public QObject
+{
+public:
+    MergeFeedback(QWidget& window, MergeSession& session)
+        : m_window(window)
+    {
+        m_clock.start();
+        qApp->installEventFilter(this);
+        connect(&session, &MergeSession::mergeProgress, this,
+                [this](qint64 done, qint64 total) { report(done, total); });
+    }
+
+    ~MergeFeedback() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType() || !isUserInput(event->type()))
+            return false;
+        const QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (window != &m_window && (!m_progress || window != m_progress.get()))
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    static constexpr int ShowAfterMs = 500;
+    static constexpr int PaintEveryMs = 40;
+
+    void report(qint64 done, qint64 total)
+    {
+        if (m_lastPaint.isValid() && m_lastPaint.elapsed() < PaintEveryMs && done < total)
+            return;
+        if (!m_progress && m_clock.elapsed() >= ShowAfterMs) {
+            m_progress = std::make_unique<QProgressDialog>(
+                QStringLiteral("Объединение данных..."), QString(), 0, Steps, &m_window);
+            m_progress->setWindowTitle(AppTitle);
+            m_progress->setCancelButton(nullptr);
+            m_progress->setWindowModality(Qt::ApplicationModal);
+            m_progress->setAutoClose(false);
+            m_progress->setAutoReset(false);
+            m_progress->setMinimumDuration(0);
+            m_progress->show();
+        }
+        if (m_progress)
+            m_progress->setValue(total > 0 ? int(done * Steps / total) : 0);
+        QCoreApplication::processEvents();
+        m_lastPaint.start();
+    }
+
+    static constexpr int Steps = 1000;
+    QWidget& m_window;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_lastPaint;
+    std::unique_ptr<QProgressDialog> m_progress;
+};
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QLineEdit* makeBox(QWidget* parent, const char* name)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setReadOnly(true);
+    return box;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+ListGrid* makeGrid(QWidget* parent, const char* name, DbList& list,
+                   QList<ListModel::Column> columns)
+{
+    auto* grid = new ListGrid(list, std::move(columns), parent);
+    grid->setObjectName(QLatin1String(name));
+    return grid;
+}
+
+// A label takes the width its text needs, as the original labels sized themselves to it.
+QRect labelRect(QLabel* label, int left, int top, int width, int height)
+{
+    return {left, top, std::max(width, label->sizeHint().width()), height};
+}
+
+} // namespace
+
+TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
+    : QWidget(parent)
+{
+    if (!dialogs) {
+        m_windowDialogs = std::make_unique<WindowDialogs>(this);
+        dialogs = m_windowDialogs.get();
+    }
+    m_session = std::make_unique<MergeSession>(*dialogs);
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(AppTitle);
+    setFont(windowFont());
+    createControls();
+    connectControls();
+    resize(776, 672);
+}
+
+TForm1::~TForm1()
+{
+    // The lists outlive the grids' models only as long as the session does.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void TForm1::createControls()
+{
+    Database& db = m_session->database;
+
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Путь к базе данных программы \"Ввод ДПУ\":"));
+    Edit1 = makeBox(this, "Edit1");
+    Button1 = makeButton(this, "Button1", QStringLiteral("..."));
+    Label2 = makeLabel(this, "Label2", QStringLiteral("Загружемая пачка с данными:"));
+    Edit2 = makeBox(this, "Edit2");
+    Button2 = makeButton(this, "Button2", QStringLiteral("..."));
+    Label3 = makeLabel(this, "Label3", QStringLiteral("Сохранить исходные данные за месяцы:"));
+    DBGrid2 = makeGrid(this, "DBGrid2", db.PersonList,
+                       {{QStringLiteral("insurance_number"), QStringLiteral("Номер страхования"), 140},
+                        {QStringLiteral("last_name"), QStringLiteral("Фамилия"), 160},
+                        {QStringLiteral("first_name"), QStringLiteral("Имя"), 80},
+                        {QStringLiteral("middle_name"), QStringLiteral("Отчество"), 80},
+                        {QStringLiteral("category_code"), QStringLiteral("Категория"), 78},
+                        {QStringLiteral("order_date"), QStringLiteral("Дата контр."), 80},
+                        {QStringLiteral("order_number"), QStringLiteral("№ контр."), 0}});
+    Button3 = makeButton(this, "Button3", QStringLiteral("Объединить данные"));
+    Button4 = makeButton(this, "Button4", QStringLiteral("Справка"));
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setUndoRedoEnabled(false);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(true);
+
+    TrackBar1 = new QSlider(Qt::Horizontal, this);
+    TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
+    TrackBar1->setRange(0, 12);
+    TrackBar1->setValue(0);
+    TrackBar1->setSingleStep(1);
+    TrackBar1->setPageStep(2);
+    TrackBar1->setTickPosition(QSlider::TicksBelow);
+    TrackBar1->setTickInterval(1);
+
+    Edit3 = makeBox(this, "Edit3");
+
+    CheckBox1 = new QCheckBox(QStringLiteral("Сохранять журнал работы программы"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setChecked(true);
+
+    Button5 = makeButton(this, "Button5", QStringLiteral("Выход"));
+    Label4 = makeLabel(this, "Label4", Maker::CreditLine);
+    Label5 = makeLabel(this, "Label5", Maker::WebCaption);
+    QFont linkFont = font();
+    linkFont.setPixelSize(15);
+    Label5->setFont(linkFont);
+    QPalette linkPalette = Label5->palette();
+    linkPalette.setColor(QPalette::WindowText, Qt::blue);
+    Label5->setPalette(linkPalette);
+    Label5->setCursor(Qt::PointingHandCursor);
+
+    RadioGroup1 = new QGroupBox(QStringLiteral("Сведения о стаже"), this);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    auto* add = new QRadioButton(QStringLiteral("Добавлять"), RadioGroup1);
+    auto* replace = new QRadioButton(QStringLiteral("Заменять"), RadioGroup1);
+    add->setObjectName(QStringLiteral("RadioGroup1Add"));
+    replace->setObjectName(QStringLiteral("RadioGroup1Replace"));
+    auto* columns = new QGridLayout(RadioGroup1);
+    columns->setContentsMargins(8, 0, 8, 0);
+    columns->addWidget(add, 0, 0);
+    columns->addWidget(replace, 0, 1);
+    m_experienceButtons = new QButtonGroup(this);
+    m_experienceButtons->addButton(add, 0);
+    m_experienceButtons->addButton(replace, 1);
+    replace->setChecked(true);
+
+    Label6 = makeLabel(this, "Label6", QStringLiteral("Рабочие пачки ПУ-3 (выберите нужную):"));
+    DBGrid1 = makeGrid(this, "DBGrid1", db.PackageList,
+                       {{QStringLiteral("type"), QStringLiteral("Тип"), 80},
+                        {QStringLiteral("year"), QStringLiteral("Год"), 50},
+                        {QStringLiteral("quarter"), QStringLiteral("Квартал"), 70},
+                        {QStringLiteral("alias"), QStringLiteral("Имя пачки"), 105}});
+    DBGrid3 = makeGrid(this, "DBGrid3", db.OrganizationList,
+                       {{QStringLiteral("name"), QStringLiteral("Организация"), 165},
+                        {QStringLiteral("unp_tax"), QStringLiteral("УНП"), 70},
+                        {QStringLiteral("unp_fond"), QStringLiteral("УНПФ"), 70}});
+    Label7 = makeLabel(this, "Label7", QStringLiteral("Организации (выберите нужную):"));
+
+    auto* layout = new AnchorLayout(this, QSize(776, 672));
+    layout->place(Label1, labelRect(Label1, 23, 22, 283, 16));
+    layout->place(Edit1, {25, 41, 312, 30});
+    layout->place(Button1, {338, 41, 31, 32});
+    layout->place(Label2, labelRect(Label2, 407, 22, 196, 16));
+    layout->place(Edit2, {409, 41, 312, 30});
+    layout->place(Button2, {722, 41, 31, 32});
+    layout->place(Label3, labelRect(Label3, 23, 86, 259, 16));
+    layout->place(TrackBar1, {25, 105, 296, 40});
+    layout->place(Edit3, {320, 105, 49, 24});
+    layout->place(RadioGroup1, {409, 79, 336, 50});
+    layout->place(CheckBox1, {409, 128, 311, 27});
+    layout->place(Label7, labelRect(Label7, 25, 164, 220, 16));
+    layout->place(Label6, labelRect(Label6, 407, 164, 264, 16));
+    layout->place(DBGrid3, {24, 184, 345, 120});
+    layout->place(DBGrid1, {407, 184, 346, 120});
+    layout->place(DBGrid2, {23, 314, 730, 217}, A::Left | A::Top | A::Right | A::Bottom);
+    layout->place(Memo1, {25, 535, 558, 97}, A::Left | A::Right | A::Bottom);
+    layout->place(Button3, {604, 537, 149, 31}, A::Right | A::Bottom);
+    layout->place(Button4, {604, 577, 149, 31}, A::Right | A::Bottom);
+    layout->place(Button5, {604, 617, 149, 31}, A::Right | A::Bottom);
+    layout->place(Label4, labelRect(Label4, 25, 648, 139, 16), A::Left | A::Bottom);
+    layout->place(Label5, labelRect(Label5, 192, 648, 87, 16), A::Left | A::Bottom);
+
+    // The tab order does not follow the visual order.
+    const QList<QWidget*> tabOrder{Edit1,     Button1, Edit2,   Button2, DBGrid2,
+                                   Button3,   Button4, Memo1,   TrackBar1, Edit3,
+                                   CheckBox1, Button5, add,     replace, DBGrid1,
+                                   DBGrid3};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
+
+void TForm1::connectControls()
+{
+    MergeSession& s = *m_session;
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(TrackBar1, &QSlider::valueChanged, this, [this](int value) {
+        m_session->MonthsToKeep = value;
+        TrackBar1Change();
+    });
+    new ClickFilter(Label5, [this] { Label5Click(); });
+    s.database.OrganizationList.afterScroll = [this] { FDQuery1AfterScroll(); };
+    s.database.PackageList.afterScroll = [this] { FDQuery2AfterScroll(); };
+
+    // The choices live in their controls; the session follows them.
+    connect(m_experienceButtons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            m_session->ExperienceMode = id;
+    });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { m_session->KeepLog = on; });
+
+    connect(&s, &MergeSession::boxesChanged, this, &TForm1::showBoxes);
+    connect(&s.workLog, &WorkLog::lineAdded, this, &TForm1::appendToLogPane);
+    s.logDisplayLines = [this] { return logPaneLines(); };
+
+    for (ListGrid* grid : {DBGrid1, DBGrid2, DBGrid3})
+        grid->runGuarded = [this](const std::function<void()>& move) { runHandler(move); };
+}
+
+void TForm1::runHandler(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const Failure& failure) {
+        showFailureBox(this, failure);
+    } catch (const std::exception& e) {
+        showFailureBox(this, Failure(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+void TForm1::showBoxes()
+{
+    const std::pair<QLineEdit*, QString> boxes[] = {
+        {Edit1, m_session->edit1()}, {Edit2, m_session->edit2()}, {Edit3, m_session->edit3()}};
+    for (const auto& [box, text] : boxes) {
+        if (box->text() != text) {
+            box->setText(text);
+            box->setCursorPosition(0);
+        }
+    }
+}
+
+void TForm1::appendToLogPane(const QString& line)
+{
+    QTextCursor cursor(Memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    if (m_logPaneLines > 0)
+        cursor.insertBlock();
+    cursor.insertText(line);
+    ++m_logPaneLines;
+    QScrollBar* bar = Memo1->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+QStringList TForm1::logPaneLines() const
+{
+    // The lines as the pane shows them: an entry wider than the pane gives one line for each
+    // of its display lines.
+    QStringList lines;
+    if (m_logPaneLines == 0)
+        return lines;
+    QTextDocument* document = Memo1->document();
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        layout->blockBoundingRect(block); // lays the block out at the pane's width
+        const QTextLayout* text = block.layout();
+        if (!text || text->lineCount() == 0) {
+            lines.append(block.text());
+            continue;
+        }
+        for (int i = 0; i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            lines.append(block.text().mid(line.textStart(), line.textLength()));
+        }
+    }
+    return lines;
+}
+
+void TForm1::Button1Click()
+{
+    runHandler([this] { m_session->OpenSourceDatabase(); });
+}
+
+void TForm1::Button5Click()
+{
+    std::optional<Failure> failure;
+    try {
+        m_session->ExitProgram();
+    } catch (const Failure& f) {
+        failure = f;
+    } catch (const std::exception& e) {
+        failure = Failure(QString::fromLocal8Bit(e.what()));
+    }
+    if (!failure) {
+        close();
+        return;
+    }
+    // The window closes first and the failure is shown after it; only then does the program
+    // end, so the box must not be swept away by the closing of the last window.
+    const bool quitOnClose = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    close();
+    showFailureBox(nullptr, *failure);
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
+    if (quitOnClose)
+        QCoreApplication::quit();
+}
+
+void TForm1::Button2Click()
+{
+    runHandler([this] { m_session->OpenPackFile(); });
+}
+
+void TForm1::Button3Click()
+{
+    runHandler([this] {
+        MergeFeedback feedback(*this, *m_session);
+        m_session->MergePack();
+    });
+}
+
+void TForm1::TrackBar1Change()
+{
+    runHandler([this] { m_session->ShowMonthsToKeep(); });
+}
+
+void TForm1::Label5Click()
+{
+    runHandler([this] { m_session->OpenWebPage(); });
+}
+
+void TForm1::Button4Click()
+{
+    runHandler([this] { m_session->ShowHelp(); });
+}
+
+void TForm1::FDQuery1AfterScroll()
+{
+    m_session->database.LoadPackages();
+}
+
+void TForm1::FDQuery2AfterScroll()
+{
+    m_session->database.LoadPersons();
+}

@@ -1,0 +1,156 @@
+#include "app/WindowDialogs.h"
+
+#include "app/Failure.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+
+namespace {
+
+// A message box that opens in the middle of the screen, not over its parent.
+class CentredMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+};
+
+QString applicationTitle()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+void showMessage(QWidget* window, QMessageBox::Icon icon, const QString& caption,
+                 const QString& text)
+{
+    CentredMessageBox box(icon, caption, text, QMessageBox::NoButton, window);
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+Answer askQuestion(QWidget* window, QMessageBox::Icon icon, const QString& caption,
+                   const QString& text)
+{
+    CentredMessageBox box(icon, caption, text, QMessageBox::NoButton, window);
+    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    // Closing the box by its close box or Escape is no button at all: a hidden button takes
+    // that part, since otherwise the box would count it as "No" or refuse to close.
+    QPushButton* closed = box.addButton(QStringLiteral("Close"), QMessageBox::RejectRole);
+    closed->hide();
+    box.setEscapeButton(closed);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return Answer::Yes;
+    if (box.clickedButton() == no)
+        return Answer::No;
+    return Answer::None;
+}
+
+bool chooseFile(QWidget* window, const QString& filter, const QString& suffix,
+                const QString& folder, const QString& fileName, QString& chosen)
+{
+    QFileDialog dialog(window);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile); // a typed name need not exist
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    chosen = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+    return true;
+}
+
+bool takePreset(QString& preset, QString& chosen)
+{
+    if (preset.isEmpty())
+        return false;
+    chosen = preset;
+    preset.clear();
+    return true;
+}
+
+} // namespace
+
+WindowDialogs::WindowDialogs(QWidget* window)
+    : m_window(window)
+{
+}
+
+void WindowDialogs::ShowInformation(const QString& text)
+{
+    showMessage(m_window, QMessageBox::Information, QStringLiteral("Information"), text);
+}
+
+Answer WindowDialogs::AskWarning(const QString& text)
+{
+    return askQuestion(m_window, QMessageBox::Warning, QStringLiteral("Warning"), text);
+}
+
+Answer WindowDialogs::AskConfirmation(const QString& text)
+{
+    return askQuestion(m_window, QMessageBox::Question, QStringLiteral("Confirm"), text);
+}
+
+void WindowDialogs::ShowNotice(const QString& text)
+{
+    showMessage(m_window, QMessageBox::NoIcon, applicationTitle(), text);
+}
+
+bool WindowDialogs::ChooseDatabaseFile(const QString& initialFolder, const QString& fileName,
+                                       QString& chosen)
+{
+    if (takePreset(nextDatabaseFile, chosen))
+        return true;
+    // Only files named exactly data.db are listed.
+    return chooseFile(m_window,
+                      QStringLiteral("Файл базы данных программы \"ВводДПУ\" (data.db)"),
+                      QStringLiteral("db"), initialFolder, fileName, chosen);
+}
+
+bool WindowDialogs::ChoosePackFile(const QString& proposed, QString& chosen)
+{
+    if (takePreset(nextPackFile, chosen))
+        return true;
+    const QFileInfo last(proposed);
+    return chooseFile(m_window, QStringLiteral("Пачки ПУ-3 (*.txt)"), QStringLiteral("txt"),
+                      proposed.isEmpty() ? QString() : last.absolutePath(),
+                      proposed.isEmpty() ? QString() : last.fileName(), chosen);
+}
+
+void WindowDialogs::OpenWithShell(const QString& target)
+{
+    const QUrl url = target.contains(QStringLiteral("://")) ? QUrl(target)
+                                                            : QUrl::fromLocalFile(target);
+    QDesktopServices::openUrl(url); // the result is not examined
+}
+
+void showFailureBox(QWidget* window, const Failure& failure)
+{
+    if (failure.isSilent())
+        return;
+    showMessage(window, QMessageBox::Critical, applicationTitle(), failureText(failure));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/Dialogs.h"
+
+class Failure;
+class QWidget;
+
+// The dialogs of the window: the platform's message boxes and file-open dialogs, modal,
+// message boxes centred on the screen.
+class WindowDialogs : public Dialogs
+{
+public:
+    explicit WindowDialogs(QWidget* window = nullptr);
+    void setWindow(QWidget* window) { m_window = window; }
+
+    // For unattended runs (the screenshot script): the next showing of a file dialog returns
+    // this path at once instead of showing the dialog. Empty means show the dialog.
+    QString nextDatabaseFile;
+    QString nextPackFile;
+
+    void ShowInformation(const QString& text) override;
+    Answer AskWarning(const QString& text) override;
+    Answer AskConfirmation(const QString& text) override;
+    void ShowNotice(const QString& text) override;
+    bool ChooseDatabaseFile(const QString& initialFolder, const QString& fileName,
+                            QString& chosen) override;
+    bool ChoosePackFile(const QString& proposed, QString& chosen) override;
+    void OpenWithShell(const QString& target) override;
+
+private:
+    QWidget* m_window;
+};
+
+// The failure box: the application title, the error icon, "OK" and the failure's text.
+// A silent abort shows nothing.
+void showFailureBox(QWidget* window, const Failure& failure);
