@@ -135,6 +135,6 @@ void MergeSession::OpenSourceDatabase()
         database.OrganizationList.open();
     } catch (const std::exception&) {
         dialogs.ShowInformation(CannotOpen);
-        workLog.addLine(CannotOpen + DbPath);
+        workLog.addLine(CannotOpen + u' ' + DbPath);
     }
 }

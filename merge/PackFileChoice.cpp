@@ -32,6 +32,6 @@ void MergeSession::OpenPackFile()
     } catch (const std::exception&) {
         // The failure itself is not shown: the box and the log line are the whole report.
         dialogs.ShowInformation(CannotOpen);
-        workLog.addLine(CannotOpen + PackPath);
+        workLog.addLine(CannotOpen + u' ' + PackPath);
     }
 }

@@ -1,0 +1,186 @@
+#include "app/Failure.h"
+#include "app/MergeSession.h"
+#include "support/Fixtures.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(PackFile::State)
+
+namespace {
+
+const QString Chosen = QStringLiteral("Выбран файл пачки ПУ-3 с новыми данными ");
+const QString CannotOpen = QStringLiteral("Не удалось открыть файл");
+
+// Another program's handle on a file, with the advisory lock that a writer would take.
+struct OtherProgram {
+    int fd;
+    explicit OtherProgram(const QString& path)
+        : fd(::open(QFile::encodeName(path), O_RDWR))
+    {
+    }
+    ~OtherProgram() { ::close(fd); }
+    bool lockForWriting() { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+};
+
+} // namespace
+
+class TestOpenPack : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void choiceOpensAtFirstLine();
+    void cancelChangesNothing();
+    void nameWithoutFileIsLoggedAndLeavesNoFile_data();
+    void nameWithoutFileIsLoggedAndLeavesNoFile();
+    void secondChoiceClosesTheFirst();
+    void failedOpeningIsReported_data();
+    void failedOpeningIsReported();
+
+private:
+    void choose(const QString& path)
+    {
+        m_dialogs.expectPackFile(path);
+        m_session->OpenPackFile();
+        QVERIFY(m_dialogs.scriptDone());
+    }
+
+    QTemporaryDir m_dir;
+    QString m_first;
+    QString m_second;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<MergeSession> m_session;
+};
+
+void TestOpenPack::init()
+{
+    m_dialogs = ScriptedDialogs();
+    m_session = std::make_unique<MergeSession>(m_dialogs);
+    m_first = m_dir.filePath(QStringLiteral("first.txt"));
+    m_second = m_dir.filePath(QStringLiteral("second.txt"));
+    Fixtures::writePack(m_first, {QStringLiteral("ЗГЛВ=1.first"), QStringLiteral("ПЛАТЧ=1=")});
+    Fixtures::writePack(m_second, {QStringLiteral("ЗГЛВ=1.second"), QStringLiteral("ПЛАТЧ=2=")});
+}
+
+void TestOpenPack::choiceOpensAtFirstLine()
+{
+    choose(m_first);
+    QCOMPARE(m_session->PackPath, m_first);
+    QCOMPARE(m_session->edit2(), m_first);
+    QCOMPARE(m_session->workLog.lines(), QStringList{Chosen + m_first});
+    QCOMPARE(m_session->packFile.state(), PackFile::State::Open);
+    QCOMPARE(m_session->packFile.readLine(), QStringLiteral("ЗГЛВ=1.first"));
+
+    // The same file again starts over.
+    choose(m_first);
+    QCOMPARE(m_dialogs.lastProposedPack, m_first);
+    QCOMPARE(m_session->packFile.readLine(), QStringLiteral("ЗГЛВ=1.first"));
+}
+
+void TestOpenPack::cancelChangesNothing()
+{
+    choose(m_first);
+    m_session->packFile.readLine();
+
+    choose(QString()); // cancelled
+    QCOMPARE(m_session->PackPath, m_first);
+    QCOMPARE(m_session->edit2(), m_first);
+    QCOMPARE(m_session->workLog.lines().size(), 1);
+    QCOMPARE(m_session->packFile.state(), PackFile::State::Open);
+    QCOMPARE(m_session->packFile.readLine(), QStringLiteral("ПЛАТЧ=1="));
+}
+
+void TestOpenPack::nameWithoutFileIsLoggedAndLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << QStringLiteral("missing.txt");
+    QTest::newRow("a folder") << QStringLiteral("folder.txt");
+}
+
+void TestOpenPack::nameWithoutFileIsLoggedAndLeavesNoFile()
+{
+    QFETCH(QString, name);
+    QDir(m_dir.path()).mkpath(QStringLiteral("folder.txt"));
+    const QString path = m_dir.filePath(name);
+
+    choose(m_first);
+    choose(path); // no message: the script holds none
+    QCOMPARE(m_session->edit2(), path);
+    QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + m_first, Chosen + path}));
+    QCOMPARE(m_session->packFile.state(), PackFile::State::NoFile);
+    QVERIFY(OtherProgram(m_first).lockForWriting()); // the former file is let go
+
+    // The merge's rewind then fails with the error of a file never assigned.
+    try {
+        m_session->packFile.rewind();
+        QFAIL("the rewind should fail");
+    } catch (const InOutError& error) {
+        QCOMPARE(error.code(), 102);
+        QCOMPARE(failureText(error), QStringLiteral("I/O error 102."));
+    }
+}
+
+void TestOpenPack::secondChoiceClosesTheFirst()
+{
+    choose(m_first);
+    QVERIFY(!OtherProgram(m_first).lockForWriting());
+
+    choose(m_second);
+    QCOMPARE(m_dialogs.lastProposedPack, m_first);
+    QVERIFY(OtherProgram(m_first).lockForWriting());
+    QVERIFY(!OtherProgram(m_second).lockForWriting());
+    QCOMPARE(m_session->packFile.readLine(), QStringLiteral("ЗГЛВ=1.second"));
+    QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + m_first, Chosen + m_second}));
+}
+
+void TestOpenPack::failedOpeningIsReported_data()
+{
+    QTest::addColumn<bool>("overLongPath");
+    QTest::addColumn<PackFile::State>("state");
+    QTest::newRow("held for writing by another program") << false << PackFile::State::NotOpen;
+    QTest::newRow("path over 259 characters") << true << PackFile::State::NoFile;
+}
+
+void TestOpenPack::failedOpeningIsReported()
+{
+    QFETCH(bool, overLongPath);
+    QFETCH(PackFile::State, state);
+
+    QString path = m_second;
+    if (overLongPath) {
+        // An existing file whose full path is longer than the reader takes.
+        QString folder = m_dir.path();
+        while (folder.size() < 260)
+            folder += QStringLiteral("/") + QString(60, u'd');
+        QVERIFY(QDir().mkpath(folder));
+        path = folder + QStringLiteral("/pack.txt");
+        Fixtures::writePack(path, {QStringLiteral("ЗГЛВ=1.")});
+    }
+    OtherProgram other(path);
+    if (!overLongPath)
+        QVERIFY(other.lockForWriting());
+
+    choose(m_first);
+    m_dialogs.expectPackFile(path);
+    m_dialogs.expectInformation();
+    m_session->OpenPackFile();
+    QVERIFY(m_dialogs.scriptDone());
+
+    QCOMPARE(m_dialogs.shown.last(), QStringLiteral("Information: ") + CannotOpen);
+    QCOMPARE(m_session->workLog.lines(),
+             (QStringList{Chosen + m_first, CannotOpen + QStringLiteral(" ") + path}));
+    QCOMPARE(m_session->PackPath, path);
+    QCOMPARE(m_session->edit2(), path);
+    QCOMPARE(m_session->packFile.state(), state);
+    QVERIFY(OtherProgram(m_first).lockForWriting());
+}
+
+QTEST_GUILESS_MAIN(TestOpenPack)
+#include "test_open_pack.moc"
