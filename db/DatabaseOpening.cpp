@@ -80,8 +80,22 @@ std::optional<QString> readConfiguredPath(const QString& path)
         failSettings(path, file.errorString());
     QXmlStreamReader xml(&file);
 
+    // Up to the document element. The reader would silently leave out a reference to an
+    // outside entity, which changes the text around it, so a declaration of one is refused.
+    bool atDocumentElement = false;
+    while (!atDocumentElement && !xml.atEnd()) {
+        xml.readNext();
+        if (xml.isDTD()) {
+            for (const QXmlStreamEntityDeclaration& entity : xml.entityDeclarations()) {
+                if (!entity.systemId().isEmpty() || !entity.publicId().isEmpty())
+                    failSettings(path, QStringLiteral("внешние сущности не допускаются"));
+            }
+        }
+        atDocumentElement = xml.isStartElement();
+    }
+
     std::optional<QString> configured;
-    if (xml.readNextStartElement() && findChildElement(xml, PreferencesElement)
+    if (atDocumentElement && findChildElement(xml, PreferencesElement)
         && findChildElement(xml, DatabasePathElement))
         configured = singleTextOf(xml, path);
     // The rest of the document must be well-formed too.

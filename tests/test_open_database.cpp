@@ -1,0 +1,464 @@
+#include "app/Clock.h"
+#include "app/Failure.h"
+#include "app/MergeSession.h"
+#include "app/Platform.h"
+#include "support/Fixtures.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+const QString Chosen = QStringLiteral("Выбран файл базы данных ВводДПУ ");
+const QString CannotOpen = QStringLiteral("Не удалось открыть файл ");
+const QString BackupFailed = QStringLiteral("Не удалось создать резервную копию ");
+const QString Stamp = QStringLiteral("1905281430"); // the fixed clock: 28 May 2019, 14:30
+
+// Scripted dialogs that also note what the window showed at the moment a dialog opened.
+class WatchingDialogs : public ScriptedDialogs
+{
+public:
+    const MergeSession* session = nullptr;
+    QString edit1AtDialog;
+    qsizetype logLinesAtInformation = -1;
+
+    bool ChooseDatabaseFile(const QString& initialFolder, const QString& fileName,
+                            QString& chosen) override
+    {
+        edit1AtDialog = session->edit1();
+        return ScriptedDialogs::ChooseDatabaseFile(initialFolder, fileName, chosen);
+    }
+    void ShowInformation(const QString& text) override
+    {
+        logLinesAtInformation = session->workLog.lines().size();
+        ScriptedDialogs::ShowInformation(text);
+    }
+};
+
+// The outside program, holding its database in a write transaction.
+struct OutsideProgram {
+    sqlite3* db = nullptr;
+    explicit OutsideProgram(const QString& path)
+    {
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_exec(db, "begin exclusive", nullptr, nullptr, nullptr);
+    }
+    ~OutsideProgram() { sqlite3_close(db); }
+};
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray settingsXml(const QByteArray& pathElement)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dpu><preferences>" + pathElement
+           + "</preferences></dpu>\n";
+}
+
+} // namespace
+
+class TestOpenDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void withoutSettingsNothingIsProposed();
+    void configuredPathIsProposedAndCancelChangesNothing();
+    void settingsFile_data();
+    void settingsFile();
+    void backupNames_data();
+    void backupNames();
+    void sameFileAgainKeepsRowsAndReplacesBackup();
+    void anotherFileReloadsFromItsFirstOrganisation();
+    void failuresAreReported_data();
+    void failuresAreReported();
+    void failedBackupIsLoggedAndOpeningGoesOn();
+    void pathParts_data();
+    void pathParts();
+    void appDataFolder_data();
+    void appDataFolder();
+
+private:
+    QString file(const QString& name) const { return m_dir->filePath(name); }
+    void writeSettings(const QByteArray& xml)
+    {
+        Fixtures::writeBytes(Platform::joinPath(m_appData, QStringLiteral("dpu.cfg")), xml);
+    }
+    void choose(const QString& path)
+    {
+        m_dialogs->expectDatabaseFile(path);
+        m_session->OpenSourceDatabase();
+        QVERIFY(m_dialogs->scriptDone());
+    }
+    QStringList backups() const
+    {
+        return QDir(m_dir->path()).entryList({QStringLiteral("*.bak*")}, QDir::Files | QDir::Dirs);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_appData;
+    std::unique_ptr<WatchingDialogs> m_dialogs;
+    std::unique_ptr<MergeSession> m_session;
+};
+
+void TestOpenDatabase::init()
+{
+    m_session.reset();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_appData = file(QStringLiteral("appdata"));
+    QDir().mkpath(m_appData);
+    qputenv("APPDATA", QFile::encodeName(m_appData));
+    Clock::setNow([] { return QDateTime(QDate(2019, 5, 28), QTime(14, 30, 59)); });
+    m_dialogs = std::make_unique<WatchingDialogs>();
+    m_session = std::make_unique<MergeSession>(*m_dialogs);
+    m_dialogs->session = m_session.get();
+}
+
+void TestOpenDatabase::cleanup()
+{
+    Clock::setNow({});
+}
+
+void TestOpenDatabase::withoutSettingsNothingIsProposed()
+{
+    const QString path = file(QStringLiteral("data.db"));
+    Fixtures::createDatabase(path);
+
+    choose(path);
+    QCOMPARE(m_dialogs->lastInitialFolder, QString());
+    QCOMPARE(m_dialogs->lastFileName, QString());
+    QCOMPARE(m_dialogs->edit1AtDialog, QString());
+    QCOMPARE(m_session->ConfiguredDbPath, QString());
+    QCOMPARE(m_session->DbPath, path);
+    QCOMPARE(m_session->edit1(), path);
+    QCOMPARE(m_session->workLog.lines(), QStringList{Chosen + path});
+    QCOMPARE(m_session->database.FDConnection1.file(), path);
+    QCOMPARE(m_session->database.OrganizationList.rowCount(), 4);
+    QCOMPARE(m_session->database.PackageList.rowCount(), 2);
+    QCOMPARE(m_session->database.PersonList.rowCount(), 3);
+}
+
+void TestOpenDatabase::configuredPathIsProposedAndCancelChangesNothing()
+{
+    const QString open = file(QStringLiteral("open.db"));
+    Fixtures::createDatabase(open);
+    choose(open);
+
+    QDir().mkpath(file(QStringLiteral("base")));
+    const QString configured = file(QStringLiteral("base/data.db"));
+    Fixtures::createDatabase(configured);
+    writeSettings(settingsXml("<dpu.datasource.sqliteFilePth>" + configured.toUtf8()
+                              + "</dpu.datasource.sqliteFilePth>"));
+
+    choose(QString()); // cancelled
+    QCOMPARE(m_dialogs->lastInitialFolder, file(QStringLiteral("base/")));
+    QCOMPARE(m_dialogs->lastFileName, QStringLiteral("data.db"));
+    QCOMPARE(m_dialogs->edit1AtDialog, configured);
+    QCOMPARE(m_session->ConfiguredDbPath, configured);
+    QCOMPARE(m_session->edit1(), configured);
+    QCOMPARE(m_session->DbPath, open);
+    QCOMPARE(m_session->workLog.lines(), QStringList{Chosen + open});
+    QVERIFY(QDir(file(QStringLiteral("base"))).entryList({QStringLiteral("*.bak")}).isEmpty());
+    QCOMPARE(m_session->database.FDConnection1.file(), open);
+    QVERIFY(m_session->database.OrganizationList.isOpen());
+}
+
+void TestOpenDatabase::settingsFile_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("configured"); // null: the settings file is a failure
+
+    const QString before = QStringLiteral("/before/data.db");
+    auto pathElement = [](const QByteArray& content) {
+        return settingsXml("<dpu.datasource.sqliteFilePth>" + content
+                           + "</dpu.datasource.sqliteFilePth>");
+    };
+
+    QTest::newRow("text") << pathElement("/base/data.db") << QStringLiteral("/base/data.db");
+    QTest::newRow("blanks stay") << pathElement(" /base/data.db ") << QStringLiteral(" /base/data.db ");
+    QTest::newRow("character-data section")
+        << pathElement("<![CDATA[/base/a&b.db]]>") << QStringLiteral("/base/a&b.db");
+    QTest::newRow("text with references is one text")
+        << pathElement("/base/a&amp;b&#x2F;data.db") << QStringLiteral("/base/a&b/data.db");
+    QTest::newRow("Cyrillic")
+        << pathElement("/база/данные.db") << QStringLiteral("/база/данные.db");
+    QTest::newRow("first preferences, first path element")
+        << QByteArray("<?xml version=\"1.0\"?><settings><other/><preferences><x/>"
+                      "<dpu.datasource.sqliteFilePth>/one.db</dpu.datasource.sqliteFilePth>"
+                      "<dpu.datasource.sqliteFilePth>/two.db</dpu.datasource.sqliteFilePth>"
+                      "</preferences><preferences><dpu.datasource.sqliteFilePth>/three.db"
+                      "</dpu.datasource.sqliteFilePth></preferences></settings>")
+        << QStringLiteral("/one.db");
+    QTest::newRow("outside DTD is not loaded")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE dpu SYSTEM \"/nowhere/dpu.dtd\"><dpu>"
+                      "<preferences><dpu.datasource.sqliteFilePth>/base/data.db"
+                      "</dpu.datasource.sqliteFilePth></preferences></dpu>")
+        << QStringLiteral("/base/data.db");
+
+    // The settings file names no database: the former proposal stands.
+    QTest::newRow("no preferences")
+        << QByteArray("<dpu><settings><dpu.datasource.sqliteFilePth>/x.db"
+                      "</dpu.datasource.sqliteFilePth></settings></dpu>")
+        << before;
+    QTest::newRow("preferences only deeper down")
+        << QByteArray("<dpu><a><preferences><dpu.datasource.sqliteFilePth>/x.db"
+                      "</dpu.datasource.sqliteFilePth></preferences></a></dpu>")
+        << before;
+    QTest::newRow("no path element") << settingsXml("<other>/x.db</other>") << before;
+    QTest::newRow("name differs in case")
+        << settingsXml("<DPU.datasource.sqliteFilePth>/x.db</DPU.datasource.sqliteFilePth>")
+        << before;
+
+    QTest::newRow("not XML") << QByteArray("data.db=/x.db\n") << QString();
+    QTest::newRow("empty file") << QByteArray() << QString();
+    QTest::newRow("not well-formed after the path")
+        << QByteArray("<dpu><preferences><dpu.datasource.sqliteFilePth>/x.db"
+                      "</dpu.datasource.sqliteFilePth></preferences>")
+        << QString();
+    QTest::newRow("element instead of text") << pathElement("<path>/x.db</path>") << QString();
+    QTest::newRow("empty element") << pathElement("") << QString();
+    QTest::newRow("comment beside the text") << pathElement("/x.db<!-- old -->") << QString();
+    QTest::newRow("text and character data") << pathElement("/x<![CDATA[.db]]>") << QString();
+    QTest::newRow("outside entity is not resolved")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE dpu [<!ENTITY path SYSTEM "
+                      "\"file://%DIR%/secret.txt\">]><dpu><preferences>"
+                      "<dpu.datasource.sqliteFilePth>&path;</dpu.datasource.sqliteFilePth>"
+                      "</preferences></dpu>")
+        << QString();
+    QTest::newRow("outside entity inside the text")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE dpu [<!ENTITY ext SYSTEM "
+                      "\"file://%DIR%/secret.txt\">]><dpu><preferences>"
+                      "<dpu.datasource.sqliteFilePth>/base&ext;/data.db"
+                      "</dpu.datasource.sqliteFilePth></preferences></dpu>")
+        << QString();
+    QTest::newRow("inside entity is expanded")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE dpu [<!ENTITY base \"/base\">]><dpu>"
+                      "<preferences><dpu.datasource.sqliteFilePth>&base;/data.db"
+                      "</dpu.datasource.sqliteFilePth></preferences></dpu>")
+        << QStringLiteral("/base/data.db");
+}
+
+void TestOpenDatabase::settingsFile()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, configured);
+
+    const QString before = QStringLiteral("/before/data.db");
+    Fixtures::writeBytes(file(QStringLiteral("secret.txt")), "/secret/data.db");
+    writeSettings(xml.replace("%DIR%", QFile::encodeName(m_dir->path())));
+    m_session->ConfiguredDbPath = before;
+    m_session->setEdit1(before);
+
+    if (configured.isNull()) {
+        bool failed = false;
+        try {
+            m_session->OpenSourceDatabase();
+        } catch (const Failure& failure) {
+            failed = true;
+            QVERIFY(!failure.message().contains(QStringLiteral("/secret/")));
+        }
+        QVERIFY(failed);
+        QVERIFY(m_dialogs->shown.isEmpty());
+        QCOMPARE(m_session->ConfiguredDbPath, before);
+        QCOMPARE(m_session->edit1(), before);
+    } else {
+        choose(QString()); // cancelled
+        QCOMPARE(m_session->ConfiguredDbPath, configured);
+        QCOMPARE(m_session->edit1(), configured);
+        QCOMPARE(m_dialogs->lastFileName, Platform::namePart(configured));
+    }
+    QVERIFY(m_session->workLog.lines().isEmpty());
+}
+
+void TestOpenDatabase::backupNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("backup");
+    QTest::newRow("data.db") << QStringLiteral("data.db") << QStringLiteral("dat") + Stamp + ".bak";
+    QTest::newRow("work.sqlite")
+        << QStringLiteral("work.sqlite") << QStringLiteral("work.sq") + Stamp + ".bak";
+}
+
+void TestOpenDatabase::backupNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, backup);
+    const QString path = file(name);
+    Fixtures::createDatabase(path);
+
+    choose(path);
+    QCOMPARE(backups(), QStringList{backup}); // nothing half-written left beside it
+    QCOMPARE(contentOf(file(backup)), contentOf(path));
+    QCOMPARE(m_session->workLog.lines(), QStringList{Chosen + path});
+}
+
+void TestOpenDatabase::sameFileAgainKeepsRowsAndReplacesBackup()
+{
+    const QString path = file(QStringLiteral("data.db"));
+    Fixtures::createDatabase(path);
+    choose(path);
+    auto& db = m_session->database;
+    db.OrganizationList.moveTo(1);
+    db.FDConnection1.execute(QStringLiteral("update organization set name = 'Изменено' where id = 1"));
+
+    choose(path); // within the same minute
+    QCOMPARE(db.OrganizationList.currentRow(), 1);
+    QCOMPARE(db.PackageList.value(QStringLiteral("id")).toInt(), 5);
+    const QString backup = file(QStringLiteral("dat") + Stamp + ".bak");
+    QCOMPARE(backups(), QStringList{QFileInfo(backup).fileName()});
+    QCOMPARE(Fixtures::queryText(backup, QStringLiteral("select name from organization where id = 1")),
+             QStringLiteral("Изменено"));
+    QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + path, Chosen + path}));
+}
+
+void TestOpenDatabase::anotherFileReloadsFromItsFirstOrganisation()
+{
+    const QString first = file(QStringLiteral("first.db"));
+    const QString second = file(QStringLiteral("second.db"));
+    Fixtures::createDatabase(first);
+    Fixtures::createDatabase(second);
+    choose(first);
+    m_session->database.OrganizationList.moveTo(2);
+
+    choose(second);
+    auto& db = m_session->database;
+    QCOMPARE(db.FDConnection1.file(), second);
+    QCOMPARE(db.OrganizationList.currentRow(), 0);
+    QCOMPARE(db.PackageList.value(QStringLiteral("id")).toInt(), 1);
+    QCOMPARE(db.PersonList.rowCount(), 3);
+    // The former file is free for the outside program again.
+    Fixtures::runSql(first, QStringLiteral("update organization set name = 'x' where id = 1"));
+}
+
+void TestOpenDatabase::failuresAreReported_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // written as the file unless null
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("backedUp");
+
+    QTest::newRow("name that does not exist")
+        << QStringLiteral("new.db") << QByteArray() << false << false;
+    QTest::newRow("folder that does not exist")
+        << QStringLiteral("nowhere/data.db") << QByteArray() << false << false;
+    QTest::newRow("not a database")
+        << QStringLiteral("text.db") << QByteArray("just some text, long enough to be read as a page")
+        << false << true;
+    QTest::newRow("locked by the outside program")
+        << QStringLiteral("locked.db") << QByteArray() << true << true;
+}
+
+void TestOpenDatabase::failuresAreReported()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, locked);
+    QFETCH(bool, backedUp);
+
+    const QString former = file(QStringLiteral("former.db"));
+    Fixtures::createDatabase(former);
+    choose(former);
+
+    const QString path = file(name);
+    if (!content.isNull())
+        Fixtures::writeBytes(path, content);
+    if (locked)
+        Fixtures::createDatabase(path);
+    const std::unique_ptr<OutsideProgram> outside(locked ? new OutsideProgram(path) : nullptr);
+
+    m_dialogs->expectDatabaseFile(path);
+    m_dialogs->expectInformation();
+    m_session->OpenSourceDatabase(); // no failure leaves the operation
+    QVERIFY(m_dialogs->scriptDone());
+
+    QCOMPARE(m_dialogs->shown.last(), QStringLiteral("Information: Не удалось открыть файл"));
+    QCOMPARE(m_dialogs->logLinesAtInformation, 2);
+    QCOMPARE(m_session->workLog.lines(),
+             (QStringList{Chosen + former, Chosen + path, CannotOpen + path}));
+    QCOMPARE(m_session->DbPath, path);
+    QCOMPARE(m_session->edit1(), path);
+    QVERIFY(!m_session->database.OrganizationList.isOpen());
+    QCOMPARE(m_session->database.PersonList.rowCount(), 0);
+    QCOMPARE(QFileInfo::exists(path.left(path.size() - 4) + Stamp + ".bak"), backedUp);
+    if (name == u"new.db") // connecting created it, and it stays
+        QCOMPARE(QFileInfo(path).size(), 0);
+}
+
+void TestOpenDatabase::failedBackupIsLoggedAndOpeningGoesOn()
+{
+    const QString path = file(QStringLiteral("data.db"));
+    Fixtures::createDatabase(path);
+    // A folder where the backup should go: the copy cannot replace it.
+    const QString backup = file(QStringLiteral("dat") + Stamp + ".bak");
+    QDir().mkpath(backup);
+
+    choose(path);
+    QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + path, BackupFailed + backup}));
+    QCOMPARE(m_session->database.OrganizationList.rowCount(), 4);
+    QCOMPARE(backups(), QStringList{QFileInfo(backup).fileName()});
+}
+
+void TestOpenDatabase::pathParts_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    const auto row = [](const char* tag, const char* path, const char* folder, const char* name) {
+        QTest::newRow(tag) << QString::fromUtf8(path) << QString::fromUtf8(folder)
+                           << QString::fromUtf8(name);
+    };
+    row("full path", "/base/sub/data.db", "/base/sub/", "data.db");
+    row("name only", "data.db", "", "data.db");
+    row("folder only", "/base/", "/base/", "");
+    row("empty", "", "", "");
+#ifndef _WIN32
+    row("backslashes are no separators here", "D:\\Base\\data.db", "", "D:\\Base\\data.db");
+#endif
+}
+
+void TestOpenDatabase::pathParts()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QCOMPARE(Platform::folderPart(path), folder);
+    QCOMPARE(Platform::namePart(path), name);
+}
+
+void TestOpenDatabase::appDataFolder_data()
+{
+    QTest::addColumn<QByteArray>("appData"); // null: not set
+    QTest::addColumn<QByteArray>("xdg");
+    QTest::addColumn<QString>("folder");
+    const QString home = QDir::homePath();
+    QTest::newRow("APPDATA") << QByteArray("/roaming") << QByteArray("/xdg") << QStringLiteral("/roaming");
+#ifndef _WIN32
+    QTest::newRow("XDG_CONFIG_HOME") << QByteArray() << QByteArray("/xdg") << QStringLiteral("/xdg");
+    QTest::newRow("empty APPDATA") << QByteArray("") << QByteArray("/xdg") << QStringLiteral("/xdg");
+    QTest::newRow("neither") << QByteArray() << QByteArray() << home + QStringLiteral("/.config");
+#endif
+}
+
+void TestOpenDatabase::appDataFolder()
+{
+    QFETCH(QByteArray, appData);
+    QFETCH(QByteArray, xdg);
+    QFETCH(QString, folder);
+    appData.isNull() ? qunsetenv("APPDATA") : qputenv("APPDATA", appData);
+    xdg.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", xdg);
+    QCOMPARE(Platform::appDataFolder(), folder);
+}
+
+QTEST_GUILESS_MAIN(TestOpenDatabase)
+#include "test_open_database.moc"
