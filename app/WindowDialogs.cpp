@@ -42,7 +42,7 @@ void showMessage(QWidget* window, QMessageBox::Icon icon, const QString& caption
                  const QString& text)
 {
     CentredMessageBox box(icon, caption, text, QMessageBox::NoButton, window);
-    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
     box.exec();
 }
 

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Starts the window under Xvfb on the demo database, chooses the database and the demo pack,
+# keeps 3 months, runs the merge and saves a picture of the window as docs/screenshot.png.
+# Usage: scripts/screenshot.sh [BUILD_DIR]   (default build; configured and built when missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools=(xvfb xauth x11-utils xdotool imagemagick)
+missing=()
+for p in "${tools[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Устанавливаем: ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+build=${1:-build}
+[ -f "$build/CMakeCache.txt" ] || scripts/setup.sh "$build"
+cmake --build "$build" --target pu3merge pu3merge-fixture
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$build/tests/pu3merge-fixture" "$work/demo"
+mkdir -p "$work/appdata/Quorvine"
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+# The two file dialogs are answered in advance; everything else goes through the window.
+APPDATA="$work/appdata" QT_QPA_PLATFORM=xcb \
+PU3MERGE_DATABASE_FILE="$work/demo/data.db" PU3MERGE_PACK_FILE="$work/demo/pack.txt" \
+  "$build/app/pu3merge" >/dev/null 2>&1 &
+app_pid=$!
+
+window=$(xdotool search --sync --onlyvisible --name "Объединение пачек ПУ-3" | head -n 1)
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.7; }
+
+click 353 57               # "..." beside the database path
+click 737 57               # "..." beside the pack path
+click 33 117               # the track bar's slider, then three steps to the right
+xdotool key --window "$window" Right Right Right
+sleep 0.3
+click 678 552              # "Объединить данные"
+sleep 1
+click 200 352              # the first person
+mkdir -p docs
+import -window "$window" docs/screenshot.png
+echo "docs/screenshot.png"

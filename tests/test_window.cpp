@@ -1,0 +1,614 @@
+#include "app/Clock.h"
+#include "app/ListGrid.h"
+#include "app/Maker.h"
+#include "app/Unit1.h"
+#include "app/WindowDialogs.h"
+#include "support/Fixtures.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+// The real window, offscreen, over a fixture database, with scripted dialogs; the window's
+// own message boxes and file dialogs are driven from inside their event loops.
+class TestWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startState();
+    void controlGeometry_data();
+    void controlGeometry();
+    void tabFromPackButtonGoesToPersons();
+    void monthsBox();
+    void gridsFollowTheLists();
+    void gridMovesReachTheLists();
+    void mergeWithNothingChosenShowsNotice();
+    void helpAndWebPage();
+    void exitProgram_data();
+    void exitProgram();
+
+    void messageDialogs_data();
+    void messageDialogs();
+    void databaseDialog();
+
+private:
+    void openDatabase();
+    QString logPath() const { return m_dir->filePath(QStringLiteral("Quorvine/log.txt")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<TForm1> m_form;
+};
+
+namespace {
+
+// Runs act on the next modal dialog once it is open (inside its own event loop).
+void whenModal(std::function<void(QWidget*)> act, int triesLeft = 200)
+{
+    QTimer::singleShot(triesLeft == 200 ? 0 : 10, [act = std::move(act), triesLeft] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            act(modal);
+        else if (triesLeft > 0)
+            whenModal(act, triesLeft - 1);
+    });
+}
+
+QStringList gridRows(ListGrid* grid)
+{
+    QStringList rows;
+    const QAbstractItemModel* model = grid->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells << model->index(r, c).data().toString();
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+QStringList gridTitles(ListGrid* grid)
+{
+    QStringList titles;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        titles << grid->model()->headerData(c, Qt::Horizontal).toString();
+    return titles;
+}
+
+QList<int> gridWidths(ListGrid* grid)
+{
+    QList<int> widths;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        widths << grid->horizontalHeader()->sectionSize(c);
+    return widths;
+}
+
+// What a modal message box showed, and the button it was closed with.
+struct BoxSeen {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons; // visible ones, in order
+    QString defaultButton;
+};
+
+BoxSeen readBox(QWidget* modal)
+{
+    BoxSeen seen;
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box)
+        return seen;
+    seen.caption = box->windowTitle();
+    seen.text = box->text();
+    seen.icon = box->icon();
+    for (QAbstractButton* button : box->buttons()) {
+        if (!button->isHidden())
+            seen.buttons << button->text();
+    }
+    if (box->defaultButton())
+        seen.defaultButton = box->defaultButton()->text();
+    return seen;
+}
+
+} // namespace
+
+void TestWindow::initTestCase()
+{
+    // As at program start.
+    QApplication::setApplicationName(AppTitle);
+}
+
+void TestWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    qputenv("APPDATA", QFile::encodeName(m_dir->path()));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Quorvine")));
+    Fixtures::createDatabase(m_dir->filePath(QStringLiteral("data.db")));
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_form = std::make_unique<TForm1>(m_dialogs.get());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestWindow::cleanup()
+{
+    m_form.reset();
+    QVERIFY2(m_dialogs->scriptDone(), "a scripted dialog was not shown");
+    m_dialogs.reset();
+    m_dir.reset();
+    Clock::setNow({});
+}
+
+void TestWindow::openDatabase()
+{
+    m_dialogs->expectDatabaseFile(m_dir->filePath(QStringLiteral("data.db")));
+    QTest::mouseClick(m_form->Button1, Qt::LeftButton);
+    QVERIFY(m_form->session().database.OrganizationList.isOpen());
+}
+
+void TestWindow::startState()
+{
+    TForm1& f = *m_form;
+    QCOMPARE(f.windowTitle(), QStringLiteral("Объединение пачек ПУ-3"));
+    QCOMPARE(f.size(), QSize(776, 672));
+    QCOMPARE(f.minimumSize(), QSize(776, 672));
+    f.resize(500, 400);
+    QCOMPARE(f.size(), QSize(776, 672));
+
+    QCOMPARE(f.Label1->text(), QStringLiteral("Путь к базе данных программы \"Ввод ДПУ\":"));
+    QCOMPARE(f.Label2->text(), QStringLiteral("Загружемая пачка с данными:"));
+    QCOMPARE(f.Label3->text(), QStringLiteral("Сохранить исходные данные за месяцы:"));
+    QCOMPARE(f.Label6->text(), QStringLiteral("Рабочие пачки ПУ-3 (выберите нужную):"));
+    QCOMPARE(f.Label7->text(), QStringLiteral("Организации (выберите нужную):"));
+    QCOMPARE(f.Label4->text(), Maker::CreditLine);
+    QCOMPARE(f.Label5->text(), Maker::WebCaption);
+    QCOMPARE(f.Button1->text(), QStringLiteral("..."));
+    QCOMPARE(f.Button2->text(), QStringLiteral("..."));
+    QCOMPARE(f.Button3->text(), QStringLiteral("Объединить данные"));
+    QCOMPARE(f.Button4->text(), QStringLiteral("Справка"));
+    QCOMPARE(f.Button5->text(), QStringLiteral("Выход"));
+
+    for (QLineEdit* box : {f.Edit1, f.Edit2, f.Edit3}) {
+        QVERIFY(box->isReadOnly());
+        QCOMPARE(box->text(), QString());
+    }
+    QCOMPARE(f.TrackBar1->minimum(), 0);
+    QCOMPARE(f.TrackBar1->maximum(), 12);
+    QCOMPARE(f.TrackBar1->value(), 0);
+    QCOMPARE(f.TrackBar1->tickPosition(), QSlider::TicksBelow);
+    QCOMPARE(f.TrackBar1->tickInterval(), 1);
+
+    QCOMPARE(f.RadioGroup1->title(), QStringLiteral("Сведения о стаже"));
+    const auto radios = f.RadioGroup1->findChildren<QRadioButton*>();
+    QCOMPARE(radios.size(), 2);
+    QCOMPARE(radios[0]->text(), QStringLiteral("Добавлять"));
+    QCOMPARE(radios[1]->text(), QStringLiteral("Заменять"));
+    QVERIFY(radios[0]->y() == radios[1]->y() && radios[0]->x() < radios[1]->x());
+    QVERIFY(radios[1]->isChecked());
+    QCOMPARE(f.session().ExperienceMode, 1);
+    radios[0]->click();
+    QCOMPARE(f.session().ExperienceMode, 0);
+
+    QCOMPARE(f.CheckBox1->text(), QStringLiteral("Сохранять журнал работы программы"));
+    QVERIFY(f.CheckBox1->isChecked());
+
+    QVERIFY(f.Memo1->isReadOnly());
+    QCOMPARE(f.Memo1->toPlainText(), QString());
+    QCOMPARE(f.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(f.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+
+    QCOMPARE(f.Label5->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    QCOMPARE(f.Label5->font().pixelSize(), 15);
+    QVERIFY(!f.Label5->font().underline());
+    QCOMPARE(f.Label5->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(f.Label1->font().pixelSize(), 14);
+
+    // The grids: only their columns, in order, with their titles and widths; empty at start.
+    QCOMPARE(gridTitles(f.DBGrid3), (QStringList{"Организация", "УНП", "УНПФ"}));
+    QCOMPARE(gridTitles(f.DBGrid1), (QStringList{"Тип", "Год", "Квартал", "Имя пачки"}));
+    QCOMPARE(gridTitles(f.DBGrid2),
+             (QStringList{"Номер страхования", "Фамилия", "Имя", "Отчество", "Категория",
+                          "Дата контр.", "№ контр."}));
+    for (ListGrid* grid : {f.DBGrid1, f.DBGrid2, f.DBGrid3}) {
+        QCOMPARE(grid->model()->rowCount(), 0);
+        QVERIFY(grid->verticalHeader()->isVisible()); // the row indicator
+        QVERIFY(grid->horizontalHeader()->isVisible());
+        QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+}
+
+void TestWindow::controlGeometry_data()
+{
+    // Start rectangle, and the rectangle after the window grew by 100 × 50.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("start");
+    QTest::addColumn<QRect>("grown");
+
+    auto row = [](const char* name, QRect start, QRect grown) {
+        QTest::newRow(name) << QString::fromLatin1(name) << start << grown;
+    };
+    auto fixed = [&](const char* name, QRect start) { row(name, start, start); };
+    fixed("Edit1", {25, 41, 312, 30});
+    fixed("Button1", {338, 41, 31, 32});
+    fixed("Edit2", {409, 41, 312, 30});
+    fixed("Button2", {722, 41, 31, 32});
+    fixed("TrackBar1", {25, 105, 296, 40});
+    fixed("Edit3", {320, 105, 49, 24});
+    fixed("RadioGroup1", {409, 79, 336, 50});
+    fixed("CheckBox1", {409, 128, 311, 27});
+    fixed("DBGrid3", {24, 184, 345, 120});
+    fixed("DBGrid1", {407, 184, 346, 120});
+    row("DBGrid2", {23, 314, 730, 217}, {23, 314, 830, 267});
+    row("Memo1", {25, 535, 558, 97}, {25, 585, 658, 97});
+    row("Button3", {604, 537, 149, 31}, {704, 587, 149, 31});
+    row("Button4", {604, 577, 149, 31}, {704, 627, 149, 31});
+    row("Button5", {604, 617, 149, 31}, {704, 667, 149, 31});
+    // Labels: their place; their width is what their text takes.
+    fixed("Label1", {23, 22, 0, 16});
+    fixed("Label3", {23, 86, 0, 16});
+    fixed("Label6", {407, 164, 0, 16});
+    row("Label4", {25, 648, 0, 16}, {25, 698, 0, 16});
+    row("Label5", {192, 648, 0, 16}, {192, 698, 0, 16});
+}
+
+void TestWindow::controlGeometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, start);
+    QFETCH(QRect, grown);
+    auto* control = m_form->findChild<QWidget*>(name);
+    QVERIFY(control);
+    auto compare = [&](const QRect& expected) {
+        QRect actual = control->geometry();
+        if (expected.width() == 0)
+            actual.setWidth(0);
+        return actual == expected;
+    };
+    QVERIFY2(compare(start), qPrintable(QStringLiteral("%1 at start").arg(name)));
+    m_form->resize(876, 722);
+    QVERIFY2(compare(grown), qPrintable(QStringLiteral("%1 grown").arg(name)));
+}
+
+void TestWindow::tabFromPackButtonGoesToPersons()
+{
+    QApplication::setActiveWindow(m_form.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_form->Button2->setFocus();
+    QTest::keyClick(m_form->Button2, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_form->DBGrid2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_form->Button3));
+}
+
+void TestWindow::monthsBox()
+{
+    TForm1& f = *m_form;
+    QCOMPARE(f.Edit3->text(), QString());
+    f.TrackBar1->setValue(12);
+    QCOMPARE(f.Edit3->text(), QStringLiteral("1-12"));
+    QCOMPARE(f.session().MonthsToKeep, 12);
+    f.TrackBar1->setValue(0);
+    QCOMPARE(f.Edit3->text(), QStringLiteral("0"));
+    // Arrow keys move it by one, page keys by two.
+    QTest::keyClick(f.TrackBar1, Qt::Key_Right);
+    QCOMPARE(f.Edit3->text(), QStringLiteral("1-1"));
+    QTest::keyClick(f.TrackBar1, Qt::Key_PageUp);
+    QCOMPARE(f.TrackBar1->value(), 3);
+    QCOMPARE(f.Edit3->text(), QStringLiteral("1-3"));
+    QCOMPARE(f.session().MonthsToKeep, 3);
+}
+
+void TestWindow::gridsFollowTheLists()
+{
+    openDatabase();
+    TForm1& f = *m_form;
+    const QString db = m_dir->filePath(QStringLiteral("data.db"));
+    QCOMPARE(f.Edit1->text(), db);
+
+    QCOMPARE(gridRows(f.DBGrid3),
+             Fixtures::queryRows(db, QStringLiteral("select name, ifnull(unp_tax, ''),"
+                                                    " ifnull(unp_fond, '') from organization")));
+    QCOMPARE(gridRows(f.DBGrid1),
+             Fixtures::queryRows(db, QStringLiteral("select type, year, quarter, alias from package"
+                                                    " where organization_id = 1 and"
+                                                    " package_type = 'THIRD_PU' and status = 'DRAFT'")));
+    QCOMPARE(gridRows(f.DBGrid2),
+             Fixtures::queryRows(db, QStringLiteral("select insurance_number, last_name,"
+                                                    " first_name, middle_name, category_code,"
+                                                    " ifnull(order_date, ''), ifnull(order_number, '')"
+                                                    " from third_pu where package_id = 1")));
+    // The reloads keep the widths.
+    QCOMPARE(gridWidths(f.DBGrid3), (QList<int>{165, 70, 70}));
+    QCOMPARE(gridWidths(f.DBGrid1), (QList<int>{80, 50, 70, 105}));
+    QCOMPARE(gridWidths(f.DBGrid2).mid(0, 6), (QList<int>{140, 160, 80, 80, 78, 80}));
+
+    // A move of the list moves its grid and reloads the grids below.
+    Database& d = f.session().database;
+    QCOMPARE(f.DBGrid3->currentIndex().row(), 0);
+    d.OrganizationList.moveTo(1);
+    QCOMPARE(f.DBGrid3->currentIndex().row(), 1);
+    QCOMPARE(gridRows(f.DBGrid1), QStringList{QStringLiteral("ИСХД|2019|4|Василёк")});
+    QCOMPARE(f.DBGrid1->currentIndex().row(), 0);
+    QCOMPARE(gridRows(f.DBGrid2).size(), 1);
+}
+
+void TestWindow::gridMovesReachTheLists()
+{
+    openDatabase();
+    TForm1& f = *m_form;
+    DbList& organizations = f.session().database.OrganizationList;
+    DbList& packs = f.session().database.PackageList;
+
+    // A click on a row.
+    ListGrid* grid = f.DBGrid3;
+    const QModelIndex third = grid->model()->index(2, 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(third).center());
+    QCOMPARE(organizations.currentRow(), 2);
+    QCOMPARE(gridRows(f.DBGrid1), QStringList{QStringLiteral("ИСХД|2019|4|Лютик")});
+
+    // The arrows, the page keys and the wheel.
+    QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(organizations.currentRow(), 1);
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    QCOMPARE(organizations.currentRow(), 3);
+    QCOMPARE(grid->currentIndex().row(), 3);
+    QWheelEvent up(QPointF(20, 20), grid->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                   QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &up);
+    QCOMPARE(organizations.currentRow(), 2);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(organizations.currentRow(), 3);
+    QCOMPARE(packs.rowCount(), 0);
+
+    // The down arrow on the last organisation reloads its packs once, not at every press.
+    QSignalSpy reloads(&packs, &DbList::reset);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QVERIFY(reloads.count() > 0);
+    const auto afterFirst = reloads.count();
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(reloads.count(), afterFirst);
+    QCOMPARE(organizations.currentRow(), 3);
+
+    // The packs grid moves the persons.
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(organizations.currentRow(), 0);
+    QCOMPARE(gridRows(f.DBGrid2).size(), 3);
+    QTest::keyClick(f.DBGrid1, Qt::Key_Down);
+    QCOMPARE(packs.currentRow(), 1);
+    QCOMPARE(gridRows(f.DBGrid2), QStringList());
+}
+
+void TestWindow::mergeWithNothingChosenShowsNotice()
+{
+    m_dialogs->expectNotice();
+    QTest::mouseClick(m_form->Button3, Qt::LeftButton);
+    QCOMPARE(m_dialogs->shown,
+             QStringList{QStringLiteral("Notice: Не выбран файл программы ВводДПУ с исходными данными")});
+}
+
+void TestWindow::helpAndWebPage()
+{
+    QTest::mouseClick(m_form->Button4, Qt::LeftButton);
+    QTest::mouseClick(m_form->Label5, Qt::LeftButton);
+    QCOMPARE(m_dialogs->shellOpened,
+             (QStringList{QDir(QCoreApplication::applicationDirPath())
+                              .filePath(QStringLiteral("help.doc")),
+                          Maker::WebAddress}));
+    QCOMPARE(m_form->Memo1->toPlainText(), QString()); // nothing logged
+}
+
+void TestWindow::exitProgram_data()
+{
+    QTest::addColumn<bool>("keepLog");
+    QTest::addColumn<bool>("folderThere");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("failurePrefix"); // empty: no failure box
+
+    QTest::newRow("box checked: the log is appended") << true << true << true << QString();
+    QTest::newRow("box unchecked: the file is left alone") << false << true << false << QString();
+    QTest::newRow("folder missing: failure shown, window closed")
+        << true << false << false << QStringLiteral("Cannot create file");
+}
+
+void TestWindow::exitProgram()
+{
+    QFETCH(bool, keepLog);
+    QFETCH(bool, folderThere);
+    QFETCH(bool, written);
+    QFETCH(QString, failurePrefix);
+
+    TForm1& f = *m_form;
+    openDatabase();
+    // An entry wider than the pane goes to the file as the lines the pane shows.
+    const QString wide = QStringLiteral("Длинная строка журнала ").repeated(12).trimmed();
+    f.session().workLog.addLine(wide);
+    f.session().workLog.addLine(QStringLiteral("Последняя строка"));
+    const QStringList entries = f.session().workLog.lines();
+    const QStringList shownLines = f.session().logDisplayLines();
+    QVERIFY(shownLines.size() >= entries.size() + 2);
+    QCOMPARE(shownLines.join(QString()), entries.join(QString()));
+    QVERIFY(shownLines.contains(QStringLiteral("Последняя строка")));
+
+    const QByteArray before = "old log\r\n";
+    if (folderThere)
+        Fixtures::writeBytes(logPath(), before);
+    else
+        QVERIFY(QDir(m_dir->filePath(QStringLiteral("Quorvine"))).removeRecursively());
+    f.CheckBox1->setChecked(keepLog);
+    Clock::setNow([] { return QDateTime(QDate(2019, 5, 28), QTime(0, 0)); });
+
+    BoxSeen box;
+    bool boxShown = false;
+    if (!failurePrefix.isEmpty()) {
+        whenModal([&](QWidget* modal) {
+            box = readBox(modal);
+            boxShown = true;
+            modal->close();
+        });
+    }
+    QTest::mouseClick(f.Button5, Qt::LeftButton);
+
+    QVERIFY(!f.isVisible());
+    QVERIFY(!f.session().database.OrganizationList.isOpen());
+    QVERIFY(!f.session().database.PackageList.isOpen());
+    QVERIFY(!f.session().database.PersonList.isOpen());
+    QCOMPARE(boxShown, !failurePrefix.isEmpty());
+    if (boxShown) {
+        QCOMPARE(box.caption, AppTitle);
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+        QVERIFY2(box.text.startsWith(failurePrefix), qPrintable(box.text));
+        QVERIFY(box.text.endsWith(u'.'));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("Quorvine"))));
+    }
+    if (!folderThere)
+        return;
+    QFile file(logPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    if (!written) {
+        QCOMPARE(after, before);
+        return;
+    }
+    QStringDecoder cp1251("windows-1251");
+    const QStringList lines = QString(cp1251.decode(after)).split(QStringLiteral("\r\n"));
+    const QStringList expected =
+        QStringList{QStringLiteral("old log"), QString(), QStringLiteral("-------------------"),
+                    QLocale::system().toString(QDate(2019, 5, 28), QLocale::ShortFormat),
+                    QStringLiteral("-------------------")}
+        + shownLines + QStringList{QString()};
+    QCOMPARE(lines, expected);
+}
+
+void TestWindow::messageDialogs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("press"); // a button's text, or "close" for the close box
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<int>("answer");
+
+    const QStringList yesNo{QStringLiteral("&Yes"), QStringLiteral("&No")};
+    const QStringList ok{QStringLiteral("OK")};
+    auto row = [](const char* name, const QString& kind, const QString& press,
+                  const QString& caption, QMessageBox::Icon icon, const QStringList& buttons,
+                  Answer answer) {
+        QTest::newRow(name) << kind << press << caption << int(icon) << buttons << int(answer);
+    };
+    const QString information = QStringLiteral("information"), notice = QStringLiteral("notice"),
+                  warning = QStringLiteral("warning"), confirm = QStringLiteral("confirm");
+    const QString OK = QStringLiteral("OK"), Yes = QStringLiteral("&Yes"),
+                  No = QStringLiteral("&No"), close = QStringLiteral("close");
+    row("information", information, OK, QStringLiteral("Information"), QMessageBox::Information,
+        ok, Answer::None);
+    row("notice", notice, OK, AppTitle, QMessageBox::NoIcon, ok, Answer::None);
+    row("warning, yes", warning, Yes, QStringLiteral("Warning"), QMessageBox::Warning, yesNo,
+        Answer::Yes);
+    row("warning, no", warning, No, QStringLiteral("Warning"), QMessageBox::Warning, yesNo,
+        Answer::No);
+    row("warning, closed", warning, close, QStringLiteral("Warning"), QMessageBox::Warning,
+        yesNo, Answer::None);
+    row("confirm, yes", confirm, Yes, QStringLiteral("Confirm"), QMessageBox::Question, yesNo,
+        Answer::Yes);
+    row("confirm, closed", confirm, close, QStringLiteral("Confirm"), QMessageBox::Question,
+        yesNo, Answer::None);
+}
+
+void TestWindow::messageDialogs()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, press);
+    QFETCH(QString, caption);
+    QFETCH(int, icon);
+    QFETCH(QStringList, buttons);
+    QFETCH(int, answer);
+
+    WindowDialogs dialogs(m_form.get());
+    BoxSeen seen;
+    whenModal([&](QWidget* modal) {
+        seen = readBox(modal);
+        if (press == QStringLiteral("close")) {
+            modal->close();
+            return;
+        }
+        for (QAbstractButton* button : static_cast<QMessageBox*>(modal)->buttons()) {
+            if (button->text() == press)
+                button->click();
+        }
+    });
+    const QString text = QStringLiteral("Текст сообщения");
+    Answer result = Answer::None;
+    if (kind == QStringLiteral("information"))
+        dialogs.ShowInformation(text);
+    else if (kind == QStringLiteral("notice"))
+        dialogs.ShowNotice(text);
+    else if (kind == QStringLiteral("warning"))
+        result = dialogs.AskWarning(text);
+    else
+        result = dialogs.AskConfirmation(text);
+
+    QCOMPARE(seen.caption, caption);
+    QCOMPARE(seen.text, text);
+    QCOMPARE(int(seen.icon), icon);
+    QCOMPARE(seen.buttons, buttons);
+    QCOMPARE(seen.defaultButton, buttons.first());
+    QCOMPARE(int(result), answer);
+}
+
+void TestWindow::databaseDialog()
+{
+    // The proposed folder and name, the one filter, and a typed name that does not exist
+    // taken with the default extension.
+    WindowDialogs dialogs(m_form.get());
+    QStringList filters;
+    QString proposed;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        filters = dialog->nameFilters();
+        proposed = dialog->selectedFiles().value(0);
+        dialog->selectFile(QStringLiteral("new"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QString chosen;
+    QVERIFY(dialogs.ChooseDatabaseFile(m_dir->path() + u'/', QStringLiteral("data.db"), chosen));
+    QCOMPARE(filters,
+             QStringList{QStringLiteral("Файл базы данных программы \"ВводДПУ\" (data.db)")});
+    QCOMPARE(proposed, m_dir->filePath(QStringLiteral("data.db")));
+    QCOMPARE(chosen, QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("new.db"))));
+
+    // An answer given in advance is taken once, without a dialog.
+    dialogs.nextPackFile = QStringLiteral("/d/pack.txt");
+    QVERIFY(dialogs.ChoosePackFile(QString(), chosen));
+    QCOMPARE(chosen, QStringLiteral("/d/pack.txt"));
+    QVERIFY(dialogs.nextPackFile.isEmpty());
+}
+
+QTEST_MAIN(TestWindow)
+#include "test_window.moc"
