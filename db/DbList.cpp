@@ -207,6 +207,19 @@ QString DbList::searchKey(int column, const QVariant& value) const
     return u't' + displayText(value).toCaseFolded();
 }
 
+QString DbList::rowKey(int row, const QList<int>& columns) const
+{
+    QString key;
+    for (int c : columns) {
+        const QString part = keyOf(row, c);
+        if (part.isEmpty())
+            return QString();
+        key += part;
+        key += QChar(0); // keeps "ab"+"c" apart from "a"+"bc"
+    }
+    return key;
+}
+
 const QHash<QString, int>& DbList::indexFor(const QList<int>& columns)
 {
     QString name;
@@ -214,25 +227,53 @@ const QHash<QString, int>& DbList::indexFor(const QList<int>& columns)
         name += QString::number(c) + u',';
     auto found = m_indexes.find(name);
     if (found != m_indexes.end())
-        return *found;
-    QHash<QString, int> index;
-    index.reserve(qsizetype(m_rows.size()));
+        return found->firstRow;
+    Index index{columns, {}};
+    index.firstRow.reserve(qsizetype(m_rows.size()));
     for (int row = 0; row < int(m_rows.size()); ++row) {
-        QString key;
-        bool usable = true;
-        for (int c : columns) {
-            const QString part = keyOf(row, c);
-            if (part.isEmpty()) {
-                usable = false;
-                break;
-            }
-            key += part;
-            key += QChar(0); // keeps "ab"+"c" apart from "a"+"bc"
-        }
-        if (usable && !index.contains(key))
-            index.insert(key, row);
+        const QString key = rowKey(row, columns);
+        if (!key.isEmpty() && !index.firstRow.contains(key))
+            index.firstRow.insert(key, row);
     }
-    return *m_indexes.insert(name, std::move(index));
+    return m_indexes.insert(name, std::move(index))->firstRow;
+}
+
+void DbList::appendRows(const QString& sql, const QVariantList& params)
+{
+    if (!m_open)
+        return;
+    std::vector<QVariantList> rows;
+    {
+        Statement query(m_connection, sql);
+        query.bind(params);
+        bool sameColumns = query.columnCount() == m_columns.size();
+        for (int c = 0; sameColumns && c < query.columnCount(); ++c)
+            sameColumns = query.columnName(c) == m_columns[c];
+        if (!sameColumns)
+            throw Failure(QStringLiteral("Запрос возвращает другие поля, чем список"));
+        while (query.step()) {
+            QVariantList row;
+            row.reserve(m_columns.size());
+            for (int c = 0; c < m_columns.size(); ++c)
+                row.append(query.value(c));
+            rows.push_back(std::move(row));
+        }
+    }
+    if (rows.empty())
+        return;
+    const int first = int(m_rows.size());
+    emit rowsAboutToBeAppended(first, first + int(rows.size()) - 1);
+    for (QVariantList& row : rows)
+        m_rows.push_back(std::move(row));
+    for (Index& index : m_indexes) {
+        for (int row = first; row < int(m_rows.size()); ++row) {
+            const QString key = rowKey(row, index.columns);
+            if (!key.isEmpty() && !index.firstRow.contains(key))
+                index.firstRow.insert(key, row);
+        }
+    }
+    m_atEnd = false;
+    emit rowsAppended();
 }
 
 bool DbList::locate(const QStringList& columns, const QVariantList& values)

@@ -50,18 +50,27 @@ public:
     // regard to case, numbers as numbers) becomes current. Not found leaves the current row.
     bool locate(const QStringList& columns, const QVariantList& values);
 
+    // Appends the rows of a query on the same table with the same columns, for rows that were
+    // added after the list was opened and that its own query returns after the rows it holds
+    // (a new largest key). The list then holds what a reopen would give, without reading the
+    // rows it already holds again; the current row stays.
+    void appendRows(const QString& sql, const QVariantList& params);
+
     // The reaction to a new current row (the browse chain).
     std::function<void()> afterScroll;
 
 signals:
     void reset();              // opened or closed: the rows are new
     void currentChanged(int row);
+    void rowsAboutToBeAppended(int first, int last);
+    void rowsAppended();
 
 private:
     enum class Kind { Text, Number };
     void setCurrent(int row);
     QString keyOf(int row, int column) const;
     QString searchKey(int column, const QVariant& value) const;
+    QString rowKey(int row, const QList<int>& columns) const; // empty when it cannot match
     const QHash<QString, int>& indexFor(const QList<int>& columns);
 
     Connection& m_connection;
@@ -74,5 +83,9 @@ private:
     int m_current = -1;
     bool m_atStart = false;
     bool m_atEnd = false;
-    QHash<QString, QHash<QString, int>> m_indexes; // column set -> key -> first row
+    struct Index {
+        QList<int> columns;
+        QHash<QString, int> firstRow; // key -> first row with it
+    };
+    QHash<QString, Index> m_indexes; // by column set
 };

@@ -11,6 +11,9 @@ ListModel::ListModel(DbList& list, QList<Column> columns, QObject* parent)
         beginResetModel();
         endResetModel();
     });
+    connect(&m_list, &DbList::rowsAboutToBeAppended, this,
+            [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+    connect(&m_list, &DbList::rowsAppended, this, [this] { endInsertRows(); });
 }
 
 int ListModel::rowCount(const QModelIndex& parent) const

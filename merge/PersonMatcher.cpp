@@ -133,8 +133,11 @@ qlonglong PersonMatcher::CreatePerson(const PersonFields& fields)
                                           " third_pu_original_id) values (?, ?, ?)"),
                            {month, id, id});
     }
-    m_db.PersonList.close();
-    m_db.PersonList.open();
+    // The list now holds what reopening it would give: the persons of the pack, the new one
+    // last, since the engine returns them in the order of their ids. Only the new row is read,
+    // so that a pack of many new persons does not read the whole pack again for each of them.
+    m_db.PersonList.appendRows(
+        QStringLiteral("select * from third_pu where package_id = ? and id = ?"), {packageId, id});
     m_db.PersonList.locate({QStringLiteral("id")}, {id});
     return id;
 }

@@ -144,6 +144,7 @@ private slots:
     void matchingPersons();
     void confirmationQuestionIsBuiltOfFiveParts();
     void createdPersonHasTwelveMonthsAndIsCurrent();
+    void createdPersonIsFoundByALaterRecord();
     void latinizeNumber();
 
     void keepMonths_data();
@@ -464,6 +465,21 @@ void TestMerge::createdPersonHasTwelveMonthsAndIsCurrent()
              months);
     QCOMPARE(merge.currentPerson(), id.toLongLong());
     QCOMPARE(merge.session.database.PersonList.rowCount(), 4);
+}
+
+void TestMerge::createdPersonIsFoundByALaterRecord()
+{
+    const QString novikov = person("8030387F006PB5", "Новиков", "Олег", "Игоревич");
+    Merge merge(pack({novikov, month(1, "11"), month(5, "55"), novikov, month(1, "22"),
+                      month(5, "66")}));
+    QVERIFY(merge.run(3));
+    const QString id = merge.one("select max(id) from third_pu");
+    QCOMPARE(merge.rows("select payment_sum from third_pu_payments where third_pu_id = " + id
+                        + " and month in (1, 5) order by month"),
+             QStringList({"11", "66"}));
+    QCOMPARE(merge.walkLog().count("Сотрудник найден"), 1);
+    QCOMPARE(merge.one("select count(*) from third_pu where insurance_number = '8030387F006PB5'"),
+             QString("1"));
 }
 
 void TestMerge::latinizeNumber()
