@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The main job on a demo: installs what is missing and builds, writes a demo database of the
+# outside program and a demo pack file into demo/, merges the pack with the headless command
+# (the work log goes to the terminal), then opens the window on the same demo where a display
+# exists.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+demo=$PWD/demo
+build/tests/pu3merge-fixture "$demo"
+# The window proposes the database configured for the outside program in dpu.cfg and keeps
+# its work log in Quorvine/log.txt under the same application-data folder.
+mkdir -p "$demo/Quorvine"
+cat > "$demo/dpu.cfg" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<config><preferences><dpu.datasource.sqliteFilePth>$demo/data.db</dpu.datasource.sqliteFilePth></preferences></config>
+XML
+export APPDATA=$demo
+
+echo "== Объединение демонстрационной пачки: pu3merge-cli --db demo/data.db --pack demo/pack.txt --keep-months 3 --confirm-name yes"
+status=0
+build/cli/pu3merge-cli --db "$demo/data.db" --pack "$demo/pack.txt" --keep-months 3 \
+  --confirm-name yes || status=$?
+echo "== Код завершения: $status; резервная копия: $(ls "$demo"/*.bak | tail -1)"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "== Окно программы: база demo/data.db предлагается в диалоге кнопки «...»"
+  build/app/pu3merge
+fi
+exit "$status"
