@@ -13,19 +13,52 @@ LineKind kindOf(QStringView line)
     return LineKind::Other;
 }
 
+namespace {
+// The position of the next "=" from from on; -1 when there is none. A plain loop: lines are
+// short and fields are many, so a call into the library per sign costs more than the scan.
+qsizetype nextSign(QStringView line, qsizetype from)
+{
+    const char16_t* text = line.utf16();
+    for (qsizetype i = from, n = line.size(); i < n; ++i) {
+        if (text[i] == u'=')
+            return i;
+    }
+    return -1;
+}
+}
+
 QString field(QStringView line, int k)
 {
     qsizetype begin = 0;
     for (int i = 1; i < k; ++i) {
-        const qsizetype sign = line.indexOf(u'=', begin);
+        const qsizetype sign = nextSign(line, begin);
         if (sign < 0)
             return QString();
         begin = sign + 1;
     }
-    const qsizetype end = line.indexOf(u'=', begin);
+    const qsizetype end = nextSign(line, begin);
     if (end < 0)
         return QString();
     return line.mid(begin, end - begin).toString();
+}
+
+Fields::Fields(QStringView line)
+    : m_line(line)
+{
+    const char16_t* text = line.utf16();
+    for (qsizetype i = 0, n = line.size(); i < n; ++i) {
+        if (text[i] == u'=')
+            m_signs.append(i);
+    }
+}
+
+QStringView Fields::view(int k) const
+{
+    // Field k ends at sign k and starts after sign k-1.
+    if (k < 1 || k > m_signs.size())
+        return QStringView();
+    const qsizetype begin = k == 1 ? 0 : m_signs[k - 2] + 1;
+    return m_line.mid(begin, m_signs[k - 1] - begin);
 }
 
 QString payerNumber(QStringView line)

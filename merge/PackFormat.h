@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 
 // The lines of a PU-3 pack file: a header line, a payer line, then person records with their
 // month and experience lines. Key words are Cyrillic capitals and are compared exactly.
@@ -21,6 +22,21 @@ LineKind kindOf(QStringView line);
 // Field k (from 1) of a line divided by "=": the text after "=" number k-1 and before "="
 // number k; empty when the line has fewer than k "=" signs.
 QString field(QStringView line, int k);
+
+// The fields of one line, found in one pass over it: view(k) and text(k) follow the rule of
+// field() above. The line must outlive the views.
+class Fields
+{
+public:
+    explicit Fields(QStringView line);
+    QStringView view(int k) const;
+    QString text(int k) const { return view(k).toString(); }
+    int signCount() const { return int(m_signs.size()); }
+
+private:
+    QStringView m_line;
+    QVarLengthArray<qsizetype, 32> m_signs; // positions of the "=" signs
+};
 
 // The payer number of the payer line: from the seventh character up to the first "=" at or
 // after it; empty without such an "=".

@@ -260,6 +260,7 @@ void TestPackFile::fields()
     QFETCH(int, k);
     QFETCH(QString, value);
     QCOMPARE(PackFormat::field(line, k), value);
+    QCOMPARE(PackFormat::Fields(line).text(k), value);
 }
 
 void TestPackFile::payerNumber_data()
