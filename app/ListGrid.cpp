@@ -33,6 +33,7 @@ protected:
         const QPointF triangle[3] = {{c.x() - 2.5, c.y() - 4.5}, {c.x() - 2.5, c.y() + 4.5},
                                      {c.x() + 2.5, c.y()}};
         painter->save();
+        painter->setClipRect(rect); // the section's painting leaves its own clip behind
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
         painter->setBrush(palette().windowText());
