@@ -72,7 +72,7 @@ QString singleTextOf(QXmlStreamReader& xml, const QString& path)
 // its first child "preferences", that one's first child "dpu.datasource.sqliteFilePth", and
 // its text. Nothing when the file names no such element. The reader never loads an outside
 // DTD or resolves an outside entity, so the settings file cannot make the tool read other
-// files; an entity that is not resolved fails as content other than text.
+// files; a settings file that declares an outside entity is refused.
 std::optional<QString> readConfiguredPath(const QString& path)
 {
     QFile file(path);
@@ -102,7 +102,9 @@ std::optional<QString> readConfiguredPath(const QString& path)
     while (!xml.atEnd())
         xml.readNext();
     if (xml.hasError())
-        failSettings(path, QStringLiteral("%1 (строка %2)").arg(xml.errorString()).arg(xml.lineNumber()));
+        failSettings(path, QStringLiteral("%1 (строка %2)")
+                               .arg(xml.errorString())
+                               .arg(xml.lineNumber()));
     return configured;
 }
 

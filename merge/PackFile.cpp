@@ -164,17 +164,20 @@ void PackFile::open()
 #else
     const QByteArray name = QFile::encodeName(m_path);
     int fd;
+    // Not blocking while opening, so that a pipe put in the file's place cannot hang the
+    // program; only a regular file is read.
     do {
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         throw InOutError(codeForErrno(errno, m_path));
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = info.st_mode != 0 ? EACCES : errno;
         ::close(fd);
         throw InOutError(codeForErrno(error, m_path));
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Without mandatory share modes, a shared advisory lock stands for "shared for reading
     // only": a program that takes the exclusive lock to write is kept out, and one that holds
     // it already keeps this one out. A file system without locks is read unlocked.

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -326,6 +327,8 @@ void TestPackFile::openingFailures_data()
         << QStringLiteral("nowhere/pack.txt") << false << 3 << QStringLiteral("Invalid filename");
     QTest::newRow("a folder")
         << QStringLiteral("folder") << false << 5 << QStringLiteral("File access denied");
+    QTest::newRow("a pipe")
+        << QStringLiteral("pipe") << false << 5 << QStringLiteral("File access denied");
     QTest::newRow("locked by another program")
         << QStringLiteral("pack.txt") << true << 32 << QStringLiteral("I/O error 32");
 }
@@ -338,6 +341,7 @@ void TestPackFile::openingFailures()
     QFETCH(QString, message);
 
     QDir(m_dir.path()).mkpath(QStringLiteral("folder"));
+    ::mkfifo(QFile::encodeName(file(QStringLiteral("pipe"))).constData(), 0600);
     writeFile("h\np\n");
     // Another program that keeps the file locked for writing.
     const int other = ::open(QFile::encodeName(file(QStringLiteral("pack.txt"))), O_RDWR);
