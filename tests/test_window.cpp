@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStringDecoder>
@@ -45,6 +46,8 @@ private slots:
     void gridsFollowTheLists();
     void gridMovesReachTheLists();
     void mergeWithNothingChosenShowsNotice();
+    void mergeTakesNoInputAndLogFollows();
+    void closeBoxWritesNoLog();
     void helpAndWebPage();
     void exitProgram_data();
     void exitProgram();
@@ -406,6 +409,58 @@ void TestWindow::mergeWithNothingChosenShowsNotice()
     QTest::mouseClick(m_form->Button3, Qt::LeftButton);
     QCOMPARE(m_dialogs->shown,
              QStringList{QStringLiteral("Notice: Не выбран файл программы ВводДПУ с исходными данными")});
+}
+
+void TestWindow::mergeTakesNoInputAndLogFollows()
+{
+    TForm1& f = *m_form;
+    openDatabase();
+    const QString pack = m_dir->filePath(QStringLiteral("pack.txt"));
+    Fixtures::writePack(pack, Fixtures::demoPackLines());
+    m_dialogs->expectPackFile(pack);
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    f.TrackBar1->setValue(3);
+
+    // Clicks on the window while the merge runs (the window is painted meanwhile) are dropped,
+    // not run during the merge nor after it.
+    auto postClick = [](QWidget* target) {
+        const QPointF at = QRectF(target->rect()).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QCoreApplication::postEvent(
+                target, new QMouseEvent(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                                        type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                         : Qt::NoButton,
+                                        Qt::NoModifier));
+        }
+    };
+    int reports = 0;
+    connect(&f.session(), &MergeSession::mergeProgress, this, [&] {
+        if (reports++ == 0)
+            postClick(f.Button4);
+    });
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    QVERIFY(reports > 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_dialogs->shellOpened, QStringList());
+
+    const QStringList log = f.session().workLog.lines();
+    QVERIFY(log.contains(QStringLiteral("Новый сотрудник добавлен")));
+    QCOMPARE(f.Memo1->toPlainText(), log.join(u'\n'));
+    QScrollBar* bar = f.Memo1->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    // Afterwards the window takes input again.
+    QTest::mouseClick(f.Button4, Qt::LeftButton);
+    QCOMPARE(m_dialogs->shellOpened.size(), 1);
+}
+
+void TestWindow::closeBoxWritesNoLog()
+{
+    QVERIFY(m_form->CheckBox1->isChecked());
+    m_form->session().workLog.addLine(QStringLiteral("строка"));
+    QVERIFY(m_form->close());
+    QVERIFY(!QFileInfo::exists(logPath()));
 }
 
 void TestWindow::helpAndWebPage()
