@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <optional>
 
@@ -370,9 +371,12 @@ void TForm1::runHandler(const std::function<void()>& work)
 {
     try {
         work();
+        flushLogPane();
     } catch (const Failure& failure) {
+        flushLogPane();
         showFailureBox(this, failure);
     } catch (const std::exception& e) {
+        flushLogPane();
         showFailureBox(this, Failure(QString::fromLocal8Bit(e.what())));
     }
 }
@@ -391,20 +395,36 @@ void TForm1::showBoxes()
 
 void TForm1::appendToLogPane(const QString& line)
 {
+    // Lines come in bursts during a merge; the pane takes them in batches, when the window
+    // next gets to paint or when a handler ends.
+    if (m_pendingLog.isEmpty())
+        QTimer::singleShot(0, this, &TForm1::flushLogPane);
+    m_pendingLog.append(line);
+}
+
+void TForm1::flushLogPane()
+{
+    if (m_pendingLog.isEmpty())
+        return;
     QTextCursor cursor(Memo1->document());
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    if (m_logPaneLines > 0)
-        cursor.insertBlock();
-    cursor.insertText(line);
-    ++m_logPaneLines;
+    for (const QString& line : std::as_const(m_pendingLog)) {
+        if (m_logPaneLines++ > 0)
+            cursor.insertBlock();
+        cursor.insertText(line);
+    }
+    cursor.endEditBlock();
+    m_pendingLog.clear();
     QScrollBar* bar = Memo1->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
 
-QStringList TForm1::logPaneLines() const
+QStringList TForm1::logPaneLines()
 {
     // The lines as the pane shows them: an entry wider than the pane gives one line for each
     // of its display lines.
+    flushLogPane();
     QStringList lines;
     if (m_logPaneLines == 0)
         return lines;

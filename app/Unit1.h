@@ -75,12 +75,14 @@ private:
     // Runs a handler's work; a failure it raises goes to the failure box.
     void runHandler(const std::function<void()>& work);
     void appendToLogPane(const QString& line);
-    QStringList logPaneLines() const;
+    void flushLogPane();
+    QStringList logPaneLines();
     void showBoxes();
 
     std::unique_ptr<WindowDialogs> m_windowDialogs;
     std::unique_ptr<MergeSession> m_session;
     QButtonGroup* m_experienceButtons = nullptr;
+    QStringList m_pendingLog; // work log lines not yet in the pane
     int m_logPaneLines = 0;
 };
 
