@@ -214,7 +214,7 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
 
 TForm1::~TForm1()
 {
-    // The lists outlive the grids' models only as long as the session does.
+    // The grids' models and row indicators refer to the session's lists: the grids go first.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
@@ -243,6 +243,7 @@ void TForm1::createControls()
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Memo1->setUndoRedoEnabled(false);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

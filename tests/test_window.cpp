@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
@@ -114,6 +115,7 @@ struct BoxSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons; // visible ones, in order
     QString defaultButton;
+    bool centred = false; // in the middle of the screen
 };
 
 BoxSeen readBox(QWidget* modal)
@@ -131,6 +133,9 @@ BoxSeen readBox(QWidget* modal)
     }
     if (box->defaultButton())
         seen.defaultButton = box->defaultButton()->text();
+    const QPoint offset = box->frameGeometry().center()
+        - box->screen()->availableGeometry().center();
+    seen.centred = offset.manhattanLength() <= 2;
     return seen;
 }
 
@@ -630,6 +635,7 @@ void TestWindow::messageDialogs()
     QCOMPARE(int(seen.icon), icon);
     QCOMPARE(seen.buttons, buttons);
     QCOMPARE(seen.defaultButton, buttons.first());
+    QVERIFY(seen.centred);
     QCOMPARE(int(result), answer);
 }
 
