@@ -48,7 +48,8 @@ PU3MERGE_DATABASE_FILE="$work/demo/data.db" PU3MERGE_PACK_FILE="$work/demo/pack.
   "$build/app/pu3merge" >/dev/null 2>&1 &
 app_pid=$!
 
-window=$(xdotool search --sync --onlyvisible --name "Объединение пачек ПУ-3" | head -n 1)
+window=$(timeout 30 xdotool search --sync --onlyvisible --name "Объединение пачек ПУ-3" | head -n 1)
+[ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.7; }
 
 click 353 57               # "..." beside the database path
