@@ -59,7 +59,6 @@ xdotool key --window "$window" Right Right Right
 sleep 0.3
 click 678 552              # "Объединить данные"
 sleep 1
-click 200 352              # the first person
 mkdir -p docs
 import -window "$window" docs/screenshot.png
 echo "docs/screenshot.png"

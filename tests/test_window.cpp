@@ -414,6 +414,12 @@ void TestWindow::mergeWithNothingChosenShowsNotice()
     QTest::mouseClick(m_form->Button3, Qt::LeftButton);
     QCOMPARE(m_dialogs->shown,
              QStringList{QStringLiteral("Notice: Не выбран файл программы ВводДПУ с исходными данными")});
+
+    // Enter on the focused button presses it too.
+    m_dialogs->expectNotice();
+    m_form->Button3->setFocus();
+    QTest::keyClick(m_form->Button3, Qt::Key_Return);
+    QCOMPARE(m_dialogs->shown.size(), 2);
 }
 
 void TestWindow::mergeTakesNoInputAndLogFollows()
