@@ -22,6 +22,17 @@ QString numberKey(double number)
 }
 }
 
+void DbList::readRows(Statement& query, int columns, std::vector<QVariantList>& rows)
+{
+    while (query.step()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.append(query.value(c));
+        rows.push_back(std::move(row));
+    }
+}
+
 DbList::DbList(Connection& connection, QString sql, QObject* parent)
     : QObject(parent)
     , m_connection(connection)
@@ -49,13 +60,7 @@ void DbList::open()
             columns.append(query.columnName(c));
             kinds.push_back(isNumericType(query.declaredType(c)) ? Kind::Number : Kind::Text);
         }
-        while (query.step()) {
-            QVariantList row;
-            row.reserve(columns.size());
-            for (int c = 0; c < columns.size(); ++c)
-                row.append(query.value(c));
-            rows.push_back(std::move(row));
-        }
+        readRows(query, int(columns.size()), rows);
         m_columns = std::move(columns);
         m_kinds = std::move(kinds);
         m_rows = std::move(rows);
@@ -251,13 +256,7 @@ void DbList::appendRows(const QString& sql, const QVariantList& params)
             sameColumns = query.columnName(c) == m_columns[c];
         if (!sameColumns)
             throw Failure(QStringLiteral("Запрос возвращает другие поля, чем список"));
-        while (query.step()) {
-            QVariantList row;
-            row.reserve(m_columns.size());
-            for (int c = 0; c < m_columns.size(); ++c)
-                row.append(query.value(c));
-            rows.push_back(std::move(row));
-        }
+        readRows(query, int(m_columns.size()), rows);
     }
     if (rows.empty())
         return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 class Connection;
+class Statement;
 
 // A read-only query on the connection, held in memory with a current row: the organisations,
 // the draft packs, the persons of a pack and the month lookup. Rows keep the engine's order.
@@ -70,6 +71,7 @@ private:
     void setCurrent(int row);
     QString keyOf(int row, int column) const;
     QString searchKey(int column, const QVariant& value) const;
+    static void readRows(Statement& query, int columns, std::vector<QVariantList>& rows);
     QString rowKey(int row, const QList<int>& columns) const; // empty when it cannot match
     const QHash<QString, int>& indexFor(const QList<int>& columns);
 

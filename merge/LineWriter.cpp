@@ -117,14 +117,15 @@ double LineWriter::readAmount(const QString& text)
 
 void LineWriter::ApplyAccrualLine(QStringView line, PersonState state)
 {
-    const int month = readMonth(PackFormat::field(line, 2));
+    const PackFormat::Fields fields(line);
+    const int month = readMonth(fields.text(2));
     if (state == PersonState::ExistingPerson && month <= m_monthsToKeep)
         return;
 
     // Each column with its value, in the order of the statements; empty values stay out.
     QStringList columns;
     QVariantList values;
-    QString minWage = PackFormat::field(line, MinWageField);
+    QString minWage = fields.text(MinWageField);
     if (PackFormat::trimmed(minWage).size() == 1)
         minWage.prepend(u'0');
     if (!isBlank(minWage)) {
@@ -132,7 +133,7 @@ void LineWriter::ApplyAccrualLine(QStringView line, PersonState state)
         values.append(minWage);
     }
     for (int k = 0; k < int(AmountColumns.size()); ++k) {
-        const QString amount = withDecimalPoint(PackFormat::field(line, FirstAmountField + k));
+        const QString amount = withDecimalPoint(fields.text(FirstAmountField + k));
         if (isBlank(amount))
             continue;
         columns.append(QLatin1String(AmountColumns[k]));
@@ -169,9 +170,10 @@ void LineWriter::ApplyAccrualLine(QStringView line, PersonState state)
 void LineWriter::ApplyExperienceLine(QStringView line)
 {
     m_log.addLine(QStringLiteral("Загружаем сведения о стаже"));
-    const QString start = PackFormat::field(line, 2);
-    const QString end = PackFormat::field(line, 3);
-    const QString activity = PackFormat::field(line, 5);
+    const PackFormat::Fields fields(line);
+    const QString start = fields.text(2);
+    const QString end = fields.text(3);
+    const QString activity = fields.text(5);
     if (PackFormat::trimmed(start).size() != 10 || PackFormat::trimmed(end).size() != 10)
         return;
     const qlonglong id = personId();

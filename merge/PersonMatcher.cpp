@@ -15,8 +15,8 @@ const QString CategoryCode = QStringLiteral("category_code");
 
 PersonFields PersonFields::fromRecord(QStringView line)
 {
-    return {PackFormat::field(line, 4), PackFormat::field(line, 5), PackFormat::field(line, 6),
-            PackFormat::field(line, 7), PackFormat::field(line, 8)};
+    const PackFormat::Fields fields(line);
+    return {fields.text(4), fields.text(5), fields.text(6), fields.text(7), fields.text(8)};
 }
 
 QString PersonFields::joined() const

@@ -5,16 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools=(xvfb xauth x11-utils xdotool imagemagick)
-missing=()
-for p in "${tools[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Устанавливаем: ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+scripts/install-missing.sh xvfb xauth x11-utils xdotool imagemagick
 
 build=${1:-build}
 [ -f "$build/CMakeCache.txt" ] || scripts/setup.sh "$build"
