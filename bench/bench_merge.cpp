@@ -3,8 +3,8 @@
 // month lines and two experience periods for every one of them, and NEW_PERCENT of its records
 // name persons who are not yet in the draft pack and are created by the merge.
 
-#include "app/MergeSession.h"
-#include "support/Fixtures.h"
+#include "session/MergeSession.h"
+#include "demo/Fixtures.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>

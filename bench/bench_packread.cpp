@@ -4,7 +4,7 @@
 //
 //   bench_packread [size in MB, default 200]
 
-#include "app/Platform.h"
+#include "core/Platform.h"
 #include "merge/PackFile.h"
 #include "merge/PackFormat.h"
 

@@ -2,8 +2,8 @@
 // same session as the window: choose the database, the organisation and the draft pack, the
 // pack file, the months to keep and the experience mode, then merge.
 
-#include "app/Failure.h"
-#include "app/MergeSession.h"
+#include "core/Failure.h"
+#include "session/MergeSession.h"
 #include "cli/TerminalDialogs.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "db/Connection.h"
 
-#include "app/Failure.h"
+#include "core/Failure.h"
 #include "db/DbList.h"
 
 #include <sqlite3.h>

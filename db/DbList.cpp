@@ -1,6 +1,6 @@
 #include "db/DbList.h"
 
-#include "app/Failure.h"
+#include "core/Failure.h"
 #include "db/Connection.h"
 
 namespace {

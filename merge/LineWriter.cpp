@@ -1,7 +1,7 @@
 #include "merge/LineWriter.h"
 
-#include "app/Failure.h"
-#include "app/WorkLog.h"
+#include "core/Failure.h"
+#include "core/WorkLog.h"
 #include "db/Database.h"
 #include "merge/PackFormat.h"
 

@@ -1,7 +1,7 @@
 #include "merge/PersonMatcher.h"
 
-#include "app/Dialogs.h"
-#include "app/WorkLog.h"
+#include "core/Dialogs.h"
+#include "core/WorkLog.h"
 #include "db/Database.h"
 #include "merge/PackFormat.h"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main job on a demo: installs what is missing and builds, writes a demo database of the
-# outside program and a demo pack file into demo/, merges the pack with the headless command
+# outside program and a demo pack file into build/demo-run/, merges the pack with the headless command
 # (the work log goes to the terminal), then opens the window on the same demo where a display
 # exists.
 set -euo pipefail
@@ -8,8 +8,8 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-demo=$PWD/demo
-build/tests/pu3merge-fixture "$demo"
+demo=$PWD/build/demo-run
+build/demo/pu3merge-demo "$demo"
 # The window proposes the database configured for the outside program in dpu.cfg and keeps
 # its work log in Quorvine/log.txt under the same application-data folder.
 mkdir -p "$demo/Quorvine"
@@ -19,14 +19,14 @@ cat > "$demo/dpu.cfg" <<XML
 XML
 export APPDATA=$demo
 
-echo "== Объединение демонстрационной пачки: pu3merge-cli --db demo/data.db --pack demo/pack.txt --keep-months 3 --confirm-name yes"
+echo "== Объединение демонстрационной пачки: pu3merge-cli --db build/demo-run/data.db --pack build/demo-run/pack.txt --keep-months 3 --confirm-name yes"
 status=0
 build/cli/pu3merge-cli --db "$demo/data.db" --pack "$demo/pack.txt" --keep-months 3 \
   --confirm-name yes || status=$?
 echo "== Код завершения: $status; резервная копия: $(ls "$demo"/*.bak | tail -1)"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "== Окно программы: база demo/data.db предлагается в диалоге кнопки «...»"
-  build/app/pu3merge
+  echo "== Окно программы: база build/demo-run/data.db предлагается в диалоге кнопки «...»"
+  build/gui/pu3merge
 fi
 exit "$status"

@@ -9,7 +9,7 @@ scripts/install-missing.sh xvfb xauth x11-utils xdotool imagemagick
 
 build=${1:-build}
 [ -f "$build/CMakeCache.txt" ] || scripts/setup.sh "$build"
-cmake --build "$build" --target pu3merge pu3merge-fixture
+cmake --build "$build" --target pu3merge pu3merge-demo
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -21,7 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$build/tests/pu3merge-fixture" "$work/demo"
+"$build/demo/pu3merge-demo" "$work/demo"
 mkdir -p "$work/appdata/Quorvine"
 
 display=:$((90 + RANDOM % 100))
@@ -36,7 +36,7 @@ done
 # The two file dialogs are answered in advance; everything else goes through the window.
 APPDATA="$work/appdata" QT_QPA_PLATFORM=xcb \
 PU3MERGE_DATABASE_FILE="$work/demo/data.db" PU3MERGE_PACK_FILE="$work/demo/pack.txt" \
-  "$build/app/pu3merge" >/dev/null 2>&1 &
+  "$build/gui/pu3merge" >/dev/null 2>&1 &
 app_pid=$!
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name "Объединение пачек ПУ-3" | head -n 1)

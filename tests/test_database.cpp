@@ -1,6 +1,6 @@
-#include "app/Failure.h"
+#include "core/Failure.h"
 #include "db/Database.h"
-#include "support/Fixtures.h"
+#include "demo/Fixtures.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 // End-to-end merges: a fixture database chosen as the user chooses it, a pack file written in
 // Windows-1251, the merge run, and then the rows and the work log lines.
 
-#include "app/Failure.h"
-#include "app/MergeSession.h"
+#include "core/Failure.h"
+#include "session/MergeSession.h"
 #include "db/Connection.h"
 #include "merge/LineWriter.h"
 #include "merge/PersonMatcher.h"
-#include "support/Fixtures.h"
+#include "demo/Fixtures.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>

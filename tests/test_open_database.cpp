@@ -1,8 +1,8 @@
-#include "app/Clock.h"
-#include "app/Failure.h"
-#include "app/MergeSession.h"
-#include "app/Platform.h"
-#include "support/Fixtures.h"
+#include "core/Clock.h"
+#include "core/Failure.h"
+#include "session/MergeSession.h"
+#include "core/Platform.h"
+#include "demo/Fixtures.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/Failure.h"
-#include "app/MergeSession.h"
-#include "support/Fixtures.h"
+#include "core/Failure.h"
+#include "session/MergeSession.h"
+#include "demo/Fixtures.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "app/Failure.h"
-#include "app/Platform.h"
+#include "core/Failure.h"
+#include "core/Platform.h"
 #include "merge/PackFile.h"
 #include "merge/PackFormat.h"
-#include "support/Fixtures.h"
+#include "demo/Fixtures.h"
 
 #include <QDir>
 #include <QTemporaryDir>

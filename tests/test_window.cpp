@@ -1,9 +1,9 @@
-#include "app/Clock.h"
-#include "app/ListGrid.h"
-#include "app/Maker.h"
-#include "app/Unit1.h"
-#include "app/WindowDialogs.h"
-#include "support/Fixtures.h"
+#include "core/Clock.h"
+#include "gui/ListGrid.h"
+#include "core/Maker.h"
+#include "gui/Unit1.h"
+#include "gui/WindowDialogs.h"
+#include "demo/Fixtures.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "app/Clock.h"
-#include "app/Failure.h"
-#include "app/WorkLogFile.h"
-#include "support/Fixtures.h"
+#include "core/Clock.h"
+#include "core/Failure.h"
+#include "session/WorkLogFile.h"
+#include "demo/Fixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "app/MergeSession.h"
+#include "session/MergeSession.h"
 
-#include "app/Platform.h"
+#include "core/Platform.h"
 
 #include <QFileInfo>
 

@@ -1,5 +1,5 @@
-#include "app/Unit1.h"
-#include "app/WindowDialogs.h"
+#include "gui/Unit1.h"
+#include "gui/WindowDialogs.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "app/WindowDialogs.h"
+#include "gui/WindowDialogs.h"
 
-#include "app/Failure.h"
+#include "core/Failure.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

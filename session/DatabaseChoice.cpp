@@ -1,8 +1,8 @@
-#include "app/MergeSession.h"
+#include "session/MergeSession.h"
 
-#include "app/Clock.h"
-#include "app/Failure.h"
-#include "app/Platform.h"
+#include "core/Clock.h"
+#include "core/Failure.h"
+#include "core/Platform.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "app/MergeSession.h"
+#include "session/MergeSession.h"
 
-#include "app/Maker.h"
-#include "app/Platform.h"
-#include "app/WorkLogFile.h"
+#include "core/Maker.h"
+#include "core/Platform.h"
+#include "session/WorkLogFile.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MergeSession.h"
+#include "session/MergeSession.h"
 
 #include <QWidget>
 

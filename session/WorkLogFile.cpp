@@ -1,8 +1,8 @@
-#include "app/WorkLogFile.h"
+#include "session/WorkLogFile.h"
 
-#include "app/Clock.h"
-#include "app/Failure.h"
-#include "app/Platform.h"
+#include "core/Clock.h"
+#include "core/Failure.h"
+#include "core/Platform.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "app/Unit1.h"
+#include "gui/Unit1.h"
 
-#include "app/AnchorLayout.h"
-#include "app/Failure.h"
-#include "app/ListGrid.h"
-#include "app/Maker.h"
-#include "app/WindowDialogs.h"
+#include "gui/AnchorLayout.h"
+#include "core/Failure.h"
+#include "gui/ListGrid.h"
+#include "core/Maker.h"
+#include "gui/WindowDialogs.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

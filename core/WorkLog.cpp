@@ -1,4 +1,4 @@
-#include "app/WorkLog.h"
+#include "core/WorkLog.h"
 
 void WorkLog::addLine(const QString& line)
 {

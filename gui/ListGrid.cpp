@@ -1,4 +1,4 @@
-#include "app/ListGrid.h"
+#include "gui/ListGrid.h"
 
 #include "db/DbList.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/ListModel.h"
+#include "gui/ListModel.h"
 
 #include <QTableView>
 

@@ -1,4 +1,4 @@
-#include "db/ListModel.h"
+#include "gui/ListModel.h"
 
 #include "db/DbList.h"
 

@@ -1,4 +1,4 @@
-#include "app/Failure.h"
+#include "core/Failure.h"
 
 Failure::Failure(QString message)
     : m_message(std::move(message))

@@ -1,4 +1,4 @@
-#include "app/MergeSession.h"
+#include "session/MergeSession.h"
 
 #include "merge/LineWriter.h"
 #include "merge/PackFormat.h"

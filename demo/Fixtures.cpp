@@ -1,4 +1,4 @@
-#include "support/Fixtures.h"
+#include "demo/Fixtures.h"
 
 #include <QFile>
 #include <QStringEncoder>

@@ -1,5 +1,5 @@
 // Writes the demo database data.db and the demo pack file pack.txt into a folder.
-#include "support/Fixtures.h"
+#include "demo/Fixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>

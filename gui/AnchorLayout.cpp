@@ -1,4 +1,4 @@
-#include "app/AnchorLayout.h"
+#include "gui/AnchorLayout.h"
 
 #include <QWidget>
 
