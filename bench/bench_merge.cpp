@@ -73,7 +73,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer timer;
     timer.start();
-    const bool done = session.MergePack();
+    const bool done = session.MergePack() == Outcome::Done;
     const double seconds = timer.elapsed() / 1000.0;
     const int created = newEvery ? persons / newEvery : 0;
     out << "persons in the pack file: " << persons << " (" << created << " created)\n"

@@ -32,13 +32,11 @@ void TerminalDialogs::printError(const QString& text)
 
 void TerminalDialogs::ShowInformation(const QString& text)
 {
-    reported = true;
     printError(text);
 }
 
 void TerminalDialogs::ShowNotice(const QString& text)
 {
-    reported = true;
     printError(text);
 }
 
@@ -80,8 +78,7 @@ bool TerminalDialogs::ChooseDatabaseFile(const QString& initialFolder, const QSt
     // proposes it.
     chosen = databasePath.isEmpty() ? initialFolder + fileName : databasePath;
     if (chosen.isEmpty()) {
-        reported = true;
-        printError(QStringLiteral("Не указан файл базы данных (--db), и в настройках программы "
+            printError(QStringLiteral("Не указан файл базы данных (--db), и в настройках программы "
                                   "ВводДПУ он не найден"));
         return false;
     }

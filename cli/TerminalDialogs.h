@@ -19,9 +19,6 @@ public:
     QString databasePath;
     QString packPath;
 
-    // Set when an information box or a notice was shown: the step reported a failure.
-    bool reported = false;
-
     void ShowInformation(const QString& text) override;
     Answer AskWarning(const QString& text) override;
     Answer AskConfirmation(const QString& text) override;

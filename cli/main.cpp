@@ -57,7 +57,7 @@ struct Options {
     std::optional<qlonglong> organization;
     std::optional<qlonglong> package;
     int keepMonths = 0;
-    int experienceMode = 1;
+    ExperienceMode experienceMode = ExperienceMode::Replace;
     std::optional<TerminalDialogs::Reply> confirmName;
     bool yes = false;
     bool help = false;
@@ -126,9 +126,9 @@ Options parse(const QStringList& arguments)
         } else if (name == u"--experience") {
             const QString mode = takeValue();
             if (mode == u"add")
-                options.experienceMode = 0;
+                options.experienceMode = ExperienceMode::Add;
             else if (mode == u"replace")
-                options.experienceMode = 1;
+                options.experienceMode = ExperienceMode::Replace;
             else
                 throw UsageFailure{
                     QStringLiteral("--experience принимает add или replace, а не «%1»").arg(mode)};
@@ -197,19 +197,17 @@ int run(const Options& options)
     MergeSession session(dialogs);
     QObject::connect(&session.workLog, &WorkLog::lineAdded, &writeOut);
 
-    session.OpenSourceDatabase();
-    if (dialogs.reported || session.DbPath.isEmpty())
+    if (session.OpenSourceDatabase() != Outcome::Done)
         return Stopped;
     chooseRows(session, options);
 
-    session.OpenPackFile();
-    if (dialogs.reported)
+    if (session.OpenPackFile() != Outcome::Done)
         return Stopped;
 
     session.MonthsToKeep = options.keepMonths;
     session.ShowMonthsToKeep();
     session.ExperienceMode = options.experienceMode;
-    return session.MergePack() ? Done : Stopped;
+    return session.MergePack() == Outcome::Done ? Done : Stopped;
 }
 
 } // namespace

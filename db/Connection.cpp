@@ -1,23 +1,12 @@
 #include "db/Connection.h"
 
 #include "core/Failure.h"
+#include "core/Text.h"
 #include "db/DbList.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-
-namespace {
-QString trimmedControls(const QString& text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
-}
 
 Statement::Statement(Connection& connection, const QString& sql)
     : m_connection(connection)
@@ -120,7 +109,7 @@ Connection::~Connection()
 
 void Connection::setFile(const QString& path)
 {
-    const QString file = trimmedControls(path);
+    const QString file = Text::trimmed(path).toString();
     if (file == m_file)
         return;
     close();

@@ -15,7 +15,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -45,34 +44,6 @@ QFont windowFont()
     font.setPixelSize(14);
     return font;
 }
-
-// Runs an action on a left click released over the watched widget.
-class ClickFilter : public QObject
-{
-public:
-    ClickFilter(QWidget* widget, std::function<void()> action)
-        : QObject(widget)
-        , m_action(std::move(action))
-    {
-        widget->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton
-                && static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint())) {
-                m_action();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_action;
-};
 
 bool isUserInput(QEvent::Type type)
 {
@@ -269,7 +240,12 @@ void TForm1::createControls()
 
     Button5 = makeButton(this, "Button5", QStringLiteral("Выход"));
     Label4 = makeLabel(this, "Label4", Maker::CreditLine);
-    Label5 = makeLabel(this, "Label5", Maker::WebCaption);
+    // A link that the label reports instead of opening it, so that the click runs Label5Click.
+    Label5 = makeLabel(this, "Label5",
+                       QStringLiteral("<a href=\"%1\" style=\"color: blue; text-decoration: none\">%2</a>")
+                           .arg(Maker::WebAddress.toHtmlEscaped(), Maker::WebCaption.toHtmlEscaped()));
+    Label5->setTextFormat(Qt::RichText);
+    Label5->setOpenExternalLinks(false);
     QFont linkFont = font();
     linkFont.setPixelSize(15);
     Label5->setFont(linkFont);
@@ -350,14 +326,12 @@ void TForm1::connectControls()
         m_session->MonthsToKeep = value;
         TrackBar1Change();
     });
-    new ClickFilter(Label5, [this] { Label5Click(); });
-    s.database.OrganizationList.afterScroll = [this] { FDQuery1AfterScroll(); };
-    s.database.PackageList.afterScroll = [this] { FDQuery2AfterScroll(); };
+    connect(Label5, &QLabel::linkActivated, this, &TForm1::Label5Click);
 
     // The choices live in their controls; the session follows them.
     connect(m_experienceButtons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked)
-            m_session->ExperienceMode = id;
+            m_session->ExperienceMode = id == 0 ? ExperienceMode::Add : ExperienceMode::Replace;
     });
     connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { m_session->KeepLog = on; });
 
@@ -503,14 +477,4 @@ void TForm1::Label5Click()
 void TForm1::Button4Click()
 {
     runHandler([this] { m_session->ShowHelp(); });
-}
-
-void TForm1::FDQuery1AfterScroll()
-{
-    m_session->database.LoadPackages();
-}
-
-void TForm1::FDQuery2AfterScroll()
-{
-    m_session->database.LoadPersons();
 }

@@ -66,8 +66,8 @@ public:
     void TrackBar1Change();
     void Label5Click();
     void Button4Click();
-    void FDQuery1AfterScroll();
-    void FDQuery2AfterScroll();
+    // The browse chain's two reactions, LoadPackages and LoadPersons, are the database's own
+    // (db/Database.h): the command needs them as much as the window.
 
 private:
     void createControls();

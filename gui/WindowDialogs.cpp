@@ -150,7 +150,5 @@ void WindowDialogs::OpenWithShell(const QString& target)
 
 void showFailureBox(QWidget* window, const Failure& failure)
 {
-    if (failure.isSilent())
-        return;
     showMessage(window, QMessageBox::Critical, applicationTitle(), failureText(failure));
 }

@@ -11,7 +11,6 @@ class WindowDialogs : public Dialogs
 {
 public:
     explicit WindowDialogs(QWidget* window = nullptr);
-    void setWindow(QWidget* window) { m_window = window; }
 
     // For unattended runs (the screenshot script): the next showing of a file dialog returns
     // this path at once instead of showing the dialog. Empty means show the dialog.
@@ -32,5 +31,4 @@ private:
 };
 
 // The failure box: the application title, the error icon, "OK" and the failure's text.
-// A silent abort shows nothing.
 void showFailureBox(QWidget* window, const Failure& failure);

@@ -1,6 +1,7 @@
 #include "merge/LineWriter.h"
 
 #include "core/Failure.h"
+#include "core/Text.h"
 #include "core/WorkLog.h"
 #include "db/Database.h"
 #include "merge/PackFormat.h"
@@ -28,12 +29,13 @@ constexpr int MinWageField = 14;
 
 bool isBlank(const QString& text)
 {
-    return PackFormat::trimmed(text).isEmpty();
+    return Text::trimmed(text).isEmpty();
 }
 
 } // namespace
 
-LineWriter::LineWriter(Database& database, WorkLog& log, int monthsToKeep, int experienceMode)
+LineWriter::LineWriter(Database& database, WorkLog& log, int monthsToKeep,
+                       ExperienceMode experienceMode)
     : m_db(database)
     , m_log(log)
     , m_monthsToKeep(monthsToKeep)
@@ -48,7 +50,7 @@ qlonglong LineWriter::personId() const
 
 void LineWriter::ClearExperience()
 {
-    if (m_experienceMode != 1)
+    if (m_experienceMode != ExperienceMode::Replace)
         return;
     m_db.FDConnection1.execute(
         QStringLiteral("delete from third_pu_experience where third_pu_id = ?"), {personId()});
@@ -91,7 +93,7 @@ QString LineWriter::withDecimalPoint(QString amount)
 
 double LineWriter::readAmount(const QString& text)
 {
-    const QStringView number = PackFormat::trimmed(text);
+    const QStringView number = Text::trimmed(text);
     qsizetype i = 0;
     if (i < number.size() && number[i] == u'-')
         ++i;
@@ -126,7 +128,7 @@ void LineWriter::ApplyAccrualLine(QStringView line, PersonState state)
     QStringList columns;
     QVariantList values;
     QString minWage = fields.text(MinWageField);
-    if (PackFormat::trimmed(minWage).size() == 1)
+    if (Text::trimmed(minWage).size() == 1)
         minWage.prepend(u'0');
     if (!isBlank(minWage)) {
         columns.append(QStringLiteral("min_wage_code"));
@@ -174,7 +176,7 @@ void LineWriter::ApplyExperienceLine(QStringView line)
     const QString start = fields.text(2);
     const QString end = fields.text(3);
     const QString activity = fields.text(5);
-    if (PackFormat::trimmed(start).size() != 10 || PackFormat::trimmed(end).size() != 10)
+    if (Text::trimmed(start).size() != 10 || Text::trimmed(end).size() != 10)
         return;
     const qlonglong id = personId();
     m_db.FDConnection1.execute(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ExperienceMode.h"
 #include "merge/PersonFields.h"
 
 #include <QString>
@@ -13,8 +14,7 @@ class WorkLog;
 class LineWriter
 {
 public:
-    // experienceMode: 0 adds periods to the stored ones, 1 replaces them.
-    LineWriter(Database& database, WorkLog& log, int monthsToKeep, int experienceMode);
+    LineWriter(Database& database, WorkLog& log, int monthsToKeep, ExperienceMode experienceMode);
 
     // In replace mode, deletes the current person's experience periods.
     void ClearExperience();
@@ -39,5 +39,5 @@ private:
     Database& m_db;
     WorkLog& m_log;
     int m_monthsToKeep;
-    int m_experienceMode;
+    ExperienceMode m_experienceMode;
 };

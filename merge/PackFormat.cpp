@@ -27,21 +27,6 @@ qsizetype nextSign(QStringView line, qsizetype from)
 }
 }
 
-QString field(QStringView line, int k)
-{
-    qsizetype begin = 0;
-    for (int i = 1; i < k; ++i) {
-        const qsizetype sign = nextSign(line, begin);
-        if (sign < 0)
-            return QString();
-        begin = sign + 1;
-    }
-    const qsizetype end = nextSign(line, begin);
-    if (end < 0)
-        return QString();
-    return line.mid(begin, end - begin).toString();
-}
-
 Fields::Fields(QStringView line)
     : m_line(line)
 {
@@ -69,16 +54,6 @@ QString payerNumber(QStringView line)
     if (end < 0)
         return QString();
     return line.mid(6, end - 6).toString();
-}
-
-QStringView trimmed(QStringView text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 } // namespace PackFormat

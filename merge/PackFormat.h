@@ -19,12 +19,9 @@ enum class LineKind { Person, Month, Experience, Other };
 // The kind of a line after the first two.
 LineKind kindOf(QStringView line);
 
-// Field k (from 1) of a line divided by "=": the text after "=" number k-1 and before "="
-// number k; empty when the line has fewer than k "=" signs.
-QString field(QStringView line, int k);
-
-// The fields of one line, found in one pass over it: view(k) and text(k) follow the rule of
-// field() above. The line must outlive the views.
+// The fields of one line divided by "=", found in one pass over it. Field k (from 1) is the
+// text after "=" number k-1 and before "=" number k; empty when the line has fewer than k "="
+// signs. The line must outlive the views.
 class Fields
 {
 public:
@@ -41,8 +38,5 @@ private:
 // The payer number of the payer line: from the seventh character up to the first "=" at or
 // after it; empty without such an "=".
 QString payerNumber(QStringView line);
-
-// Trimming as the pack rules use it: every character up to U+0020 goes at both ends.
-QStringView trimmed(QStringView text);
 
 } // namespace PackFormat

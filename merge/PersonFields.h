@@ -1,5 +1,7 @@
 #pragma once
 
+#include "merge/PackFormat.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -14,7 +16,7 @@ struct PersonFields {
     QString middleName;      // field 7
     QString categoryCode;    // field 8
 
-    static PersonFields fromRecord(QStringView line);
+    static PersonFields fromRecord(const PackFormat::Fields& record);
     // "number last first middle category", single blanks between.
     QString joined() const;
 };

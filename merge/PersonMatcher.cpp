@@ -1,6 +1,7 @@
 #include "merge/PersonMatcher.h"
 
 #include "core/Dialogs.h"
+#include "core/Text.h"
 #include "core/WorkLog.h"
 #include "db/Database.h"
 #include "merge/PackFormat.h"
@@ -13,10 +14,9 @@ const QString MiddleName = QStringLiteral("middle_name");
 const QString CategoryCode = QStringLiteral("category_code");
 }
 
-PersonFields PersonFields::fromRecord(QStringView line)
+PersonFields PersonFields::fromRecord(const PackFormat::Fields& record)
 {
-    const PackFormat::Fields fields(line);
-    return {fields.text(4), fields.text(5), fields.text(6), fields.text(7), fields.text(8)};
+    return {record.text(4), record.text(5), record.text(6), record.text(7), record.text(8)};
 }
 
 QString PersonFields::joined() const
@@ -55,7 +55,7 @@ bool PersonMatcher::searchByNumber(const PersonFields& fields)
 
 bool PersonMatcher::FindPerson(PersonFields& fields)
 {
-    if (PackFormat::trimmed(fields.insuranceNumber).isEmpty()) {
+    if (Text::trimmed(fields.insuranceNumber).isEmpty()) {
         m_log.addLine(QStringLiteral("Личный номер пуст, ищем по ФИО"));
         return SearchByName(fields);
     }
@@ -93,13 +93,13 @@ bool PersonMatcher::NamesAgree(const PersonFields& fields) const
     const QString middleName = row.text(MiddleName);
     return lastName == fields.lastName && firstName.left(1) == fields.firstName.left(1)
         && (middleName.left(1) == fields.middleName.left(1)
-            || PackFormat::trimmed(middleName).isEmpty());
+            || Text::trimmed(middleName).isEmpty());
 }
 
 bool PersonMatcher::SearchByName(const PersonFields& fields)
 {
     m_db.PersonList.first();
-    const bool found = PackFormat::trimmed(fields.middleName).isEmpty()
+    const bool found = Text::trimmed(fields.middleName).isEmpty()
         ? m_db.PersonList.locate({LastName, FirstName, CategoryCode},
                                  {fields.lastName, fields.firstName, fields.categoryCode})
         : m_db.PersonList.locate({LastName, FirstName, MiddleName, CategoryCode},

@@ -117,7 +117,7 @@ QString backupNameFor(const QString& dbPath)
 
 } // namespace
 
-void MergeSession::OpenSourceDatabase()
+Outcome MergeSession::OpenSourceDatabase()
 {
     // Not protected: a settings file that cannot be read is a failure for the failure box.
     const QString settingsPath = Platform::joinPath(Platform::appDataFolder(), SettingsFileName);
@@ -132,7 +132,7 @@ void MergeSession::OpenSourceDatabase()
         QString chosen;
         if (!dialogs.ChooseDatabaseFile(Platform::folderPart(ConfiguredDbPath),
                                         Platform::namePart(ConfiguredDbPath), chosen))
-            return;
+            return Outcome::Cancelled;
         DbPath = chosen;
 
         // The backup is the user's only way back after a merge, which writes in place: when
@@ -152,5 +152,7 @@ void MergeSession::OpenSourceDatabase()
     } catch (const std::exception&) {
         dialogs.ShowInformation(CannotOpen);
         workLog.addLine(CannotOpen + u' ' + DbPath);
+        return Outcome::Stopped;
     }
+    return Outcome::Done;
 }

@@ -11,21 +11,21 @@ constexpr int ProgressEvery = 256;
 
 // The checks before the walk: the first one that fails ends the run with its notice, and its
 // log line once the notice is closed. Nothing is written to the database before the walk.
-bool MergeSession::MergePack()
+Outcome MergeSession::MergePack()
 {
     if (DbPath.isEmpty()) {
         dialogs.ShowNotice(QStringLiteral("Не выбран файл программы ВводДПУ с исходными данными"));
-        return false;
+        return Outcome::Stopped;
     }
     if (PackPath.isEmpty()) {
         dialogs.ShowNotice(QStringLiteral("Не выбран файл пачки с новыми данными"));
-        return false;
+        return Outcome::Stopped;
     }
     if (database.PersonList.rowCount() == 0) {
         const QString text = QStringLiteral("Таблица с данными пуста, объединение невозможно");
         dialogs.ShowNotice(text);
         workLog.addLine(text);
-        return false;
+        return Outcome::Stopped;
     }
     if (MonthsToKeep == 0) {
         const QString warning =
@@ -33,7 +33,7 @@ bool MergeSession::MergePack()
             + QStringLiteral("\n\r")
             + QStringLiteral("Все имеющиеся данные будут заменены на новые. Продолжить?");
         if (dialogs.AskWarning(warning) == Answer::No)
-            return false;
+            return Outcome::Stopped;
     }
     OrgUnpFond = database.OrganizationList.text(QStringLiteral("unp_fond"));
     OrgUnpTax = database.OrganizationList.text(QStringLiteral("unp_tax"));
@@ -41,7 +41,7 @@ bool MergeSession::MergePack()
         dialogs.ShowNotice(QStringLiteral("Не удалось прочитать учетный номер плательщика"));
         workLog.addLine(
             QStringLiteral("В программе ВводДПУ не заполнен учетный номер плательщика"));
-        return false;
+        return Outcome::Stopped;
     }
 
     packFile.rewind();
@@ -50,7 +50,7 @@ bool MergeSession::MergePack()
             + QStringLiteral(" имеет неправильный формат");
         dialogs.ShowNotice(text);
         workLog.addLine(text);
-        return false;
+        return Outcome::Stopped;
     }
     const QString payer = PackFormat::payerNumber(packFile.readLine());
     if (payer != OrgUnpFond && payer != OrgUnpTax) {
@@ -58,7 +58,7 @@ bool MergeSession::MergePack()
             "Учетный номер плательщика в исходной и загружаемой пачке не совпадает");
         dialogs.ShowNotice(text);
         workLog.addLine(text);
-        return false;
+        return Outcome::Stopped;
     }
     workLog.addLine(QStringLiteral("Начало загрузки данных. Исходные данные за месяцы ") + edit3()
                     + QStringLiteral(" будут сохранены"));
@@ -75,18 +75,20 @@ bool MergeSession::MergePack()
         }
         const QString line = packFile.readLine();
         switch (PackFormat::kindOf(line)) {
-        case PackFormat::LineKind::Person:
+        case PackFormat::LineKind::Person: {
             state = PersonState::NoPerson;
-            if (PackFormat::field(line, 2) != PackFormat::OutgoingMark) {
+            const PackFormat::Fields record(line);
+            if (record.view(2) != PackFormat::OutgoingMark) {
                 workLog.addEmptyLine();
                 workLog.addLine(
                     QStringLiteral("Пропущена запись, не отмеченная как (И)сходящая"));
                 break;
             }
-            state = matcher.handleRecord(PersonFields::fromRecord(line));
+            state = matcher.handleRecord(PersonFields::fromRecord(record));
             workLog.addLine(QStringLiteral("Загружаем данные о начислениях и взносах"));
             writer.ClearExperience();
             break;
+        }
         case PackFormat::LineKind::Month:
             if (state != PersonState::NoPerson)
                 writer.ApplyAccrualLine(line, state);
@@ -100,5 +102,5 @@ bool MergeSession::MergePack()
         }
     }
     emit mergeProgress(total, total);
-    return true;
+    return Outcome::Done;
 }

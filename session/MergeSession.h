@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Dialogs.h"
+#include "core/ExperienceMode.h"
 #include "core/WorkLog.h"
 #include "db/Database.h"
 #include "merge/PackFile.h"
@@ -9,6 +10,13 @@
 #include <QStringList>
 
 #include <functional>
+
+// What an operation came to. A failure that it does not catch is raised as a Failure instead.
+enum class Outcome {
+    Done,      // it did its work: a file chosen, or the pack merged to its end
+    Cancelled, // the user cancelled the file dialog: nothing changed
+    Stopped,   // a check, or a file that could not be opened, stopped it; the user was told
+};
 
 // The main form's state and the operations behind its handlers, without any window: the
 // window and the command are two front ends that drive one of these.
@@ -33,7 +41,7 @@ public:
 
     // Choices, kept in step with their controls by the front end.
     int MonthsToKeep = 0;   // 0 to 12
-    int ExperienceMode = 1; // 0 add, 1 replace
+    ::ExperienceMode ExperienceMode = ::ExperienceMode::Replace;
     bool KeepLog = true;
 
     // The texts of the three read-only boxes: database path, pack path, months to keep.
@@ -49,10 +57,9 @@ public:
 
     // The operations behind the handlers. Expected failures are reported through the dialogs
     // and the work log; any other failure is raised as a Failure for the front end to show.
-    void OpenSourceDatabase();
-    void OpenPackFile();
-    // True when the walk reached the end of the pack file; false when a check stopped it.
-    bool MergePack();
+    Outcome OpenSourceDatabase();
+    Outcome OpenPackFile();
+    Outcome MergePack();
     void ShowMonthsToKeep();
     void ShowHelp();
     void OpenWebPage();

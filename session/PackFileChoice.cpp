@@ -9,12 +9,12 @@ const QString CannotOpen = QStringLiteral("Не удалось открыть ф
 const QString PackChosen = QStringLiteral("Выбран файл пачки ПУ-3 с новыми данными ");
 }
 
-void MergeSession::OpenPackFile()
+Outcome MergeSession::OpenPackFile()
 {
     try {
         QString chosen;
         if (!dialogs.ChoosePackFile(PackPath, chosen))
-            return;
+            return Outcome::Cancelled;
 
         // The file of the former choice is let go before anything else, so that it is free
         // for other programs again whatever becomes of the new choice.
@@ -33,5 +33,7 @@ void MergeSession::OpenPackFile()
         // The failure itself is not shown: the box and the log line are the whole report.
         dialogs.ShowInformation(CannotOpen);
         workLog.addLine(CannotOpen + u' ' + PackPath);
+        return Outcome::Stopped;
     }
+    return Outcome::Done;
 }

@@ -78,7 +78,7 @@ struct Merge {
 
     // Runs the merge; with no months to keep the warning is answered Yes. A confirmation
     // question, when one is expected, is answered with confirmation.
-    bool run(int keep, int mode = 1, int confirmation = -1)
+    bool run(int keep, ExperienceMode mode = ExperienceMode::Replace, int confirmation = -1)
     {
         session.MonthsToKeep = keep;
         session.ShowMonthsToKeep();
@@ -87,7 +87,7 @@ struct Merge {
             dialogs.expectWarning(Answer::Yes);
         if (confirmation >= 0)
             dialogs.expectConfirmation(Answer(confirmation));
-        return session.MergePack();
+        return session.MergePack() == Outcome::Done;
     }
 
     // The work log from the line after the start line on.
@@ -220,7 +220,7 @@ void TestMerge::checksStopBeforeWriting()
         ScriptedDialogs dialogs;
         MergeSession fresh(dialogs);
         dialogs.expectNotice();
-        QCOMPARE(fresh.MergePack(), false);
+        QCOMPARE(fresh.MergePack(), Outcome::Stopped);
         QCOMPARE(dialogs.shown, QStringList{"Notice: " + notice});
         QVERIFY(fresh.workLog.lines().isEmpty());
         return;
@@ -242,7 +242,7 @@ void TestMerge::checksStopBeforeWriting()
         merge.dialogs.expectWarning(Answer::No);
     else
         merge.dialogs.expectNotice();
-    QCOMPARE(merge.session.MergePack(), false);
+    QCOMPARE(merge.session.MergePack(), Outcome::Stopped);
 
     const QString text = notice.contains(u"%1") ? notice.arg(merge.packPath) : notice;
     const QStringList shown = merge.dialogs.shown.mid(shownBefore);
@@ -413,10 +413,10 @@ void TestMerge::matchingPersons()
     QFETCH(int, person);
 
     Merge merge(pack({record, month(12, "777,77")}), sql);
-    QVERIFY(merge.run(0, 1, confirmation));
+    QVERIFY(merge.run(0, ExperienceMode::Replace, confirmation));
     QVERIFY(merge.dialogs.scriptDone());
 
-    const PersonFields fields = PersonFields::fromRecord(record);
+    const PersonFields fields = PersonFields::fromRecord(PackFormat::Fields(record));
     const QStringList expected = QStringList{"", "Сотрудник: " + fields.joined()} + log
         + QStringList{"Загружаем данные о начислениях и взносах"};
     QCOMPARE(merge.walkLog(), expected);
@@ -442,7 +442,7 @@ void TestMerge::matchingPersons()
 void TestMerge::confirmationQuestionIsBuiltOfFiveParts()
 {
     Merge merge(pack({person("", "Петрова", "Мария", "", "01")}));
-    QVERIFY(merge.run(0, 1, int(Answer::Yes)));
+    QVERIFY(merge.run(0, ExperienceMode::Replace, int(Answer::Yes)));
     QCOMPARE(merge.dialogs.shown.last(),
              QString("Confirm: Ищем сотрудника  Петрова Мария  01\r"
                      "Найден сотрудник 4050681B002PB3 Петрова Мария  01\r"
@@ -681,7 +681,7 @@ void TestMerge::experienceModes()
         " where third_pu_id = 1 order by id");
 
     Merge replace(lines);
-    QVERIFY(replace.run(0, 1));
+    QVERIFY(replace.run(0, ExperienceMode::Replace));
     // The second record deleted what the first one wrote.
     QCOMPARE(replace.rows(periods), QStringList{"01.02.2019|28.02.2019|ОБЩ|1"});
     QCOMPARE(replace.walkLog().count("Загружаем сведения о стаже"), 4);
@@ -689,8 +689,8 @@ void TestMerge::experienceModes()
              QString("1"));
 
     Merge add(lines);
-    QVERIFY(add.run(0, 0));
-    QVERIFY(add.run(0, 0));
+    QVERIFY(add.run(0, ExperienceMode::Add));
+    QVERIFY(add.run(0, ExperienceMode::Add));
     const QStringList stored = {"01.01.2019|31.03.2019|ОБЩ|1", "01.04.2019|31.12.2019|ОБЩ|1"};
     const QStringList once = {"01.01.2019|30.06.2019|ОБЩ|1", " 01.07.2019 |31.12.2019 |ДОП|1",
                               "01.02.2019|28.02.2019|ОБЩ|1"};

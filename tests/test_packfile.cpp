@@ -260,7 +260,6 @@ void TestPackFile::fields()
     QFETCH(QString, line);
     QFETCH(int, k);
     QFETCH(QString, value);
-    QCOMPARE(PackFormat::field(line, k), value);
     QCOMPARE(PackFormat::Fields(line).text(k), value);
 }
 

@@ -25,6 +25,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <memory>
@@ -191,7 +192,7 @@ void TestWindow::startState()
     QCOMPARE(f.Label6->text(), QStringLiteral("Рабочие пачки ПУ-3 (выберите нужную):"));
     QCOMPARE(f.Label7->text(), QStringLiteral("Организации (выберите нужную):"));
     QCOMPARE(f.Label4->text(), Maker::CreditLine);
-    QCOMPARE(f.Label5->text(), Maker::WebCaption);
+    QCOMPARE(QTextDocumentFragment::fromHtml(f.Label5->text()).toPlainText(), Maker::WebCaption);
     QCOMPARE(f.Button1->text(), QStringLiteral("..."));
     QCOMPARE(f.Button2->text(), QStringLiteral("..."));
     QCOMPARE(f.Button3->text(), QStringLiteral("Объединить данные"));
@@ -215,9 +216,9 @@ void TestWindow::startState()
     QCOMPARE(radios[1]->text(), QStringLiteral("Заменять"));
     QVERIFY(radios[0]->y() == radios[1]->y() && radios[0]->x() < radios[1]->x());
     QVERIFY(radios[1]->isChecked());
-    QCOMPARE(f.session().ExperienceMode, 1);
+    QCOMPARE(f.session().ExperienceMode, ExperienceMode::Replace);
     radios[0]->click();
-    QCOMPARE(f.session().ExperienceMode, 0);
+    QCOMPARE(f.session().ExperienceMode, ExperienceMode::Add);
 
     QCOMPARE(f.CheckBox1->text(), QStringLiteral("Сохранять журнал работы программы"));
     QVERIFY(f.CheckBox1->isChecked());
