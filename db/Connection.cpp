@@ -146,6 +146,11 @@ void Connection::connect()
     }
 }
 
+bool Connection::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
 void Connection::close()
 {
     for (DbList* list : m_lists)

@@ -53,6 +53,8 @@ public:
 
     void connect(); // opens for reading and writing, creating a missing file; no-op when open
     bool isConnected() const { return m_db != nullptr; }
+    // True between the start of a transaction and its end (see Transaction).
+    bool inTransaction() const;
     void close();
 
     // One statement, committed when it completes.

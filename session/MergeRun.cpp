@@ -1,5 +1,7 @@
 #include "session/MergeSession.h"
 
+#include "core/Failure.h"
+#include "db/Transaction.h"
 #include "merge/LineWriter.h"
 #include "merge/PackFormat.h"
 #include "merge/PersonMatcher.h"
@@ -63,6 +65,38 @@ Outcome MergeSession::MergePack()
     workLog.addLine(QStringLiteral("Начало загрузки данных. Исходные данные за месяцы ") + edit3()
                     + QStringLiteral(" будут сохранены"));
 
+    // The whole walk is one transaction: a failure anywhere in it undoes every write of this
+    // merge, so the draft pack is never left half old and half new.
+    Transaction transaction(database.FDConnection1);
+    try {
+        walkPack();
+        transaction.commit();
+    } catch (...) {
+        undoMerge(transaction);
+        throw;
+    }
+    return Outcome::Done;
+}
+
+void MergeSession::undoMerge(Transaction& transaction)
+{
+    try {
+        transaction.rollback();
+        workLog.addLine(QStringLiteral("Изменения этого объединения отменены, база данных не изменилась"));
+    } catch (const Failure& failure) {
+        workLog.addLine(QStringLiteral("Не удалось отменить изменения этого объединения: ")
+                        + failure.message());
+    }
+    // The list held the persons created by the merge: it shows again what the file holds.
+    try {
+        database.LoadPersons();
+    } catch (const std::exception&) {
+        // The list stays closed; the failure that broke the merge off is the one to show.
+    }
+}
+
+void MergeSession::walkPack()
+{
     PersonMatcher matcher(database, workLog, dialogs);
     LineWriter writer(database, workLog, MonthsToKeep, ExperienceMode);
     PersonState state = PersonState::NoPerson;
@@ -102,5 +136,4 @@ Outcome MergeSession::MergePack()
         }
     }
     emit mergeProgress(total, total);
-    return Outcome::Done;
 }

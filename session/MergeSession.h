@@ -6,6 +6,8 @@
 #include "db/Database.h"
 #include "merge/PackFile.h"
 
+class Transaction;
+
 #include <QObject>
 #include <QStringList>
 
@@ -72,6 +74,9 @@ signals:
     void mergeProgress(qint64 done, qint64 total);
 
 private:
+    void walkPack();
+    void undoMerge(Transaction& transaction);
+
     QString m_edit1;
     QString m_edit2;
     QString m_edit3;

@@ -121,6 +121,14 @@ struct Merge {
         const QStringList found = rows(sql);
         return found.isEmpty() ? QString() : found.first();
     }
+    // Every row of the three tables that a merge writes, in a stable order.
+    QStringList allRows()
+    {
+        QStringList all;
+        for (const char* table : {"third_pu", "third_pu_payments", "third_pu_experience"})
+            all += rows(QStringLiteral("select * from %1 order by id").arg(QLatin1String(table)));
+        return all;
+    }
     qlonglong currentPerson() const
     {
         return session.database.PersonList.value(QStringLiteral("id")).toLongLong();
@@ -154,7 +162,7 @@ private slots:
     void amountTexts();
     void monthTexts_data();
     void monthTexts();
-    void failureStopsTheRunAndKeepsEarlierWrites();
+    void failureUndoesTheWholeMerge();
     void experienceModes();
     void skippedRecordsWriteNothing();
 
@@ -639,11 +647,15 @@ void TestMerge::monthTexts()
     }
 }
 
-void TestMerge::failureStopsTheRunAndKeepsEarlierWrites()
+void TestMerge::failureUndoesTheWholeMerge()
 {
+    // Writes of every kind come before the failure in the last record: updated months, a
+    // created person with its twelve rows, periods deleted in replace mode and added.
     Merge merge(pack({Ivanov, month(1, "11"), experience("01.01.2019", "31.01.2019"),
                       person("8030387F006PB5", "Новиков", "Олег", "Игоревич"), month(2, "22"),
                       month(3, "1,2,3"), month(4, "44")}));
+    const QStringList before = merge.allRows();
+    const int persons = merge.session.database.PersonList.rowCount();
     try {
         merge.run(0);
         QFAIL("the run went on");
@@ -651,19 +663,20 @@ void TestMerge::failureStopsTheRunAndKeepsEarlierWrites()
         QCOMPARE(failureText(failure),
                  QString("Сумма '1.2,3' в строке начислений не является числом."));
     }
-    const QString created = merge.one("select max(id) from third_pu");
-    QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1 and month = 1"),
-             QString("11"));
-    QCOMPARE(merge.rows("select month, payment_sum from third_pu_payments where third_pu_id = "
-                        + created + " and month < 5 order by month"),
-             QStringList({"1|0", "2|22", "3|0", "4|0"}));
-    QCOMPARE(merge.session.workLog.lines().last(), QString("Загружаем данные о начислениях и взносах"));
+    QCOMPARE(merge.allRows(), before);
+    QCOMPARE(merge.session.workLog.lines().last(),
+             QString("Изменения этого объединения отменены, база данных не изменилась"));
+    QCOMPARE(merge.walkLog().count("Изменения этого объединения отменены, база данных не изменилась"), 1);
+    // The person list shows what the file holds again: the created person is gone.
+    QCOMPARE(merge.session.database.PersonList.rowCount(), persons);
+    QVERIFY(!merge.session.database.FDConnection1.inTransaction());
 
-    // The next run starts again from the first line of the file.
+    // The next run starts again from the first line of the file, and its writes are kept.
     Fixtures::writePack(merge.packPath, pack({Ivanov, month(4, "44")}));
     QVERIFY(merge.run(0));
     QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1 and month = 4"),
              QString("44"));
+    QVERIFY(!merge.session.database.FDConnection1.inTransaction());
 }
 
 void TestMerge::experienceModes()

@@ -1,0 +1,44 @@
+#include "db/Transaction.h"
+
+#include "db/Connection.h"
+
+Transaction::Transaction(Connection& connection)
+    : m_connection(connection)
+{
+    // The engine takes the safety level only outside a transaction.
+    m_connection.execute(QStringLiteral("pragma synchronous = full"));
+    m_connection.execute(QStringLiteral("begin"));
+}
+
+Transaction::~Transaction()
+{
+    if (!m_open)
+        return;
+    try {
+        rollback();
+    } catch (...) {
+        // Nothing more can be done here; the journal restores the file at its next opening.
+    }
+}
+
+void Transaction::commit()
+{
+    m_connection.execute(QStringLiteral("commit"));
+    m_open = false;
+    restoreSafetyLevel();
+}
+
+void Transaction::rollback()
+{
+    m_open = false;
+    // A failed write may have made the engine roll back already (a full disk, for one).
+    if (m_connection.inTransaction())
+        m_connection.execute(QStringLiteral("rollback"));
+    restoreSafetyLevel();
+}
+
+void Transaction::restoreSafetyLevel()
+{
+    // Outside a merge the connection keeps its own setting.
+    m_connection.execute(QStringLiteral("pragma synchronous = off"));
+}
