@@ -7,7 +7,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <QTemporaryFile>
+
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -60,28 +64,55 @@ QString Platform::namePart(const QString& path)
     return path.mid(lastSeparator(path) + 1);
 }
 
-bool Platform::copyFileReplacing(const QString& from, const QString& to)
+Platform::CopyResult Platform::copyToNewFile(const QString& from, const QString& to)
 {
 #ifdef _WIN32
-    return CopyFileW(reinterpret_cast<LPCWSTR>(from.utf16()),
-                     reinterpret_cast<LPCWSTR>(to.utf16()), FALSE);
+    if (CopyFileW(reinterpret_cast<LPCWSTR>(from.utf16()), reinterpret_cast<LPCWSTR>(to.utf16()),
+                  TRUE))
+        return CopyResult::Copied;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CopyResult::TargetExists
+                                                                       : CopyResult::Failed;
 #else
+    if (QFileInfo::exists(to))
+        return CopyResult::TargetExists;
     if (!QFileInfo(from).isFile())
-        return false;
-    // Copy beside the target first and move it into place in one step, so that a failed copy
-    // never destroys an older backup of the same name.
-    const QString partial = to + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!QFile::copy(from, partial)) {
-        QFile::remove(partial);
-        return false;
+        return CopyResult::Failed;
+    // Copied beside the target first, then linked to its name, which fails when the name has
+    // been taken meanwhile: the target appears whole or not at all, and never over another file.
+    QTemporaryFile partial(to + QStringLiteral(".XXXXXX.part"));
+    if (!partial.open())
+        return CopyResult::Failed;
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return CopyResult::Failed;
+    char block[1 << 16];
+    for (;;) {
+        const qint64 count = source.read(block, sizeof block);
+        if (count < 0)
+            return CopyResult::Failed;
+        if (count == 0)
+            break;
+        if (partial.write(block, count) != count)
+            return CopyResult::Failed;
     }
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(to).constData())
-        != 0) {
-        QFile::remove(partial);
-        return false;
-    }
-    return true;
+    if (!partial.flush() || ::fsync(partial.handle()) != 0)
+        return CopyResult::Failed;
+    if (::link(QFile::encodeName(partial.fileName()).constData(),
+               QFile::encodeName(to).constData())
+        == 0)
+        return CopyResult::Copied;
+    if (errno == EEXIST)
+        return CopyResult::TargetExists;
+    // A file system without hard links: the name is checked, then taken by a rename.
+    if (QFileInfo::exists(to))
+        return CopyResult::TargetExists;
+    if (::rename(QFile::encodeName(partial.fileName()).constData(),
+                 QFile::encodeName(to).constData())
+        != 0)
+        return CopyResult::Failed;
+    partial.setAutoRemove(false);
+    return CopyResult::Copied;
 #endif
 }
 

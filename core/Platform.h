@@ -21,9 +21,10 @@ QString joinPath(const QString& folder, const QString& name);
 QString folderPart(const QString& path);
 QString namePart(const QString& path);
 
-// Copies a file, replacing the target. False when the copy failed; a failed copy leaves an
-// existing target as it was.
-bool copyFileReplacing(const QString& from, const QString& to);
+// Copies a file to a new file. A target that exists is never replaced, not even by a file
+// that appears there while the copy runs; a failed copy leaves nothing behind.
+enum class CopyResult { Copied, TargetExists, Failed };
+CopyResult copyToNewFile(const QString& from, const QString& to);
 
 // The name of the system's ANSI code page for QStringDecoder: on Windows "Locale", Qt's
 // converter for the ANSI code page; elsewhere "windows-1251", which holds the Cyrillic key

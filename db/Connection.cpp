@@ -57,6 +57,34 @@ void Statement::bind(const QVariantList& params)
     }
 }
 
+void Statement::bind(int index, qlonglong value)
+{
+    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        m_connection.raiseEngineError();
+}
+
+void Statement::bind(int index, double value)
+{
+    if (sqlite3_bind_double(m_stmt, index, value) != SQLITE_OK)
+        m_connection.raiseEngineError();
+}
+
+void Statement::bind(int index, QStringView text)
+{
+    // An empty text is bound as text, never as NULL, whatever view it comes in.
+    static const char16_t empty[] = u"";
+    const char16_t* data = text.isEmpty() ? empty : text.utf16();
+    if (sqlite3_bind_text16(m_stmt, index, data, int(text.size() * 2), SQLITE_TRANSIENT)
+        != SQLITE_OK)
+        m_connection.raiseEngineError();
+}
+
+void Statement::run()
+{
+    while (step()) {
+    }
+}
+
 bool Statement::step()
 {
     const int rc = sqlite3_step(m_stmt);
@@ -177,6 +205,11 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params)
     Statement statement(*this, sql);
     statement.bind(params);
     return statement.step() && statement.columnCount() > 0 ? statement.value(0) : QVariant();
+}
+
+qlonglong Connection::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
 void Connection::raiseEngineError() const

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 #include <QVariantList>
 
@@ -23,7 +24,12 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     void bind(const QVariantList& params);
+    // One parameter (from 1), without the detour through QVariant, for statements run per line.
+    void bind(int index, qlonglong value);
+    void bind(int index, double value);
+    void bind(int index, QStringView text);
     bool step(); // true while a row is there; a refused statement is a Failure
+    void run();  // steps to the end, for a statement that returns no rows
 
     int columnCount() const;
     QString columnName(int column) const;
@@ -61,6 +67,9 @@ public:
     void execute(const QString& sql, const QVariantList& params = {});
     // The first column of the first row; a null value when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
+
+    // The row id of the last row inserted on this connection.
+    qlonglong lastInsertRowId() const;
 
     [[noreturn]] void raiseEngineError() const;
 

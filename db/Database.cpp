@@ -7,9 +7,6 @@ Database::Database()
                                  " where package_type = 'THIRD_PU' and status = 'DRAFT'"
                                  " and organization_id = ?"))
     , PersonList(FDConnection1, QStringLiteral("select * from third_pu where package_id = ?"))
-    , PaymentLookup(FDConnection1,
-                    QStringLiteral("select id from third_pu_payments"
-                                   " where third_pu_id = ? and month = ?"))
 {
     OrganizationList.afterScroll = [this] { LoadPackages(); };
     PackageList.afterScroll = [this] { LoadPersons(); };
@@ -30,11 +27,4 @@ void Database::LoadPersons()
     PersonList.close();
     PersonList.setParams({PackageList.value(QStringLiteral("id"))});
     PersonList.open();
-}
-
-void Database::lookupPayment(qlonglong personId, qlonglong month)
-{
-    PaymentLookup.close();
-    PaymentLookup.setParams({personId, month});
-    PaymentLookup.open();
 }

@@ -3,7 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbList.h"
 
-// The connection and its four lists, with the browse chain: a new current organisation
+// The connection and its three lists, with the browse chain: a new current organisation
 // reloads its draft PU-3 packs, a new current pack reloads its persons.
 class Database
 {
@@ -16,11 +16,7 @@ public:
     DbList OrganizationList; // FDQuery1
     DbList PackageList;      // FDQuery2
     DbList PersonList;       // FDQuery3
-    DbList PaymentLookup;    // FDQuery4
 
     void LoadPackages();
     void LoadPersons();
-
-    // Re-queries PaymentLookup for one person and month.
-    void lookupPayment(qlonglong personId, qlonglong month);
 };

@@ -5,17 +5,16 @@
 #include "core/WorkLog.h"
 #include "db/Database.h"
 #include "merge/PackFormat.h"
+#include "merge/PackRowIds.h"
 
-#include <QStringList>
-#include <QVariantList>
-
-#include <array>
 #include <limits>
 
 namespace {
 
-// The amounts of a month line: fields 3 to 9, and the columns they feed.
-constexpr std::array<const char*, 7> AmountColumns = {
+// The columns of the values of a month line: the min wage code (field 14), then the amounts
+// (fields 3 to 9).
+constexpr std::array<const char*, LineWriter::ValueCount> ValueColumns = {
+    "min_wage_code",
     "payment_sum",
     "aid_sum",
     "ins_accrued_contrib_worker",
@@ -27,36 +26,46 @@ constexpr std::array<const char*, 7> AmountColumns = {
 constexpr int FirstAmountField = 3;
 constexpr int MinWageField = 14;
 
-bool isBlank(const QString& text)
+bool isBlank(QStringView text)
 {
     return Text::trimmed(text).isEmpty();
 }
 
 } // namespace
 
-LineWriter::LineWriter(Database& database, WorkLog& log, int monthsToKeep,
+LineWriter::LineWriter(Database& database, PackRowIds& rows, WorkLog& log, int monthsToKeep,
                        ExperienceMode experienceMode)
     : m_db(database)
+    , m_rows(rows)
     , m_log(log)
     , m_monthsToKeep(monthsToKeep)
     , m_experienceMode(experienceMode)
+    , m_idColumn(database.PersonList.columnIndex(QStringLiteral("id")))
 {
+    if (m_idColumn < 0)
+        throw Failure(QStringLiteral("Поле 'id' не найдено"));
 }
 
 qlonglong LineWriter::personId() const
 {
-    return m_db.PersonList.value(QStringLiteral("id")).toLongLong();
+    const DbList& persons = m_db.PersonList;
+    return persons.valueAt(persons.currentRow(), m_idColumn).toLongLong();
 }
 
 void LineWriter::ClearExperience()
 {
     if (m_experienceMode != ExperienceMode::Replace)
         return;
-    m_db.FDConnection1.execute(
-        QStringLiteral("delete from third_pu_experience where third_pu_id = ?"), {personId()});
+    // Exactly the rows that "where third_pu_id = <person>" deletes.
+    for (const qlonglong row : m_rows.takeExperience(personId())) {
+        Statement remove(m_db.FDConnection1,
+                         QStringLiteral("delete from third_pu_experience where rowid = ?"));
+        remove.bind(1, row);
+        remove.run();
+    }
 }
 
-int LineWriter::readMonth(const QString& text)
+int LineWriter::readMonth(QStringView text)
 {
     qsizetype i = 0;
     while (i < text.size() && text[i] == u' ')
@@ -91,7 +100,7 @@ QString LineWriter::withDecimalPoint(QString amount)
     return amount;
 }
 
-double LineWriter::readAmount(const QString& text)
+double LineWriter::readAmount(QStringView text)
 {
     const QStringView number = Text::trimmed(text);
     qsizetype i = 0;
@@ -117,55 +126,97 @@ double LineWriter::readAmount(const QString& text)
     throw Failure(QStringLiteral("Сумма '%1' в строке начислений не является числом").arg(text));
 }
 
+const QString& LineWriter::updateSql(unsigned present)
+{
+    QString& sql = m_updateSql[present];
+    if (sql.isEmpty()) {
+        sql = QStringLiteral("update third_pu_payments set ");
+        for (int v = 0; v < ValueCount; ++v) {
+            if (present & (1u << v))
+                sql += QLatin1String(ValueColumns[v]) + QStringLiteral(" = ?, ");
+        }
+        sql += QStringLiteral("ins_pay_percent_worker = ?, ins_pay_percent_pension = ?,"
+                              " ins_pay_percent_social = ?, third_pu_id = ?,"
+                              " third_pu_original_id = ? where rowid = ?");
+    }
+    return sql;
+}
+
+const QString& LineWriter::insertSql(unsigned present)
+{
+    QString& sql = m_insertSql[present];
+    if (sql.isEmpty()) {
+        QString columns = QStringLiteral("month");
+        QString marks = QStringLiteral("?");
+        for (int v = 0; v < ValueCount; ++v) {
+            if (present & (1u << v)) {
+                columns += QStringLiteral(", ") + QLatin1String(ValueColumns[v]);
+                marks += QStringLiteral(", ?");
+            }
+        }
+        sql = QStringLiteral("insert into third_pu_payments (") + columns
+            + QStringLiteral(", ins_pay_percent_worker, ins_pay_percent_pension,"
+                             " ins_pay_percent_social, third_pu_id, third_pu_original_id)"
+                             " values (")
+            + marks + QStringLiteral(", ?, ?, ?, ?, ?)");
+    }
+    return sql;
+}
+
 void LineWriter::ApplyAccrualLine(QStringView line, PersonState state)
 {
     const PackFormat::Fields fields(line);
-    const int month = readMonth(fields.text(2));
+    const QStringView monthText = fields.view(2);
+    const int month = readMonth(monthText);
+    // A month that no row of a person can hold is refused before anything of the line is used.
+    if (month < 1 || month > 12)
+        throw Failure(QStringLiteral("Номер месяца '%1' в строке начислений вне диапазона 1-12")
+                          .arg(monthText));
     if (state == PersonState::ExistingPerson && month <= m_monthsToKeep)
         return;
 
-    // Each column with its value, in the order of the statements; empty values stay out.
-    QStringList columns;
-    QVariantList values;
+    // The values that are there, read before anything is written: a bad amount writes nothing.
+    unsigned present = 0;
     QString minWage = fields.text(MinWageField);
     if (Text::trimmed(minWage).size() == 1)
         minWage.prepend(u'0');
-    if (!isBlank(minWage)) {
-        columns.append(QStringLiteral("min_wage_code"));
-        values.append(minWage);
-    }
-    for (int k = 0; k < int(AmountColumns.size()); ++k) {
-        const QString amount = withDecimalPoint(fields.text(FirstAmountField + k));
-        if (isBlank(amount))
+    if (!isBlank(minWage))
+        present |= 1u;
+    std::array<double, ValueCount> amounts{};
+    for (int v = 1; v < ValueCount; ++v) {
+        const QStringView field = fields.view(FirstAmountField + v - 1);
+        if (isBlank(field))
             continue;
-        columns.append(QLatin1String(AmountColumns[k]));
-        values.append(readAmount(amount));
+        amounts[v] = readAmount(withDecimalPoint(field.toString()));
+        present |= 1u << v;
     }
-    const qlonglong id = personId();
-    columns << QStringLiteral("ins_pay_percent_worker") << QStringLiteral("ins_pay_percent_pension")
-            << QStringLiteral("ins_pay_percent_social") << QStringLiteral("third_pu_id")
-            << QStringLiteral("third_pu_original_id");
-    values << qlonglong(1) << qlonglong(28) << qlonglong(6) << id << id;
 
-    // The column names come from the lists above, never from the pack: only values are bound.
-    m_db.lookupPayment(id, month);
-    if (m_db.PaymentLookup.rowCount() > 0) {
-        QString sql = QStringLiteral("update third_pu_payments set ");
-        for (qsizetype c = 0; c < columns.size(); ++c)
-            sql += (c ? QStringLiteral(", ") : QString()) + columns[c] + QStringLiteral(" = ?");
-        sql += QStringLiteral(" where third_pu_id = ? and month = ?");
-        values << id << qlonglong(month);
-        m_db.FDConnection1.execute(sql, values);
-    } else {
-        columns.prepend(QStringLiteral("month"));
-        values.prepend(qlonglong(month));
-        QString marks = QStringLiteral("?");
-        for (qsizetype c = 1; c < columns.size(); ++c)
-            marks += QStringLiteral(", ?");
-        m_db.FDConnection1.execute(QStringLiteral("insert into third_pu_payments (")
-                                       + columns.join(QStringLiteral(", "))
-                                       + QStringLiteral(") values (") + marks + u')',
-                                   values);
+    // Column names come from the list above, never from the pack: only values are bound.
+    const qlonglong id = personId();
+    const auto bindValues = [&](Statement& statement, int index) {
+        if (present & 1u)
+            statement.bind(index++, QStringView(minWage));
+        for (int v = 1; v < ValueCount; ++v) {
+            if (present & (1u << v))
+                statement.bind(index++, amounts[v]);
+        }
+        for (const qlonglong fixed : {qlonglong(1), qlonglong(28), qlonglong(6), id, id})
+            statement.bind(index++, fixed);
+        return index;
+    };
+
+    const QList<qlonglong> rows = m_rows.payments(id, month);
+    for (const qlonglong row : rows) {
+        Statement update(m_db.FDConnection1, updateSql(present));
+        update.bind(bindValues(update, 1), row);
+        update.run();
+    }
+    if (rows.isEmpty()) {
+        Statement insert(m_db.FDConnection1, insertSql(present));
+        insert.bind(1, qlonglong(month));
+        bindValues(insert, 2);
+        insert.run();
+        m_rows.addPayment(id, month, m_db.FDConnection1.lastInsertRowId());
     }
 }
 
@@ -173,14 +224,20 @@ void LineWriter::ApplyExperienceLine(QStringView line)
 {
     m_log.addLine(QStringLiteral("Загружаем сведения о стаже"));
     const PackFormat::Fields fields(line);
-    const QString start = fields.text(2);
-    const QString end = fields.text(3);
-    const QString activity = fields.text(5);
+    const QStringView start = fields.view(2);
+    const QStringView end = fields.view(3);
     if (Text::trimmed(start).size() != 10 || Text::trimmed(end).size() != 10)
         return;
     const qlonglong id = personId();
-    m_db.FDConnection1.execute(
-        QStringLiteral("insert into third_pu_experience (start_date, end_date, activity_code,"
-                       " third_pu_id, third_pu_original_id) values (?, ?, ?, ?, ?)"),
-        {start, end, activity, id, id});
+    Statement insert(m_db.FDConnection1,
+                     QStringLiteral("insert into third_pu_experience (start_date, end_date,"
+                                    " activity_code, third_pu_id, third_pu_original_id)"
+                                    " values (?, ?, ?, ?, ?)"));
+    insert.bind(1, start);
+    insert.bind(2, end);
+    insert.bind(3, fields.view(5));
+    insert.bind(4, id);
+    insert.bind(5, id);
+    insert.run();
+    m_rows.addExperience(id, m_db.FDConnection1.lastInsertRowId());
 }

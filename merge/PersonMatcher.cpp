@@ -1,10 +1,12 @@
 #include "merge/PersonMatcher.h"
 
 #include "core/Dialogs.h"
+#include "core/Failure.h"
 #include "core/Text.h"
 #include "core/WorkLog.h"
 #include "db/Database.h"
 #include "merge/PackFormat.h"
+#include "merge/PackRowIds.h"
 
 namespace {
 const QString InsuranceNumber = QStringLiteral("insurance_number");
@@ -25,8 +27,9 @@ QString PersonFields::joined() const
         + categoryCode;
 }
 
-PersonMatcher::PersonMatcher(Database& database, WorkLog& log, Dialogs& dialogs)
+PersonMatcher::PersonMatcher(Database& database, PackRowIds& rows, WorkLog& log, Dialogs& dialogs)
     : m_db(database)
+    , m_rows(rows)
     , m_log(log)
     , m_dialogs(dialogs)
 {
@@ -124,21 +127,33 @@ qlonglong PersonMatcher::CreatePerson(const PersonFields& fields)
                                       " values (?, ?, ?, ?, ?, ?)"),
                        {packageId, fields.insuranceNumber, fields.lastName, fields.firstName,
                         fields.middleName, fields.categoryCode});
-    const qlonglong id =
-        connection.scalar(QStringLiteral("select max(id) from third_pu")).toLongLong();
+    // The engine names the row it has just added; the largest id of the table need not be it.
+    const QVariant newId = connection.scalar(QStringLiteral("select id from third_pu where rowid = ?"),
+                                             {connection.lastInsertRowId()});
+    if (newId.isNull())
+        throw Failure(QStringLiteral("Не удалось прочитать id нового сотрудника"));
+    const qlonglong id = newId.toLongLong();
     connection.execute(QStringLiteral("update third_pu set third_pu_original_id = ? where id = ?"),
                        {id, id});
-    for (qlonglong month = 1; month <= 12; ++month) {
-        connection.execute(QStringLiteral("insert into third_pu_payments (month, third_pu_id,"
-                                          " third_pu_original_id) values (?, ?, ?)"),
-                           {month, id, id});
+    for (int month = 1; month <= 12; ++month) {
+        Statement insert(connection, QStringLiteral("insert into third_pu_payments (month,"
+                                                    " third_pu_id, third_pu_original_id)"
+                                                    " values (?, ?, ?)"));
+        insert.bind(1, qlonglong(month));
+        insert.bind(2, id);
+        insert.bind(3, id);
+        insert.run();
+        m_rows.addPayment(id, month, connection.lastInsertRowId());
     }
     // The list now holds what reopening it would give: the persons of the pack, the new one
     // last, since the engine returns them in the order of their ids. Only the new row is read,
     // so that a pack of many new persons does not read the whole pack again for each of them.
     m_db.PersonList.appendRows(
         QStringLiteral("select * from third_pu where package_id = ? and id = ?"), {packageId, id});
-    m_db.PersonList.locate({QStringLiteral("id")}, {id});
+    // The month and experience lines that follow go to the current person: it must be this one.
+    if (!m_db.PersonList.locate({QStringLiteral("id")}, {id}))
+        throw Failure(QStringLiteral("Новый сотрудник с id %1 не найден в списке сотрудников пачки")
+                          .arg(id));
     return id;
 }
 

@@ -4,6 +4,7 @@
 
 class Database;
 class Dialogs;
+class PackRowIds;
 class WorkLog;
 
 // Finds the person of an outgoing record among the persons of the current draft pack, or
@@ -11,7 +12,7 @@ class WorkLog;
 class PersonMatcher
 {
 public:
-    PersonMatcher(Database& database, WorkLog& log, Dialogs& dialogs);
+    PersonMatcher(Database& database, PackRowIds& rows, WorkLog& log, Dialogs& dialogs);
 
     // Logs the record, finds or creates the person: ExistingPerson or NewPerson.
     PersonState handleRecord(PersonFields fields);
@@ -28,6 +29,7 @@ private:
     bool searchByNumber(const PersonFields& fields);
 
     Database& m_db;
+    PackRowIds& m_rows;
     WorkLog& m_log;
     Dialogs& m_dialogs;
 };

@@ -18,6 +18,7 @@ const QString DatabasePathElement = QStringLiteral("dpu.datasource.sqliteFilePth
 const QString CannotOpen = QStringLiteral("Не удалось открыть файл");
 const QString DatabaseChosen = QStringLiteral("Выбран файл базы данных ВводДПУ ");
 const QString BackupFailed = QStringLiteral("Не удалось создать резервную копию ");
+const QString BackupWritten = QStringLiteral("Создана резервная копия ");
 
 [[noreturn]] void failSettings(const QString& path, const QString& reason)
 {
@@ -108,11 +109,32 @@ std::optional<QString> readConfiguredPath(const QString& path)
     return configured;
 }
 
-QString backupNameFor(const QString& dbPath)
+// Copies the database beside itself as <path without its last four characters><yyMMddHHmm>.bak
+// (data.db gives dat2612161430.bak). An older backup is never replaced: when the name is taken,
+// "-2", "-3" ... go before ".bak". The name written, or, when the copy failed, the name tried.
+struct Backup {
+    QString name;
+    bool written = false;
+};
+
+Backup backUp(const QString& dbPath)
 {
-    // Four characters go, not three: data.db gives dat + time + .bak.
-    return dbPath.left(qMax<qsizetype>(0, dbPath.size() - 4))
-           + Clock::now().toString(QStringLiteral("yyMMddHHmm")) + QStringLiteral(".bak");
+    const QString stem = dbPath.left(qMax<qsizetype>(0, dbPath.size() - 4))
+        + Clock::now().toString(QStringLiteral("yyMMddHHmm"));
+    constexpr int MostCopiesAMinute = 1000;
+    for (int n = 1; n <= MostCopiesAMinute; ++n) {
+        const QString name = stem + (n > 1 ? u'-' + QString::number(n) : QString())
+            + QStringLiteral(".bak");
+        switch (Platform::copyToNewFile(dbPath, name)) {
+        case Platform::CopyResult::Copied:
+            return {name, true};
+        case Platform::CopyResult::Failed:
+            return {name, false};
+        case Platform::CopyResult::TargetExists:
+            break;
+        }
+    }
+    return {stem + QStringLiteral(".bak"), false};
 }
 
 } // namespace
@@ -135,16 +157,23 @@ Outcome MergeSession::OpenSourceDatabase()
             return Outcome::Cancelled;
         DbPath = chosen;
 
-        // The backup is the user's only way back after a merge, which writes in place: when
-        // the file is there and cannot be copied, the log says so.
-        const QString backup = backupNameFor(DbPath);
+        // The backup is the user's only way back after a merge, which writes in place: the
+        // log names it, and when the file is there and cannot be copied, the user is told
+        // before anything is written.
+        BackupPath.clear();
         const bool fileExists = QFileInfo(DbPath).isFile();
-        const bool copied = fileExists && Platform::copyFileReplacing(DbPath, backup);
+        const Backup backup = fileExists ? backUp(DbPath) : Backup{};
+        if (backup.written)
+            BackupPath = backup.name;
 
         setEdit1(DbPath);
         workLog.addLine(DatabaseChosen + DbPath);
-        if (fileExists && !copied)
-            workLog.addLine(BackupFailed + backup);
+        if (backup.written) {
+            workLog.addLine(BackupWritten + backup.name);
+        } else if (fileExists) {
+            dialogs.ShowInformation(BackupFailed + backup.name);
+            workLog.addLine(BackupFailed + backup.name);
+        }
 
         database.FDConnection1.setFile(DbPath);
         database.FDConnection1.connect();

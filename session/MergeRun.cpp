@@ -4,6 +4,7 @@
 #include "db/Transaction.h"
 #include "merge/LineWriter.h"
 #include "merge/PackFormat.h"
+#include "merge/PackRowIds.h"
 #include "merge/PersonMatcher.h"
 
 namespace {
@@ -97,8 +98,10 @@ void MergeSession::undoMerge(Transaction& transaction)
 
 void MergeSession::walkPack()
 {
-    PersonMatcher matcher(database, workLog, dialogs);
-    LineWriter writer(database, workLog, MonthsToKeep, ExperienceMode);
+    PackRowIds rows(database.FDConnection1,
+                    database.PackageList.value(QStringLiteral("id")).toLongLong());
+    PersonMatcher matcher(database, rows, workLog, dialogs);
+    LineWriter writer(database, rows, workLog, MonthsToKeep, ExperienceMode);
     PersonState state = PersonState::NoPerson;
     const qint64 total = packFile.size();
     int sinceReport = 0;

@@ -38,6 +38,7 @@ public:
     QString ConfiguredDbPath;
     QString DbPath;
     QString PackPath;
+    QString BackupPath; // the backup written at the last choice of the database; empty if none
     QString OrgUnpFond;
     QString OrgUnpTax;
 

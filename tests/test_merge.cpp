@@ -158,6 +158,8 @@ private slots:
     void keepMonths_data();
     void keepMonths();
     void emptyAmountsAndMinWageCodes();
+    void monthsOutOfRange_data();
+    void monthsOutOfRange();
     void amountTexts_data();
     void amountTexts();
     void monthTexts_data();
@@ -537,11 +539,12 @@ void TestMerge::keepMonths()
 
 void TestMerge::emptyAmountsAndMinWageCodes()
 {
-    // Month 0 with nothing to keep is kept all the same, since 0 is not above 0.
+    // Months 11 and 12 of the person have no row yet: their lines insert one.
     const QString allEmpty = QStringLiteral("НЧСЛ=%1============%2=");
-    Merge merge(pack({Ivanov, month("0"), allEmpty.arg(4).arg(""), allEmpty.arg(5).arg("7"),
-                      allEmpty.arg(13).arg("3"), allEmpty.arg(14).arg(""),
-                      month("6", "5", "12"), month("7", "5", " 4 "), month("8", "5", "")}));
+    Merge merge(pack({Ivanov, allEmpty.arg(4).arg(""), allEmpty.arg(5).arg("7"),
+                      allEmpty.arg(11).arg("3"), allEmpty.arg(12).arg(""),
+                      month("6", "5", "12"), month("7", "5", " 4 "), month("8", "5", "")}),
+                "delete from third_pu_payments where third_pu_id = 1 and month > 10");
     QVERIFY(merge.run(0));
     const QString columns = QStringLiteral(
         "month, min_wage_code, payment_sum, aid_sum, ins_accrued_contrib_worker,"
@@ -550,7 +553,7 @@ void TestMerge::emptyAmountsAndMinWageCodes()
         " ins_pay_percent_social, third_pu_id, third_pu_original_id, note");
     const QStringList rows = merge.rows("select " + columns
                                         + " from third_pu_payments where third_pu_id = 1"
-                                          " and month not in (1, 2, 3, 9, 10, 11, 12)"
+                                          " and month not in (1, 2, 3, 9, 10)"
                                           " order by month");
     QCOMPARE(rows,
              QStringList({
@@ -561,10 +564,39 @@ void TestMerge::emptyAmountsAndMinWageCodes()
                  "7|0 4 |5|0|10|280|60|10|340|1|28|6|1|1|исходная",
                  "8|01|5|0|10|280|60|10|340|1|28|6|1|1|исходная",
                  // New rows: empty values are left out and the defaults stand.
-                 "13|03|0|0|0|0|0|0|0|1|28|6|1|1|исходная",
-                 "14|NULL|0|0|0|0|0|0|0|1|28|6|1|1|исходная",
+                 "11|03|0|0|0|0|0|0|0|1|28|6|1|1|исходная",
+                 "12|NULL|0|0|0|0|0|0|0|1|28|6|1|1|исходная",
              }));
-    QCOMPARE(merge.one("select count(*) from third_pu_payments where month = 0"), QString("0"));
+}
+
+void TestMerge::monthsOutOfRange_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("keep");
+
+    QTest::newRow("zero, nothing kept") << "0" << 0;
+    QTest::newRow("zero, would be kept") << "0" << 3;
+    QTest::newRow("thirteen") << "13" << 0;
+    QTest::newRow("negative") << "-3" << 12;
+    QTest::newRow("leading blanks") << "  99" << 0;
+}
+
+void TestMerge::monthsOutOfRange()
+{
+    QFETCH(QString, text);
+    QFETCH(int, keep);
+
+    // Read right after the month, before the keep test: nothing of the merge is kept.
+    Merge merge(pack({Ivanov, month(5, "55"), month(text)}));
+    const QStringList before = merge.allRows();
+    try {
+        merge.run(keep);
+        QFAIL("the month was taken");
+    } catch (const Failure& failure) {
+        QCOMPARE(failureText(failure),
+                 QString("Номер месяца '%1' в строке начислений вне диапазона 1-12.").arg(text));
+    }
+    QCOMPARE(merge.allRows(), before);
 }
 
 void TestMerge::amountTexts_data()
@@ -601,6 +633,7 @@ void TestMerge::amountTexts()
                  QString("105"));
         try {
             LineWriter::readAmount(LineWriter::withDecimalPoint(text));
+            QFAIL("the amount was read");
         } catch (const Failure& failure) {
             QVERIFY(failureText(failure).contains(u'\'' + LineWriter::withDecimalPoint(text) + u'\''));
         }

@@ -20,6 +20,7 @@ const QString Chosen = QStringLiteral("Выбран файл базы данны
 const QString CannotOpen = QStringLiteral("Не удалось открыть файл ");
 const QString BackupFailed = QStringLiteral("Не удалось создать резервную копию ");
 const QString Stamp = QStringLiteral("1905281430"); // the fixed clock: 28 May 2019, 14:30
+const QString BackupWritten = QStringLiteral("Создана резервная копия ");
 
 // Scripted dialogs that also note what the window showed at the moment a dialog opened.
 class WatchingDialogs : public ScriptedDialogs
@@ -79,11 +80,11 @@ private slots:
     void settingsFile();
     void backupNames_data();
     void backupNames();
-    void sameFileAgainKeepsRowsAndReplacesBackup();
+    void sameFileAgainKeepsRowsAndEveryBackup();
     void anotherFileReloadsFromItsFirstOrganisation();
     void failuresAreReported_data();
     void failuresAreReported();
-    void failedBackupIsLoggedAndOpeningGoesOn();
+    void failedBackupIsShownLoggedAndOpeningGoesOn();
     void pathParts_data();
     void pathParts();
     void appDataFolder_data();
@@ -142,7 +143,9 @@ void TestOpenDatabase::withoutSettingsNothingIsProposed()
     QCOMPARE(m_session->ConfiguredDbPath, QString());
     QCOMPARE(m_session->DbPath, path);
     QCOMPARE(m_session->edit1(), path);
-    QCOMPARE(m_session->workLog.lines(), QStringList{Chosen + path});
+    QCOMPARE(m_session->workLog.lines(),
+             (QStringList{Chosen + path, BackupWritten + file("dat" + Stamp + ".bak")}));
+    QCOMPARE(m_session->BackupPath, file("dat" + Stamp + ".bak"));
     QCOMPARE(m_session->database.FDConnection1.file(), path);
     QCOMPARE(m_session->database.OrganizationList.rowCount(), 4);
     QCOMPARE(m_session->database.PackageList.rowCount(), 2);
@@ -168,7 +171,8 @@ void TestOpenDatabase::configuredPathIsProposedAndCancelChangesNothing()
     QCOMPARE(m_session->ConfiguredDbPath, configured);
     QCOMPARE(m_session->edit1(), configured);
     QCOMPARE(m_session->DbPath, open);
-    QCOMPARE(m_session->workLog.lines(), QStringList{Chosen + open});
+    QCOMPARE(m_session->workLog.lines(),
+             (QStringList{Chosen + open, BackupWritten + file("ope" + Stamp + ".bak")}));
     QVERIFY(QDir(file(QStringLiteral("base"))).entryList({QStringLiteral("*.bak")}).isEmpty());
     QCOMPARE(m_session->database.FDConnection1.file(), open);
     QVERIFY(m_session->database.OrganizationList.isOpen());
@@ -300,10 +304,10 @@ void TestOpenDatabase::backupNames()
     choose(path);
     QCOMPARE(backups(), QStringList{backup}); // nothing half-written left beside it
     QCOMPARE(contentOf(file(backup)), contentOf(path));
-    QCOMPARE(m_session->workLog.lines(), QStringList{Chosen + path});
+    QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + path, BackupWritten + file(backup)}));
 }
 
-void TestOpenDatabase::sameFileAgainKeepsRowsAndReplacesBackup()
+void TestOpenDatabase::sameFileAgainKeepsRowsAndEveryBackup()
 {
     const QString path = file(QStringLiteral("data.db"));
     Fixtures::createDatabase(path);
@@ -312,14 +316,24 @@ void TestOpenDatabase::sameFileAgainKeepsRowsAndReplacesBackup()
     db.OrganizationList.moveTo(1);
     db.FDConnection1.execute(QStringLiteral("update organization set name = 'Изменено' where id = 1"));
 
-    choose(path); // within the same minute
+    // Within the same minute, and again: the first backup, the only one of the file as it was,
+    // is never replaced.
+    choose(path);
+    choose(path);
     QCOMPARE(db.OrganizationList.currentRow(), 1);
     QCOMPARE(db.PackageList.value(QStringLiteral("id")).toInt(), 5);
-    const QString backup = file(QStringLiteral("dat") + Stamp + ".bak");
-    QCOMPARE(backups(), QStringList{QFileInfo(backup).fileName()});
-    QCOMPARE(Fixtures::queryText(backup, QStringLiteral("select name from organization where id = 1")),
-             QStringLiteral("Изменено"));
-    QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + path, Chosen + path}));
+    const QString first = file(QStringLiteral("dat") + Stamp + ".bak");
+    const QString second = file(QStringLiteral("dat") + Stamp + "-2.bak");
+    const QString third = file(QStringLiteral("dat") + Stamp + "-3.bak");
+    QCOMPARE(backups(), (QStringList{QFileInfo(second).fileName(), QFileInfo(third).fileName(),
+                                     QFileInfo(first).fileName()})); // in the order of names
+    const QString name = QStringLiteral("select name from organization where id = 1");
+    QCOMPARE(Fixtures::queryText(first, name), QStringLiteral("ООО \"Ромашка\""));
+    QCOMPARE(Fixtures::queryText(second, name), QStringLiteral("Изменено"));
+    QCOMPARE(m_session->workLog.lines(),
+             (QStringList{Chosen + path, BackupWritten + first, Chosen + path,
+                          BackupWritten + second, Chosen + path, BackupWritten + third}));
+    QCOMPARE(m_session->BackupPath, third);
 }
 
 void TestOpenDatabase::anotherFileReloadsFromItsFirstOrganisation()
@@ -383,30 +397,41 @@ void TestOpenDatabase::failuresAreReported()
     QVERIFY(m_dialogs->scriptDone());
 
     QCOMPARE(m_dialogs->shown.last(), QStringLiteral("Information: Не удалось открыть файл"));
-    QCOMPARE(m_dialogs->logLinesAtInformation, 2);
-    QCOMPARE(m_session->workLog.lines(),
-             (QStringList{Chosen + former, Chosen + path, CannotOpen + path}));
+    const QString backup = path.left(path.size() - 4) + Stamp + ".bak";
+    QStringList lines{Chosen + former, BackupWritten + file("forme" + Stamp + ".bak"), Chosen + path};
+    if (backedUp)
+        lines << BackupWritten + backup;
+    QCOMPARE(m_dialogs->logLinesAtInformation, lines.size());
+    QCOMPARE(m_session->workLog.lines(), lines + QStringList{CannotOpen + path});
     QCOMPARE(m_session->DbPath, path);
     QCOMPARE(m_session->edit1(), path);
     QVERIFY(!m_session->database.OrganizationList.isOpen());
     QCOMPARE(m_session->database.PersonList.rowCount(), 0);
-    QCOMPARE(QFileInfo::exists(path.left(path.size() - 4) + Stamp + ".bak"), backedUp);
+    QCOMPARE(QFileInfo::exists(backup), backedUp);
     if (name == u"new.db") // connecting created it, and it stays
         QCOMPARE(QFileInfo(path).size(), 0);
 }
 
-void TestOpenDatabase::failedBackupIsLoggedAndOpeningGoesOn()
+void TestOpenDatabase::failedBackupIsShownLoggedAndOpeningGoesOn()
 {
     const QString path = file(QStringLiteral("data.db"));
     Fixtures::createDatabase(path);
-    // A folder where the backup should go: the copy cannot replace it.
+    // Every name the copy may take this minute is taken already, the first by a folder.
     const QString backup = file(QStringLiteral("dat") + Stamp + ".bak");
     QDir().mkpath(backup);
+    for (int n = 2; n <= 1000; ++n)
+        Fixtures::writeBytes(file(QStringLiteral("dat%1-%2.bak").arg(Stamp).arg(n)), "older");
 
-    choose(path);
+    m_dialogs->expectDatabaseFile(path);
+    m_dialogs->expectInformation();
+    m_session->OpenSourceDatabase();
+    QVERIFY(m_dialogs->scriptDone());
+    QCOMPARE(m_dialogs->shown.last(), "Information: " + BackupFailed + backup);
     QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + path, BackupFailed + backup}));
+    QCOMPARE(m_session->BackupPath, QString());
     QCOMPARE(m_session->database.OrganizationList.rowCount(), 4);
-    QCOMPARE(backups(), QStringList{QFileInfo(backup).fileName()});
+    QCOMPARE(contentOf(file(QStringLiteral("dat%1-1000.bak").arg(Stamp))), QByteArray("older"));
+    QCOMPARE(backups().size(), 1000);
 }
 
 void TestOpenDatabase::pathParts_data()
