@@ -1,6 +1,7 @@
 #include "session/MergeSession.h"
 
 #include "core/Failure.h"
+#include "core/Text.h"
 #include "db/Transaction.h"
 #include "merge/LineWriter.h"
 #include "merge/PackFormat.h"
@@ -35,7 +36,9 @@ Outcome MergeSession::MergePack()
             QStringLiteral("Вы не указали месяцы, данные за которые нужно сохранить.")
             + QStringLiteral("\n\r")
             + QStringLiteral("Все имеющиеся данные будут заменены на новые. Продолжить?");
-        if (dialogs.AskWarning(warning) == Answer::No)
+        // Every month of every person is about to be replaced: only an explicit Yes goes on;
+        // a dialog closed without an answer stops as No does.
+        if (dialogs.AskWarning(warning) != Answer::Yes)
             return Outcome::Stopped;
     }
     OrgUnpFond = database.OrganizationList.text(QStringLiteral("unp_fond"));
@@ -55,8 +58,10 @@ Outcome MergeSession::MergePack()
         workLog.addLine(text);
         return Outcome::Stopped;
     }
+    // An empty or blank payer number names no payer: it never matches, not even an
+    // organisation's empty number, so that no other payer's data come in.
     const QString payer = PackFormat::payerNumber(packFile.readLine());
-    if (payer != OrgUnpFond && payer != OrgUnpTax) {
+    if (Text::trimmed(payer).isEmpty() || (payer != OrgUnpFond && payer != OrgUnpTax)) {
         const QString text = QStringLiteral(
             "Учетный номер плательщика в исходной и загружаемой пачке не совпадает");
         dialogs.ShowNotice(text);

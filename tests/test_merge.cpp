@@ -153,6 +153,8 @@ private slots:
     void confirmationQuestionIsBuiltOfFiveParts();
     void createdPersonHasTwelveMonthsAndIsCurrent();
     void createdPersonIsFoundByALaterRecord();
+    void createdPersonIsTheRowTheEngineAdded();
+    void createdPersonThatLeavesThePackIsAFailure();
     void latinizeNumber();
 
     void keepMonths_data();
@@ -199,6 +201,8 @@ void TestMerge::checksStopBeforeWriting_data()
                                           << "Таблица с данными пуста, объединение невозможно"
                                           << true;
     QTest::newRow("months warning answered No") << "answer no" << good << QString() << false;
+    QTest::newRow("months warning closed without an answer") << "no answer" << good << QString()
+                                                             << false;
     QTest::newRow("organisation without numbers")
         << "no numbers" << good << "Не удалось прочитать учетный номер плательщика" << true;
     QTest::newRow("other header") << "" << pack({Ivanov}).replaceInStrings(Header, "ЗГЛВ=2.0=")
@@ -211,6 +215,13 @@ void TestMerge::checksStopBeforeWriting_data()
                                  << "Учетный номер плательщика в исходной и загружаемой пачке не "
                                     "совпадает"
                                  << true;
+    const QString mismatch = QStringLiteral(
+        "Учетный номер плательщика в исходной и загружаемой пачке не совпадает");
+    QTest::newRow("empty payer, organisation with one number")
+        << "organisation 2" << QStringList{Header, "ПЛАТЛ"} << mismatch << true;
+    QTest::newRow("empty payer field, organisation with one number")
+        << "organisation 2" << pack({Ivanov}, "") << mismatch << true;
+    QTest::newRow("blank payer") << "" << pack({Ivanov}, "   ") << mismatch << true;
     QTest::newRow("payer number with a blank") << "" << pack({Ivanov}, "190000001 ")
                                                << "Учетный номер плательщика в исходной и "
                                                   "загружаемой пачке не совпадает"
@@ -241,22 +252,25 @@ void TestMerge::checksStopBeforeWriting()
         QVERIFY(db.PackageList.locate({"id"}, {2}));
     if (setup == u"no numbers")
         QVERIFY(db.OrganizationList.locate({"id"}, {3}));
+    if (setup == u"organisation 2")
+        QVERIFY(db.OrganizationList.locate({"id"}, {2}));
+    const bool asked = setup == u"answer no" || setup == u"no answer";
     QVERIFY(db.PersonList.rowCount() > 0 || setup == u"empty pack");
 
     const QStringList before = merge.session.workLog.lines();
     const qsizetype shownBefore = merge.dialogs.shown.size();
     const QString payments = merge.one("select group_concat(payment_sum) from third_pu_payments");
-    merge.session.MonthsToKeep = setup == u"answer no" ? 0 : 2;
+    merge.session.MonthsToKeep = asked ? 0 : 2;
     merge.session.ShowMonthsToKeep();
-    if (setup == u"answer no")
-        merge.dialogs.expectWarning(Answer::No);
+    if (asked)
+        merge.dialogs.expectWarning(setup == u"answer no" ? Answer::No : Answer::None);
     else
         merge.dialogs.expectNotice();
     QCOMPARE(merge.session.MergePack(), Outcome::Stopped);
 
     const QString text = notice.contains(u"%1") ? notice.arg(merge.packPath) : notice;
     const QStringList shown = merge.dialogs.shown.mid(shownBefore);
-    if (setup == u"answer no") {
+    if (asked) {
         QCOMPARE(shown,
                  QStringList{"Warning: Вы не указали месяцы, данные за которые нужно сохранить.\n"
                              "\rВсе имеющиеся данные будут заменены на новые. Продолжить?"});
@@ -286,8 +300,6 @@ void TestMerge::acceptedHeaders_data()
                                              << start + "1-3 будут сохранены";
     QTest::newRow("payer is the fund number") << 1 << pack({}, "100000001") << 12
                                               << start + "1-12 будут сохранены";
-    QTest::newRow("one number, empty payer") << 2 << QStringList{Header, "ПЛАТЛ"} << 0
-                                             << start + "0 будут сохранены";
     QTest::newRow("header checked by its first seven characters")
         << 1 << QStringList{"ЗГЛВ=1.anything", "ПЛАТЛ=190000001=", "", "НЧСЛ=1=5="} << 1
         << start + "1-1 будут сохранены";
@@ -490,6 +502,50 @@ void TestMerge::createdPersonIsFoundByALaterRecord()
     QCOMPARE(merge.walkLog().count("Сотрудник найден"), 1);
     QCOMPARE(merge.one("select count(*) from third_pu where insurance_number = '8030387F006PB5'"),
              QString("1"));
+}
+
+void TestMerge::createdPersonIsTheRowTheEngineAdded()
+{
+    // The outside program copies every new person into another pack: after the insert the
+    // largest id of the table is the copy, not the new person.
+    Merge merge(pack({person("8030387F006PB5", "Новиков", "Олег", "Игоревич"), month(5, "555"),
+                      experience("01.01.2019", "31.12.2019")}),
+                "create trigger copy after insert on third_pu when new.package_id <> 3 begin"
+                " insert into third_pu (package_id, last_name) values (3, 'Копия'); end");
+    QVERIFY(merge.run(0));
+    const QString id = merge.one("select id from third_pu where last_name = 'Новиков'");
+    const QString copy = merge.one("select id from third_pu where last_name = 'Копия'");
+    QVERIFY(copy.toLongLong() > id.toLongLong());
+    QCOMPARE(merge.currentPerson(), id.toLongLong());
+    QCOMPARE(merge.one("select third_pu_original_id from third_pu where id = " + id), id);
+    QCOMPARE(merge.rows("select month, payment_sum from third_pu_payments where third_pu_id = " + id
+                        + " and month in (4, 5) order by month"),
+             QStringList({"4|0", "5|555"}));
+    QCOMPARE(merge.one("select count(*) from third_pu_experience where third_pu_id = " + id), "1");
+    // Nothing went to the copy.
+    QCOMPARE(merge.rows("select third_pu_original_id from third_pu where id = " + copy),
+             QStringList{"NULL"});
+    QCOMPARE(merge.one("select count(*) from third_pu_payments where third_pu_id = " + copy), "0");
+}
+
+void TestMerge::createdPersonThatLeavesThePackIsAFailure()
+{
+    // The outside program moves every new person to another pack: the new row is not among
+    // the persons of this pack, so the lines that follow have no person to go to.
+    Merge merge(pack({Ivanov, person("8030387F006PB5", "Новиков", "Олег", "Игоревич"),
+                      month(5, "555")}),
+                "create trigger away after insert on third_pu begin"
+                " update third_pu set package_id = 2 where id = new.id; end");
+    const QStringList before = merge.allRows();
+    try {
+        merge.run(0);
+        QFAIL("the run went on");
+    } catch (const Failure& failure) {
+        QVERIFY2(failureText(failure).startsWith("Новый сотрудник с id "), qPrintable(failureText(failure)));
+    }
+    QCOMPARE(merge.allRows(), before);
+    QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1 and month = 5"),
+             QString("105"));
 }
 
 void TestMerge::latinizeNumber()
