@@ -118,21 +118,25 @@ void PackFile::setCodePage(const QByteArray& codePage)
         throw Failure(QStringLiteral("Кодовая страница не поддерживается: ")
                       + QString::fromLatin1(codePage));
 
-    // A code page is taken as single-byte when every byte alone gives one character and the
-    // 256 bytes in a row give the same characters: no byte starts a sequence.
-    QByteArray all(256, '\0');
+    // A code page is taken as single-byte when every byte alone gives one character and every
+    // pair of bytes gives two: no byte starts a sequence. (Looking at the bytes alone is not
+    // enough: in UTF-8 each byte alone gives one character, a replacement character for the
+    // first byte of a sequence.)
     bool singleByte = true;
     for (int b = 0; b < 256 && singleByte; ++b) {
-        all[b] = char(b);
         const QString one = probe.decode(QByteArray(1, char(b)));
         singleByte = one.size() == 1;
         if (singleByte)
             m_table[b] = one[0].unicode();
     }
-    if (singleByte) {
-        const QString row = probe.decode(all);
-        singleByte = row.size() == 256
-                     && std::memcmp(row.utf16(), m_table, sizeof m_table) == 0;
+    QByteArray pair(2, '\0');
+    for (int b = 0; b < 256 && singleByte; ++b) {
+        pair[0] = char(b);
+        for (int c = 0; c < 256 && singleByte; ++c) {
+            pair[1] = char(c);
+            const QString two = probe.decode(pair);
+            singleByte = two.size() == 2 && two[0] == QChar(m_table[b]) && two[1] == QChar(m_table[c]);
+        }
     }
     m_singleByte = singleByte;
     m_decoder.reset(singleByte ? nullptr

@@ -59,6 +59,8 @@ private slots:
     void linesAcrossBlockBoundaries_data();
     void linesAcrossBlockBoundaries();
     void longLineIsReadWhole();
+    void multiByteCodePage_data();
+    void multiByteCodePage();
     void headerTest_data();
     void headerTest();
     void kindsOfLines_data();
@@ -171,6 +173,41 @@ void TestPackFile::longLineIsReadWhole()
     QCOMPARE(lines[2].size(), length);
     QCOMPARE(lines[2].count(u'ж'), length);
     QCOMPARE(lines[3], QStringLiteral("z"));
+}
+
+void TestPackFile::multiByteCodePage_data()
+{
+    // Where the system's ANSI code page is UTF-8, the pack is decoded line by line through a
+    // converter instead of the single-byte table.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+
+    const QByteArray header = QStringLiteral("ЗГЛВ=1.01=").toUtf8();
+    const QByteArray person = QStringLiteral("<ПУ-3=И=1=Ёлкин=").toUtf8();
+    QTest::newRow("Cyrillic key words") << header + "\r\np\r\n" + person + "\n"
+                                        << QStringList{QStringLiteral("ЗГЛВ=1.01="), "p",
+                                                       QStringLiteral("<ПУ-3=И=1=Ёлкин=")};
+    QTest::newRow("lone CR between two characters")
+        << header + "\np\n" + QStringLiteral("Ж\rж").toUtf8() + "\n"
+        << QStringList{QStringLiteral("ЗГЛВ=1.01="), "p", QStringLiteral("Жж")};
+    QTest::newRow("0x1A cuts a line") << QByteArray("h\np\n") + person + "\x1A" "z"
+                                      << QStringList{"h", "p", QStringLiteral("<ПУ-3=И=1=Ёлкин="),
+                                                     "z"};
+
+    // A two-byte character whose first byte ends one block and second byte begins the next.
+    const qsizetype filler = PackFile::BufferSize - 4 - 1;
+    QTest::newRow("character split by the block end")
+        << "h\np\n" + repeated('a', filler) + QStringLiteral("ж").toUtf8() + "\nz"
+        << QStringList{"h", "p", QString(filler, u'a') + QStringLiteral("ж"), "z"};
+}
+
+void TestPackFile::multiByteCodePage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    PackFile pack;
+    pack.assign(writeFile(bytes), "UTF-8");
+    QCOMPARE(walk(pack), lines);
 }
 
 void TestPackFile::headerTest_data()
