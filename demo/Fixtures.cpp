@@ -61,7 +61,6 @@ create table third_pu_payments (
   ins_pay_percent_social integer default 0,
   note varchar(100) default 'исходная'
 );
-create index third_pu_payments_person on third_pu_payments(third_pu_id, month);
 create table third_pu_experience (
   id integer primary key autoincrement,
   third_pu_id integer not null references third_pu(id),
@@ -71,6 +70,10 @@ create table third_pu_experience (
   activity_code varchar(10),
   extra_flag integer default 0
 );
+)SQL";
+
+const char* const ChildIndexesSql = R"SQL(
+create index third_pu_payments_person on third_pu_payments(third_pu_id, month);
 create index third_pu_experience_person on third_pu_experience(third_pu_id);
 )SQL";
 
@@ -134,11 +137,13 @@ struct Db {
 };
 }
 
-void createDatabase(const QString& path, bool withData)
+void createDatabase(const QString& path, bool withData, Schema schema)
 {
     QFile::remove(path);
     Db db(path);
     db.exec(QString::fromUtf8(SchemaSql));
+    if (schema == Schema::Indexed)
+        db.exec(QString::fromUtf8(ChildIndexesSql));
     if (withData)
         db.exec(QString::fromUtf8(DemoDataSql));
 }

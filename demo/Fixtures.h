@@ -8,13 +8,18 @@
 // data set, and pack files in Windows-1251.
 namespace Fixtures {
 
-// The schema of the outside program's tables (see docs/schema.md).
+// The schema of the outside program's tables (see docs/schema.md): the only index it promises
+// is the one on third_pu(package_id).
 extern const char* const SchemaSql;
+// Indexes the outside program may have on the child tables, or may not: the tool needs none.
+extern const char* const ChildIndexesSql;
 // Organisations, packs and persons that the tests rely on (see docs/schema.md).
 extern const char* const DemoDataSql;
 
+enum class Schema { Bare, Indexed }; // without or with ChildIndexesSql
+
 // Creates a database file with the schema and, when withData, the demo data. Replaces a file.
-void createDatabase(const QString& path, bool withData = true);
+void createDatabase(const QString& path, bool withData = true, Schema schema = Schema::Bare);
 // Runs SQL on a database file outside the tool (a fresh connection each time).
 void runSql(const QString& path, const QString& sql);
 // The first column of the first row of a query, as text ("" for no row or NULL).

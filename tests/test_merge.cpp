@@ -62,9 +62,10 @@ struct Merge {
     ScriptedDialogs dialogs;
     MergeSession session{dialogs};
 
-    explicit Merge(const QStringList& lines, const QString& sql = QString())
+    explicit Merge(const QStringList& lines, const QString& sql = QString(),
+                   Fixtures::Schema schema = Fixtures::Schema::Bare)
     {
-        Fixtures::createDatabase(db);
+        Fixtures::createDatabase(db, true, schema);
         if (!sql.isEmpty())
             Fixtures::runSql(db, sql);
         Fixtures::writePack(packPath, lines);
@@ -167,6 +168,8 @@ private slots:
     void monthTexts_data();
     void monthTexts();
     void failureUndoesTheWholeMerge();
+    void sameRowsWithAndWithoutChildIndexes_data();
+    void sameRowsWithAndWithoutChildIndexes();
     void experienceModes();
     void skippedRecordsWriteNothing();
 
@@ -766,6 +769,118 @@ void TestMerge::failureUndoesTheWholeMerge()
     QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1 and month = 4"),
              QString("44"));
     QVERIFY(!merge.session.database.FDConnection1.inTransaction());
+}
+
+void TestMerge::sameRowsWithAndWithoutChildIndexes_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<QString>("check"); // a query on the merged rows
+    QTest::addColumn<QStringList>("expected");
+
+    const QString Petrova = person("4050681B002PB3", "Петрова", "Мария", "");
+    const QString Novikov = person("8030387F006PB5", "Новиков", "Олег", "Игоревич");
+    QStringList year{Ivanov};
+    for (int m = 1; m <= 12; ++m)
+        year << month(m, QString::number(1000 + m));
+    year << experience("01.01.2019", "30.06.2019") << experience("01.07.2019", "31.12.2019");
+    const QString personOne = "select month, payment_sum from third_pu_payments where third_pu_id = 1"
+                              " order by id";
+    QStringList kept3;
+    for (int m = 1; m <= 12; ++m)
+        kept3 << QStringLiteral("%1|%2").arg(m).arg(m <= 3 ? 100 + m : 1000 + m);
+    QStringList keptNone;
+    for (int m = 1; m <= 12; ++m)
+        keptNone << QStringLiteral("%1|%2").arg(m).arg(1000 + m);
+
+    QTest::newRow("existing person, keep 0, replace") << "" << pack(year) << 0 << false << personOne
+                                                      << keptNone;
+    QTest::newRow("existing person, keep 3, add") << "" << pack(year) << 3 << true << personOne
+                                                  << kept3;
+    QTest::newRow("new persons")
+        << "" << pack({Novikov, month(2, "22"), experience("01.01.2019", "31.12.2019"),
+                       person("9999999Z999PB9", "Новая", "Анна", ""), month(12, "1212")})
+        << 0 << false
+        << "select p.last_name, m.month, m.payment_sum from third_pu_payments m"
+           " join third_pu p on p.id = m.third_pu_id where p.id > 6 and m.payment_sum > 0"
+        << QStringList{"Новиков|2|22", "Новая|12|1212"};
+    QTest::newRow("two rows for one month")
+        << "insert into third_pu_payments (third_pu_id, month, payment_sum) values (1, 5, 7)"
+        << pack({Ivanov, month(5, "555")}) << 0 << false
+        << "select payment_sum from third_pu_payments where third_pu_id = 1 and month = 5"
+        << QStringList{"555", "555"};
+    // The outside program's month column may hold texts: "month = 3" selects '3', not '03',
+    // and a month line for 4 then finds no row and inserts one.
+    QTest::newRow("month column of texts")
+        << "alter table third_pu_payments rename to old_payments;"
+           " create table third_pu_payments (id integer primary key autoincrement,"
+           " third_pu_id integer not null, third_pu_original_id integer, month text,"
+           " min_wage_code varchar(2), payment_sum decimal(15,2) default 0, aid_sum decimal(15,2),"
+           " ins_accrued_contrib_worker decimal(15,2), ins_accrued_contrib_pension decimal(15,2),"
+           " ins_accrued_contrib_social decimal(15,2), ins_paid_contrib_worker decimal(15,2),"
+           " ins_paid_contrib_payer decimal(15,2), ins_pay_percent_worker integer,"
+           " ins_pay_percent_pension integer, ins_pay_percent_social integer,"
+           " note varchar(100) default 'исходная');"
+           " insert into third_pu_payments select * from old_payments; drop table old_payments;"
+           " update third_pu_payments set month = '03' where third_pu_id = 1 and month = '4'"
+        << pack({Ivanov, month(3, "333"), month(4, "444")}) << 0 << false
+        << "select month, payment_sum from third_pu_payments where third_pu_id = 1"
+           " and month in ('3', '03', '4') order by id"
+        << QStringList{"3|333", "03|104", "4|444"};
+    // A column without a type keeps what it is given: 3.0 equals 3, the text '5' does not.
+    QTest::newRow("month column without a type")
+        << "alter table third_pu_payments rename to old_payments;"
+           " create table third_pu_payments (id integer primary key autoincrement,"
+           " third_pu_id integer not null, third_pu_original_id integer, month,"
+           " min_wage_code varchar(2), payment_sum decimal(15,2) default 0, aid_sum decimal(15,2),"
+           " ins_accrued_contrib_worker decimal(15,2), ins_accrued_contrib_pension decimal(15,2),"
+           " ins_accrued_contrib_social decimal(15,2), ins_paid_contrib_worker decimal(15,2),"
+           " ins_paid_contrib_payer decimal(15,2), ins_pay_percent_worker integer,"
+           " ins_pay_percent_pension integer, ins_pay_percent_social integer,"
+           " note varchar(100) default 'исходная');"
+           " insert into third_pu_payments select * from old_payments; drop table old_payments;"
+           " update third_pu_payments set month = 3.0 where third_pu_id = 1 and month = 3;"
+           " update third_pu_payments set month = '5' where third_pu_id = 1 and month = 5"
+        << pack({Ivanov, month(3, "333"), month(5, "555")}) << 0 << false
+        << "select typeof(month), month, payment_sum from third_pu_payments where third_pu_id = 1"
+           " and month in (3, 5, '5') order by id"
+        << QStringList{"real|3|333", "text|5|105", "integer|5|555"};
+    QTest::newRow("person without month rows")
+        << "delete from third_pu_payments where third_pu_id = 2"
+        << pack({Petrova, month(1, "11"), month(2, "22")}) << 0 << false
+        << "select month, payment_sum from third_pu_payments where third_pu_id = 2 order by id"
+        << QStringList{"1|11", "2|22"};
+    QTest::newRow("created early, matched again later")
+        << "" << pack({Novikov, month(2, "22"), month(5, "55"), experience("01.01.2019", "31.03.2019"),
+                       Ivanov, month(6, "66"), Novikov, month(2, "2222"), month(5, "5555"),
+                       experience("01.04.2019", "31.12.2019")})
+        << 3 << false
+        << "select m.month, m.payment_sum from third_pu_payments m join third_pu p on p.id ="
+           " m.third_pu_id where p.last_name = 'Новиков' and m.month in (2, 5)"
+           " union all select start_date, end_date from third_pu_experience e join third_pu p"
+           " on p.id = e.third_pu_id where p.last_name = 'Новиков'"
+        << QStringList{"2|22", "5|5555", "01.04.2019|31.12.2019"};
+}
+
+void TestMerge::sameRowsWithAndWithoutChildIndexes()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, lines);
+    QFETCH(int, keep);
+    QFETCH(bool, add);
+    QFETCH(QString, check);
+    QFETCH(QStringList, expected);
+
+    QStringList merged[2];
+    for (const Fixtures::Schema schema : {Fixtures::Schema::Bare, Fixtures::Schema::Indexed}) {
+        Merge merge(lines, setup, schema);
+        QVERIFY(merge.run(keep, add ? ExperienceMode::Add : ExperienceMode::Replace));
+        QCOMPARE(merge.rows(check), expected);
+        merged[int(schema)] = merge.allRows();
+    }
+    QCOMPARE(merged[0], merged[1]);
 }
 
 void TestMerge::experienceModes()
