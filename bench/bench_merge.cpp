@@ -1,11 +1,15 @@
-// Times a whole merge on a generated draft pack: bench_merge [PERSONS] [NEW_PERCENT]
-// The database holds PERSONS persons with twelve month rows each; the pack file brings twelve
-// month lines and two experience periods for every one of them, and NEW_PERCENT of its records
-// name persons who are not yet in the draft pack and are created by the merge.
+// Times whole merges by the command, as a user runs it: backup, reading, log output included.
+//
+//   bench_merge [--schema bare|indexed|both] [--persons N] [--no-scaling]
+//
+// Cases, each on a freshly seeded database (twelve month rows and two periods per person):
+//   existing        N persons of the pack file, all in an N-person draft pack; keep 0, replace
+//   keep 3, add     the same with three months kept and periods added
+//   new             N persons, none in a one-person draft pack: every one is created
+// Then the time per person of the first case at 1,000, 10,000 and 50,000 persons. "bare" is
+// the outside program's schema with no index on the child tables; "indexed" adds them.
 
-#include "session/MergeSession.h"
 #include "demo/Fixtures.h"
-#include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,20 +17,29 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-int main(int argc, char** argv)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Case {
+    QString name;
+    int keep;
+    bool add;
+    bool allNew;
+};
+
+struct Figures {
+    double seconds = 0;
+    long peakKb = 0;
+    int status = -1;
+};
+
+void seed(const QString& db, Fixtures::Schema schema, int persons)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int persons = args.size() > 1 ? args[1].toInt() : 20000;
-    const int newPercent = args.size() > 2 ? args[2].toInt() : 10;
-    QTextStream out(stdout);
-
-    QTemporaryDir dir;
-    qputenv("APPDATA", dir.path().toLocal8Bit());
-    const QString db = QDir::toNativeSeparators(dir.filePath(QStringLiteral("data.db")));
-    const QString packPath = QDir::toNativeSeparators(dir.filePath(QStringLiteral("pack.txt")));
-
-    Fixtures::createDatabase(db, false);
+    Fixtures::createDatabase(db, false, schema);
     Fixtures::runSql(db, QStringLiteral(R"SQL(
         begin;
         insert into organization (id, name, unp_tax, unp_fond) values (1, 'Бенч', '190000001', '');
@@ -39,15 +52,20 @@ int main(int argc, char** argv)
         with recursive m(k) as (select 1 union all select k + 1 from m where k < 12)
         insert into third_pu_payments (third_pu_id, third_pu_original_id, month, payment_sum)
           select p.id, p.id, k, 100 from third_pu p, m;
+        insert into third_pu_experience (third_pu_id, third_pu_original_id, start_date, end_date,
+                                         activity_code)
+          select id, id, '01.01.2018', '31.12.2018', 'ОБЩ' from third_pu
+          union all select id, id, '01.01.2017', '31.12.2017', 'ОБЩ' from third_pu;
         commit;
     )SQL").arg(persons));
+}
 
+void writePack(const QString& path, int persons, int firstNumber)
+{
     QStringList lines = {QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="),
                          QStringLiteral("ПЛАТЛ=190000001=Бенч=")};
-    const int newEvery = newPercent > 0 ? 100 / newPercent : 0;
     for (int i = 1; i <= persons; ++i) {
-        const bool isNew = newEvery && i % newEvery == 0;
-        const int number = isNew ? persons + i : i;
+        const int number = firstNumber + i - 1;
         lines << QStringLiteral("<ПУ-3=И=%1=%2=Фамилия%3=Имя=Отчество=01=")
                      .arg(i)
                      .arg(QStringLiteral("%1A%2PB1").arg(number, 7, 10, QChar(u'0')).arg(
@@ -60,26 +78,123 @@ int main(int argc, char** argv)
         lines << QStringLiteral("СТАЖ=01.01.2019=30.06.2019==ОБЩ=")
               << QStringLiteral("СТАЖ=01.07.2019=31.12.2019==ОБЩ=");
     }
-    Fixtures::writePack(packPath, lines);
+    Fixtures::writePack(path, lines);
+}
 
-    ScriptedDialogs dialogs;
-    MergeSession session(dialogs);
-    dialogs.expectDatabaseFile(db);
-    session.OpenSourceDatabase();
-    dialogs.expectPackFile(packPath);
-    session.OpenPackFile();
-    session.MonthsToKeep = 3;
-    session.ShowMonthsToKeep();
+// Runs the command with its output thrown away and measures it as a whole process.
+Figures runCommand(const QStringList& arguments, const QString& appData)
+{
+    QList<QByteArray> bytes;
+    bytes << QByteArray(PU3MERGE_CLI);
+    for (const QString& a : arguments)
+        bytes << a.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray appDataVariable = "APPDATA=" + appData.toLocal8Bit();
 
     QElapsedTimer timer;
     timer.start();
-    const bool done = session.MergePack() == Outcome::Done;
-    const double seconds = timer.elapsed() / 1000.0;
-    const int created = newEvery ? persons / newEvery : 0;
-    out << "persons in the pack file: " << persons << " (" << created << " created)\n"
-        << "lines: " << lines.size() << "\n"
-        << "merge: " << (done ? "done" : "stopped") << " in " << seconds << " s, "
-        << qRound(persons / seconds) << " persons/s, " << qRound(lines.size() / seconds)
-        << " lines/s\n";
-    return done ? 0 : 1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        putenv(const_cast<char*>(appDataVariable.constData()));
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Figures figures;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    figures.seconds = timer.nsecsElapsed() / 1e9;
+    figures.peakKb = usage.ru_maxrss;
+    figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return figures;
+}
+
+Figures merge(Fixtures::Schema schema, const Case& c, int persons)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("data.db"));
+    const QString pack = dir.filePath(QStringLiteral("pack.txt"));
+    seed(db, schema, c.allNew ? 1 : persons);
+    writePack(pack, persons, c.allNew ? 1000000 : 1);
+    QStringList arguments{QStringLiteral("--db"), db, QStringLiteral("--pack"), pack,
+                          QStringLiteral("--keep-months"), QString::number(c.keep),
+                          QStringLiteral("--experience"),
+                          c.add ? QStringLiteral("add") : QStringLiteral("replace")};
+    if (c.keep == 0)
+        arguments << QStringLiteral("--yes");
+    return runCommand(arguments, dir.path());
+}
+
+QString schemaName(Fixtures::Schema schema)
+{
+    return schema == Fixtures::Schema::Bare ? QStringLiteral("bare") : QStringLiteral("indexed");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    QList<Fixtures::Schema> schemas{Fixtures::Schema::Bare, Fixtures::Schema::Indexed};
+    int persons = 20000;
+    bool scaling = true;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--schema" && i + 1 < args.size()) {
+            const QString name = args[++i];
+            if (name == u"bare")
+                schemas = {Fixtures::Schema::Bare};
+            else if (name == u"indexed")
+                schemas = {Fixtures::Schema::Indexed};
+        } else if (args[i] == u"--persons" && i + 1 < args.size()) {
+            persons = args[++i].toInt();
+        } else if (args[i] == u"--no-scaling") {
+            scaling = false;
+        } else {
+            QTextStream(stderr) << "usage: bench_merge [--schema bare|indexed|both] [--persons N]"
+                                   " [--no-scaling]\n";
+            return 64;
+        }
+    }
+
+    QTextStream out(stdout);
+    const QList<Case> cases{{QStringLiteral("existing, keep 0, replace"), 0, false, false},
+                            {QStringLiteral("existing, keep 3, add"), 3, true, false},
+                            {QStringLiteral("new persons"), 0, false, true}};
+    out << "whole command (pu3merge-cli), " << persons << " persons in the pack file\n";
+    out << qSetFieldWidth(10) << Qt::left << "schema" << qSetFieldWidth(28) << "case"
+        << qSetFieldWidth(10) << "seconds" << qSetFieldWidth(12) << "persons/s"
+        << qSetFieldWidth(10) << "peak MB" << qSetFieldWidth(0) << "status\n";
+    for (const Fixtures::Schema schema : schemas) {
+        for (const Case& c : cases) {
+            const Figures f = merge(schema, c, persons);
+            out << qSetFieldWidth(10) << schemaName(schema) << qSetFieldWidth(28) << c.name
+                << qSetFieldWidth(10) << QString::number(f.seconds, 'f', 2) << qSetFieldWidth(12)
+                << qRound(persons / f.seconds) << qSetFieldWidth(10)
+                << QString::number(f.peakKb / 1024.0, 'f', 0) << qSetFieldWidth(0) << f.status
+                << "\n";
+            out.flush();
+        }
+    }
+    if (scaling) {
+        out << "\ntime per person, case \"existing, keep 0, replace\"\n";
+        for (const Fixtures::Schema schema : schemas) {
+            for (const int n : {1000, 10000, 50000}) {
+                const Figures f = merge(schema, cases[0], n);
+                out << qSetFieldWidth(10) << schemaName(schema) << qSetFieldWidth(8) << n
+                    << qSetFieldWidth(0) << QString::number(f.seconds / n * 1e6, 'f', 1)
+                    << " µs/person, " << QString::number(f.seconds, 'f', 2) << " s, peak "
+                    << QString::number(f.peakKb / 1024.0, 'f', 0) << " MB\n";
+                out.flush();
+            }
+        }
+    }
+    return 0;
 }

@@ -110,6 +110,11 @@ QString Statement::declaredType(int column) const
     return QString::fromUtf8(sqlite3_column_decltype(m_stmt, column));
 }
 
+qlonglong Statement::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
 QVariant Statement::value(int column) const
 {
     switch (sqlite3_column_type(m_stmt, column)) {
@@ -150,7 +155,10 @@ void Connection::connect()
         return;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(m_file.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                   // One thread uses the connection: no lock around each call.
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                       | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
                                    : QString::fromUtf8(sqlite3_errstr(rc));

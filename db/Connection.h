@@ -35,6 +35,7 @@ public:
     QString columnName(int column) const;
     QString declaredType(int column) const;
     QVariant value(int column) const;
+    qlonglong integer(int column) const; // the column as an integer, as the engine converts it
 
 private:
     Connection& m_connection;

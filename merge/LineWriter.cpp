@@ -7,6 +7,9 @@
 #include "merge/PackFormat.h"
 #include "merge/PackRowIds.h"
 
+#include <QVarLengthArray>
+
+#include <charconv>
 #include <limits>
 
 namespace {
@@ -102,28 +105,42 @@ QString LineWriter::withDecimalPoint(QString amount)
 
 double LineWriter::readAmount(QStringView text)
 {
+    double value = 0;
+    if (!parseAmount(text, false, value))
+        throw Failure(QStringLiteral("Сумма '%1' в строке начислений не является числом").arg(text));
+    return value;
+}
+
+bool LineWriter::parseAmount(QStringView text, bool commaIsPoint, double& value)
+{
+    // The form is checked here, character by character; the number itself is then read by the
+    // standard library from the same characters, correctly rounded and without locale rules.
     const QStringView number = Text::trimmed(text);
+    QVarLengthArray<char, 32> ascii(number.size());
     qsizetype i = 0;
     if (i < number.size() && number[i] == u'-')
-        ++i;
+        ascii[i++] = '-';
     int digits = 0;
     int points = 0;
+    bool commaSeen = !commaIsPoint;
     for (; i < number.size(); ++i) {
-        const QChar c = number[i];
+        char16_t c = number[i].unicode();
+        if (c == u',' && !commaSeen) {
+            commaSeen = true;
+            c = u'.';
+        }
         if (c >= u'0' && c <= u'9')
             ++digits;
         else if (c == u'.' && points == 0)
             ++points;
         else
-            break;
+            return false;
+        ascii[i] = char(c);
     }
-    if (i == number.size() && digits > 0) {
-        bool ok = false;
-        const double value = number.toDouble(&ok);
-        if (ok)
-            return value;
-    }
-    throw Failure(QStringLiteral("Сумма '%1' в строке начислений не является числом").arg(text));
+    if (digits == 0)
+        return false;
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + i, value);
+    return error == std::errc() && end == ascii.data() + i;
 }
 
 const QString& LineWriter::updateSql(unsigned present)
@@ -187,7 +204,9 @@ void LineWriter::ApplyAccrualLine(QStringView line, PersonState state)
         const QStringView field = fields.view(FirstAmountField + v - 1);
         if (isBlank(field))
             continue;
-        amounts[v] = readAmount(withDecimalPoint(field.toString()));
+        // The first comma is the decimal point; the failure names the text as it then reads.
+        if (!parseAmount(field, true, amounts[v]))
+            readAmount(withDecimalPoint(field.toString()));
         present |= 1u << v;
     }
 

@@ -43,6 +43,9 @@ public:
     static constexpr int ValueCount = 8;
 
 private:
+    // readAmount's rule on a field as it stands, its first comma taken for a point when
+    // commaIsPoint; false when the text is no amount.
+    static bool parseAmount(QStringView text, bool commaIsPoint, double& value);
     qlonglong personId() const;
     const QString& updateSql(unsigned present);
     const QString& insertSql(unsigned present);

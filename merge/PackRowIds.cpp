@@ -7,14 +7,14 @@ namespace {
 // Each query walks its child table once and finds the person of a row by the person's key, so
 // that it costs the same with or without an index on the child table. The join finds the
 // person; "third_pu_id = id + 0" then keeps the rows that a lookup with the person's id bound as
-// an integer would select, since "id + 0", like a bound value, has no column affinity. The
-// months join the same way: the engine decides which of 1 to 12 a stored month equals.
+// an integer would select, since "id + 0", like a bound value, has no column affinity. In the
+// same way "month in (1, ..., 12)" keeps the rows that "month = <m>" selects for some m, as the
+// engine compares them (a month stored as 3.0 or as the text '3' may count), and "month + 0"
+// gives that m.
 const QString PaymentRows = QStringLiteral(
-    "with recursive months(n) as (select 1 union all select n + 1 from months where n < 12)"
-    " select p.rowid, t.id, months.n from third_pu_payments p"
+    "select p.rowid, t.id, p.month + 0 from third_pu_payments p"
     " cross join third_pu t on t.id = p.third_pu_id and p.third_pu_id = t.id + 0"
-    " cross join months on p.month = months.n"
-    " where t.package_id = ?");
+    " where t.package_id = ? and p.month in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)");
 const QString ExperienceRows = QStringLiteral(
     "select e.rowid, t.id from third_pu_experience e"
     " cross join third_pu t on t.id = e.third_pu_id and e.third_pu_id = t.id + 0"
@@ -28,14 +28,13 @@ PackRowIds::PackRowIds(Connection& connection, qlonglong packageId)
         Statement rows(connection, PaymentRows);
         rows.bind(1, packageId);
         while (rows.step()) {
-            m_payments.insert(monthKey(rows.value(1).toLongLong(), rows.value(2).toInt()),
-                              rows.value(0).toLongLong());
+            m_payments.insert(monthKey(rows.integer(1), int(rows.integer(2))), rows.integer(0));
         }
     }
     Statement rows(connection, ExperienceRows);
     rows.bind(1, packageId);
     while (rows.step())
-        m_experience.insert(rows.value(1).toLongLong(), rows.value(0).toLongLong());
+        m_experience.insert(rows.integer(1), rows.integer(0));
 }
 
 QList<qlonglong> PackRowIds::payments(qlonglong person, int month) const

@@ -669,6 +669,8 @@ void TestMerge::amountTexts_data()
     QTest::newRow("negative") << "-12,25" << "-12.25";
     QTest::newRow("blanks around") << " 7,5 " << "7.5";
     QTest::newRow("no whole part") << ",5" << "0.5";
+    QTest::newRow("no decimal part") << "5," << "5";
+    QTest::newRow("many leading zeros") << QString(70, u'0') + "1,25" << "1.25";
     QTest::newRow("two commas") << "1,234,5" << "";
     QTest::newRow("comma and point") << "1.234,5" << "";
     QTest::newRow("letters") << "12a" << "";
