@@ -1,6 +1,7 @@
 #include "core/Clock.h"
 #include "gui/ListGrid.h"
 #include "core/Maker.h"
+#include "gui/QtTranslations.h"
 #include "gui/Unit1.h"
 #include "gui/WindowDialogs.h"
 #include "demo/Fixtures.h"
@@ -146,6 +147,7 @@ void TestWindow::initTestCase()
 {
     // As at program start.
     QApplication::setApplicationName(AppTitle);
+    QVERIFY(installQtTranslations());
 }
 
 void TestWindow::init()
@@ -648,11 +650,12 @@ void TestWindow::messageDialogs()
 
 void TestWindow::databaseDialog()
 {
-    // The proposed folder and name, the one filter, and a typed name that does not exist
-    // taken with the default extension.
+    // The proposed folder and name, the one filter, a title in Russian, and a typed name that
+    // does not exist taken with the default extension.
     WindowDialogs dialogs(m_form.get());
     QStringList filters;
     QString proposed;
+    QString title;
     whenModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog) {
@@ -661,6 +664,7 @@ void TestWindow::databaseDialog()
         }
         filters = dialog->nameFilters();
         proposed = dialog->selectedFiles().value(0);
+        title = dialog->windowTitle();
         dialog->selectFile(QStringLiteral("new"));
         QMetaObject::invokeMethod(dialog, "accept");
     });
@@ -669,6 +673,8 @@ void TestWindow::databaseDialog()
     QCOMPARE(filters,
              QStringList{QStringLiteral("Файл базы данных программы \"ВводДПУ\" (data.db)")});
     QCOMPARE(proposed, m_dir->filePath(QStringLiteral("data.db")));
+    // Qt's own texts are Russian, like the window's.
+    QCOMPARE(title, QStringLiteral("Открыть"));
     QCOMPARE(chosen, QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("new.db"))));
 
     // An answer given in advance is taken once, without a dialog.
