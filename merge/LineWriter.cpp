@@ -4,6 +4,7 @@
 #include "core/Text.h"
 #include "core/WorkLog.h"
 #include "db/Database.h"
+#include "merge/MergeCounts.h"
 #include "merge/PackFormat.h"
 
 #include <QStringList>
@@ -121,8 +122,11 @@ void LineWriter::ApplyAccrualLine(QStringView line, PersonState state)
 {
     const PackFormat::Fields fields(line);
     const int month = readMonth(fields.text(2));
-    if (state == PersonState::ExistingPerson && month <= m_monthsToKeep)
+    if (state == PersonState::ExistingPerson && month <= m_monthsToKeep) {
+        if (m_counts)
+            ++m_counts->monthsKept;
         return;
+    }
 
     // Each column with its value, in the order of the statements; empty values stay out.
     QStringList columns;
@@ -167,6 +171,8 @@ void LineWriter::ApplyAccrualLine(QStringView line, PersonState state)
                                        + QStringLiteral(") values (") + marks + u')',
                                    values);
     }
+    if (m_counts)
+        ++m_counts->monthLines;
 }
 
 void LineWriter::ApplyExperienceLine(QStringView line)
@@ -183,4 +189,6 @@ void LineWriter::ApplyExperienceLine(QStringView line)
         QStringLiteral("insert into third_pu_experience (start_date, end_date, activity_code,"
                        " third_pu_id, third_pu_original_id) values (?, ?, ?, ?, ?)"),
         {start, end, activity, id, id});
+    if (m_counts)
+        ++m_counts->experienceLines;
 }

@@ -8,6 +8,7 @@
 
 class Database;
 class WorkLog;
+struct MergeCounts;
 
 // Writes the month and experience lines of a pack record into the rows of the current person
 // of PersonList: month rows in third_pu_payments, periods in third_pu_experience.
@@ -15,6 +16,8 @@ class LineWriter
 {
 public:
     LineWriter(Database& database, WorkLog& log, int monthsToKeep, ExperienceMode experienceMode);
+    // Where the lines written and kept are counted; nowhere when none is given.
+    void setCounts(MergeCounts* counts) { m_counts = counts; }
 
     // In replace mode, deletes the current person's experience periods.
     void ClearExperience();
@@ -40,4 +43,5 @@ private:
     WorkLog& m_log;
     int m_monthsToKeep;
     ExperienceMode m_experienceMode;
+    MergeCounts* m_counts = nullptr;
 };

@@ -5,6 +5,7 @@
 class Database;
 class Dialogs;
 class WorkLog;
+struct MergeCounts;
 
 // Finds the person of an outgoing record among the persons of the current draft pack, or
 // creates one with twelve empty month rows, and leaves that person current in PersonList.
@@ -12,6 +13,8 @@ class PersonMatcher
 {
 public:
     PersonMatcher(Database& database, WorkLog& log, Dialogs& dialogs);
+    // Where the records found and created are counted; nowhere when none is given.
+    void setCounts(MergeCounts* counts) { m_counts = counts; }
 
     // Logs the record, finds or creates the person: ExistingPerson or NewPerson.
     PersonState handleRecord(PersonFields fields);
@@ -30,4 +33,5 @@ private:
     Database& m_db;
     WorkLog& m_log;
     Dialogs& m_dialogs;
+    MergeCounts* m_counts = nullptr;
 };

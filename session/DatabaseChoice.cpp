@@ -137,13 +137,15 @@ Outcome MergeSession::OpenSourceDatabase()
 
         // The backup is the user's only way back after a merge, which writes in place: when
         // the file is there and cannot be copied, the log says so.
+        // A trial run writes nothing beside the database.
         const QString backup = backupNameFor(DbPath);
-        const bool fileExists = QFileInfo(DbPath).isFile();
-        const bool copied = fileExists && Platform::copyFileReplacing(DbPath, backup);
+        const bool wanted = QFileInfo(DbPath).isFile() && !DryRun;
+        const bool copied = wanted && Platform::copyFileReplacing(DbPath, backup);
+        BackupPath = copied ? backup : QString();
 
         setEdit1(DbPath);
         workLog.addLine(DatabaseChosen + DbPath);
-        if (fileExists && !copied)
+        if (wanted && !copied)
             workLog.addLine(BackupFailed + backup);
 
         database.FDConnection1.setFile(DbPath);

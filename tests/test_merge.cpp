@@ -90,10 +90,14 @@ struct Merge {
         return session.MergePack() == Outcome::Done;
     }
 
-    // The work log from the line after the start line on.
+    // The work log from the line after the start line up to the summary.
     QStringList walkLog() const
     {
-        const QStringList& lines = session.workLog.lines();
+        QStringList lines = session.workLog.lines();
+        while (!lines.isEmpty() && lines.last().startsWith(u"Итого:"))
+            lines.removeLast();
+        if (lines.size() < session.workLog.lines().size())
+            lines.removeLast(); // the empty line before the summary
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (lines[i].startsWith(u"Начало загрузки данных"))
                 return lines.mid(i + 1);
@@ -165,6 +169,7 @@ private slots:
     void failureUndoesTheWholeMerge();
     void experienceModes();
     void skippedRecordsWriteNothing();
+    void summaryCountsEveryKindOfRecord();
 
     void commandExitStatuses_data();
     void commandExitStatuses();
@@ -302,7 +307,9 @@ void TestMerge::acceptedHeaders()
     QVERIFY(merge.session.database.OrganizationList.locate({"id"}, {organization}));
     const QString payments = merge.one("select group_concat(payment_sum) from third_pu_payments");
     QVERIFY(merge.run(keep));
-    QCOMPARE(merge.session.workLog.lines().last(), startLine);
+    // The start line, and right after it the summary of a walk that found nothing to do.
+    const QStringList& log = merge.session.workLog.lines();
+    QCOMPARE(log.mid(log.size() - 5), (QStringList{startLine, ""} + MergeCounts().summaryLines()));
     QCOMPARE(merge.one("select group_concat(payment_sum) from third_pu_payments"), payments);
 }
 
@@ -738,6 +745,50 @@ void TestMerge::skippedRecordsWriteNothing()
     QCOMPARE(merge.rows("select third_pu_id from third_pu_experience"), QStringList{"2"});
 }
 
+void TestMerge::summaryCountsEveryKindOfRecord()
+{
+    // The demo pack (Ivanov by number, Petrova after the Latin retry, Sidorov's record skipped,
+    // Novikov created), then Sidorov found by name and a second skipped record.
+    Merge merge(Fixtures::demoPackLines()
+                + QStringList{person("9999999X999PB9", "Сидоров", "Пётр", "Павлович", "02"),
+                              month(2), month(5),
+                              experience("01.01.19", "31.12.2019"), // eight characters: not written
+                              person("3120379A001PB1", "Иванов", "Иван", "", "01", "К"),
+                              month(6), experience("01.01.2019", "31.12.2019")});
+    QVERIFY(merge.run(3, ExperienceMode::Replace, int(Answer::Yes)));
+
+    MergeCounts expected;
+    expected.persons = 6;
+    expected.skipped = 2;
+    expected.foundByNumber = 2;
+    expected.foundAfterLatin = 1;
+    expected.foundByName = 1;
+    expected.created = 1;
+    expected.monthLines = 9 + 1 + 3 + 1; // Ivanov 4-12, Petrova 12, Novikov 1-3, Sidorov 5
+    expected.monthsKept = 3 + 1;         // Ivanov 1-3, Sidorov 2
+    expected.experienceLines = 2;        // Ivanov's and Novikov's
+    QCOMPARE(merge.session.counts(), expected);
+    const QStringList& log = merge.session.workLog.lines();
+    QCOMPARE(log.mid(log.size() - 4),
+             QStringList({"",
+                          "Итого: записей о сотрудниках прочитано 6, из них пропущено не исходящих 2",
+                          "Итого: сотрудников найдено по личному номеру 2 (из них после замены букв"
+                          " на латинские 1), найдено по ФИО 1, создано 1",
+                          "Итого: строк начислений записано 14, оставлено за сохраняемые месяцы 4,"
+                          " периодов стажа записано 2"}));
+    // The figures are what the file holds.
+    QCOMPARE(merge.one("select count(*) from third_pu"), QString("7"));
+    QCOMPARE(merge.one("select count(*) from third_pu_experience where third_pu_id in (1, 7)"),
+             QString("2"));
+
+    // A run that a check stops counts nothing.
+    merge.dialogs.expectNotice();
+    Fixtures::writePack(merge.packPath, pack({Ivanov}, "1"));
+    merge.session.MonthsToKeep = 3;
+    QCOMPARE(merge.session.MergePack(), Outcome::Stopped);
+    QCOMPARE(merge.session.counts(), MergeCounts());
+}
+
 namespace {
 
 struct CommandResult {
@@ -853,9 +904,12 @@ void TestMerge::commandWritesTheLogToStdout()
     const QStringList out = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
     QCOMPARE(out.first(), "Выбран файл базы данных ВводДПУ " + QDir::toNativeSeparators(db));
     QVERIFY(out.contains("Начало загрузки данных. Исходные данные за месяцы 1-2 будут сохранены"));
-    QCOMPARE(out.mid(out.size() - 5),
+    QCOMPARE(out.mid(out.size() - 9, 4),
              QStringList({"Сотрудник:     Петрова Мария  01", "Личный номер пуст, ищем по ФИО",
-                          "Сотрудник найден", "Загружаем данные о начислениях и взносах", ""}));
+                          "Сотрудник найден", "Загружаем данные о начислениях и взносах"}));
+    QCOMPARE(out.mid(out.size() - 5, 2),
+             QStringList({"", "Итого: записей о сотрудниках прочитано 1, из них пропущено не исходящих 0"}));
+    QCOMPARE(out.last(), QString()); // the line feed after the last line
     QVERIFY(out.join(u'\n').contains(QDir::toNativeSeparators(dir.filePath("pack.txt"))));
     const QString err = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(err.contains("Найден сотрудник 4050681B002PB3 Петрова Мария  01\nЭто правильная запись?"),

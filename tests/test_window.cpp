@@ -452,8 +452,18 @@ void TestWindow::mergeTakesNoInputAndLogFollows()
         if (reports++ == 0)
             postClick(f.Button4);
     });
+    // The end of the merge is told in a box with the summary's figures.
+    m_dialogs->expectInformation();
     QTest::mouseClick(f.Button3, Qt::LeftButton);
     QVERIFY(reports > 0);
+    QCOMPARE(m_dialogs->shown.last(),
+             QStringLiteral("Information: Объединение завершено\n\n"
+                            "Итого: записей о сотрудниках прочитано 4, из них пропущено не"
+                            " исходящих 1\n"
+                            "Итого: сотрудников найдено по личному номеру 2 (из них после замены"
+                            " букв на латинские 1), найдено по ФИО 0, создано 1\n"
+                            "Итого: строк начислений записано 13, оставлено за сохраняемые месяцы"
+                            " 3, периодов стажа записано 2"));
     QCoreApplication::processEvents();
     QCOMPARE(m_dialogs->shellOpened, QStringList());
 
