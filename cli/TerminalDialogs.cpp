@@ -19,29 +19,44 @@ bool TerminalDialogs::inputIsTerminal()
     return isatty(fileno(stdin));
 }
 
-void TerminalDialogs::printError(const QString& text)
+QString TerminalDialogs::withLineFeeds(const QString& text)
 {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\n\r|\r|\n"));
     QString shown = text;
     shown.replace(breaks, QStringLiteral("\n"));
-    const QByteArray bytes = shown.toUtf8() + '\n';
+    return shown;
+}
+
+void TerminalDialogs::printError(const QString& text)
+{
+    const QByteArray bytes = withLineFeeds(text).toUtf8() + '\n';
     std::fflush(stdout);
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }
 
+void TerminalDialogs::tell(const QString& text)
+{
+    lastMessage = withLineFeeds(text);
+    if (beforeOutput)
+        beforeOutput();
+    printError(text);
+}
+
 void TerminalDialogs::ShowInformation(const QString& text)
 {
-    printError(text);
+    tell(text);
 }
 
 void TerminalDialogs::ShowNotice(const QString& text)
 {
-    printError(text);
+    tell(text);
 }
 
 Answer TerminalDialogs::ask(const QString& text, Reply reply, const QString& noHint)
 {
+    if (beforeOutput)
+        beforeOutput();
     if (reply == Reply::Ask && inputIsTerminal()) {
         for (;;) {
             printError(text + QStringLiteral("\n[д/н]: "));
@@ -63,7 +78,12 @@ Answer TerminalDialogs::ask(const QString& text, Reply reply, const QString& noH
 
 Answer TerminalDialogs::AskWarning(const QString& text)
 {
-    return ask(text, monthsWarning, QStringLiteral(" (ответ «да» дает параметр --yes)"));
+    const Answer answer =
+        ask(text, monthsWarning, QStringLiteral(" (ответ «да» дает параметр --yes)"));
+    // Only No stops the merge.
+    if (answer == Answer::No)
+        lastMessage = withLineFeeds(text);
+    return answer;
 }
 
 Answer TerminalDialogs::AskConfirmation(const QString& text)
@@ -78,8 +98,8 @@ bool TerminalDialogs::ChooseDatabaseFile(const QString& initialFolder, const QSt
     // proposes it.
     chosen = databasePath.isEmpty() ? initialFolder + fileName : databasePath;
     if (chosen.isEmpty()) {
-            printError(QStringLiteral("Не указан файл базы данных (--db), и в настройках программы "
-                                  "ВводДПУ он не найден"));
+        tell(QStringLiteral("Не указан файл базы данных (--db), и в настройках программы "
+                            "ВводДПУ он не найден"));
         return false;
     }
     return true;

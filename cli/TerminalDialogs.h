@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The dialogs of the headless command: messages go to stderr, questions are answered by the
 // command's options or on the terminal, and the two file choices return the paths given on
 // the command line.
@@ -19,6 +21,12 @@ public:
     QString databasePath;
     QString packPath;
 
+    // The last message that told the user why something stopped: a notice, an information
+    // box, a warning answered No, a database file that could not be named. Breaks as line feeds.
+    QString lastMessage;
+    // Runs before anything is written to the terminal, so that a progress line can make way.
+    std::function<void()> beforeOutput;
+
     void ShowInformation(const QString& text) override;
     Answer AskWarning(const QString& text) override;
     Answer AskConfirmation(const QString& text) override;
@@ -32,7 +40,10 @@ public:
     static bool inputIsTerminal();
     // Writes one message to stderr, its line breaks (CR, LF or both) as line feeds.
     static void printError(const QString& text);
+    // The text with its line breaks (CR, LF or both) as line feeds.
+    static QString withLineFeeds(const QString& text);
 
 private:
     Answer ask(const QString& text, Reply reply, const QString& noHint);
+    void tell(const QString& text);
 };

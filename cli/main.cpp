@@ -4,161 +4,47 @@
 
 #include "core/Failure.h"
 #include "session/MergeSession.h"
+#include "cli/CommandOptions.h"
+#include "cli/CommandResult.h"
+#include "cli/ProgressLine.h"
 #include "cli/TerminalDialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QStringList>
 
-#include <climits>
 #include <cstdio>
-#include <optional>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
-// Exit statuses.
-constexpr int Done = 0;
-constexpr int Stopped = 1;   // a check stopped the merge, or a file could not be opened
-constexpr int Failed = 2;    // a failure broke the merge off
-constexpr int UsageError = 64;
+using Status = CommandResult::Status;
 
-const char* const Usage =
-    "Использование:\n"
-    "  pu3merge-cli --db ПУТЬ --pack ПУТЬ [--organization ID] [--package ID]\n"
-    "               [--keep-months N] [--experience add|replace]\n"
-    "               [--confirm-name yes|no|ask] [--yes]\n"
-    "\n"
-    "Объединяет данные пачки ПУ-3 (файл --pack) с черновой пачкой ПУ-3 в базе данных\n"
-    "программы ВводДПУ (файл --db). Перед работой рядом с базой создается резервная копия.\n"
-    "\n"
-    "  --db ПУТЬ             файл базы данных ВводДПУ (data.db); без него берется файл\n"
-    "                        из настроек программы ВводДПУ (dpu.cfg)\n"
-    "  --pack ПУТЬ           файл пачки ПУ-3 с новыми данными\n"
-    "  --organization ID     организация (organization.id); по умолчанию первая\n"
-    "  --package ID          черновая пачка ПУ-3 организации (package.id); по умолчанию первая\n"
-    "  --keep-months N       сохранить исходные данные за месяцы 1-N (0..12, по умолчанию 0)\n"
-    "  --experience MODE     сведения о стаже: add - добавлять, replace - заменять\n"
-    "                        (по умолчанию replace)\n"
-    "  --confirm-name ОТВЕТ  ответ на вопрос о сотруднике, найденном по ФИО: yes, no или\n"
-    "                        ask - спросить в терминале (по умолчанию ask, если ввод идет\n"
-    "                        с терминала, иначе no)\n"
-    "  --yes                 ответить «да» на предупреждение о замене данных за все месяцы\n"
-    "                        (без него вопрос задается в терминале, а без терминала - «нет»)\n"
-    "  --help                эта справка\n"
-    "\n"
-    "Журнал работы выводится в стандартный вывод, сообщения и вопросы - в поток ошибок.\n"
-    "Коды завершения: 0 - данные загружены до конца пачки; 1 - объединение остановлено\n"
-    "проверкой или файл не открылся; 2 - ошибка во время работы; 64 - ошибка в параметрах.\n";
-
-struct Options {
-    QString db;
-    QString pack;
-    std::optional<qlonglong> organization;
-    std::optional<qlonglong> package;
-    int keepMonths = 0;
-    ExperienceMode experienceMode = ExperienceMode::Replace;
-    std::optional<TerminalDialogs::Reply> confirmName;
-    bool yes = false;
-    bool help = false;
-};
-
-struct UsageFailure {
-    QString text;
-};
-
-void writeOut(const QString& line)
+void writeLine(std::FILE* stream, const QString& line)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
-qlonglong wholeNumber(const QString& option, const QString& value, qlonglong min, qlonglong max)
+// A dialog returns full paths; so does the command.
+QString fullPath(const QString& path)
 {
-    bool ok = false;
-    const qlonglong number = value.toLongLong(&ok);
-    if (!ok || number < min || number > max)
-        throw UsageFailure{QStringLiteral("недопустимое значение %1: «%2»").arg(option, value)};
-    return number;
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-Options parse(const QStringList& arguments)
-{
-    Options options;
-    bool packGiven = false;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        QString name = arguments[i];
-        QString value;
-        bool hasValue = false;
-        const qsizetype equals = name.indexOf(u'=');
-        if (name.startsWith(u"--") && equals > 0) {
-            value = name.mid(equals + 1);
-            name = name.left(equals);
-            hasValue = true;
-        }
-        const auto takeValue = [&]() -> QString {
-            if (hasValue)
-                return value;
-            if (i + 1 >= arguments.size())
-                throw UsageFailure{QStringLiteral("у параметра %1 нет значения").arg(name)};
-            return arguments[++i];
-        };
-        const auto noValue = [&] {
-            if (hasValue)
-                throw UsageFailure{QStringLiteral("параметр %1 не принимает значения").arg(name)};
-        };
-        if (name == u"--help" || name == u"-h") {
-            noValue();
-            options.help = true;
-        } else if (name == u"--db") {
-            options.db = takeValue();
-            if (options.db.isEmpty())
-                throw UsageFailure{QStringLiteral("пустой путь в параметре --db")};
-        } else if (name == u"--pack") {
-            options.pack = takeValue();
-            packGiven = true;
-        } else if (name == u"--organization") {
-            options.organization = wholeNumber(name, takeValue(), LLONG_MIN, LLONG_MAX);
-        } else if (name == u"--package") {
-            options.package = wholeNumber(name, takeValue(), LLONG_MIN, LLONG_MAX);
-        } else if (name == u"--keep-months") {
-            options.keepMonths = int(wholeNumber(name, takeValue(), 0, 12));
-        } else if (name == u"--experience") {
-            const QString mode = takeValue();
-            if (mode == u"add")
-                options.experienceMode = ExperienceMode::Add;
-            else if (mode == u"replace")
-                options.experienceMode = ExperienceMode::Replace;
-            else
-                throw UsageFailure{
-                    QStringLiteral("--experience принимает add или replace, а не «%1»").arg(mode)};
-        } else if (name == u"--confirm-name") {
-            const QString reply = takeValue();
-            if (reply == u"yes")
-                options.confirmName = TerminalDialogs::Reply::Yes;
-            else if (reply == u"no")
-                options.confirmName = TerminalDialogs::Reply::No;
-            else if (reply == u"ask")
-                options.confirmName = TerminalDialogs::Reply::Ask;
-            else
-                throw UsageFailure{
-                    QStringLiteral("--confirm-name принимает yes, no или ask, а не «%1»")
-                        .arg(reply)};
-        } else if (name == u"--yes") {
-            noValue();
-            options.yes = true;
-        } else {
-            throw UsageFailure{QStringLiteral("неизвестный параметр «%1»").arg(arguments[i])};
-        }
-    }
-    if (!options.help && (!packGiven || options.pack.isEmpty()))
-        throw UsageFailure{QStringLiteral("не указан файл пачки (--pack)")};
-    return options;
-}
-
-// Makes the organisation and the draft pack of the options current; a missing one is a usage
-// error, since the command was given something that is not there.
-void chooseRows(MergeSession& session, const Options& options)
+// Makes the organisation and the draft pack of the options current; one that is not there is
+// a usage error, since the command was given something that does not exist. An organisation
+// without draft packs is no usage error: the merge's own check stops at its empty person list,
+// as it does in the window.
+void chooseRows(MergeSession& session, const CommandOptions& options)
 {
     DbList& organizations = session.database.OrganizationList;
     DbList& packages = session.database.PackageList;
@@ -169,45 +55,39 @@ void chooseRows(MergeSession& session, const Options& options)
     if (organizations.rowCount() == 0)
         throw UsageFailure{QStringLiteral("в базе данных нет ни одной организации")};
     const QString organization = QString::number(organizations.value(QStringLiteral("id")).toLongLong());
-    if (options.package) {
-        if (!packages.locate({QStringLiteral("id")}, {*options.package}))
-            throw UsageFailure{QStringLiteral("у организации с id %1 нет черновой пачки ПУ-3 с id %2")
-                                   .arg(organization)
-                                   .arg(*options.package)};
-    } else if (packages.rowCount() == 0) {
-        throw UsageFailure{
-            QStringLiteral("у организации с id %1 нет черновых пачек ПУ-3").arg(organization)};
-    }
+    if (options.package && !packages.locate({QStringLiteral("id")}, {*options.package}))
+        throw UsageFailure{QStringLiteral("у организации с id %1 нет черновой пачки ПУ-3 с id %2")
+                               .arg(organization)
+                               .arg(*options.package)};
 }
 
-int run(const Options& options)
+Status merge(MergeSession& session, const CommandOptions& options)
 {
-    TerminalDialogs dialogs;
-    dialogs.monthsWarning = options.yes ? TerminalDialogs::Reply::Yes
-        : TerminalDialogs::inputIsTerminal() ? TerminalDialogs::Reply::Ask
-                                             : TerminalDialogs::Reply::No;
-    dialogs.nameConfirmation = options.confirmName.value_or(
-        TerminalDialogs::inputIsTerminal() ? TerminalDialogs::Reply::Ask
-                                           : TerminalDialogs::Reply::No);
-    // A dialog returns full paths; so does the command.
-    if (!options.db.isEmpty())
-        dialogs.databasePath = QDir::toNativeSeparators(QFileInfo(options.db).absoluteFilePath());
-    dialogs.packPath = QDir::toNativeSeparators(QFileInfo(options.pack).absoluteFilePath());
-
-    MergeSession session(dialogs);
-    QObject::connect(&session.workLog, &WorkLog::lineAdded, &writeOut);
-
     if (session.OpenSourceDatabase() != Outcome::Done)
-        return Stopped;
+        return Status::Stopped;
     chooseRows(session, options);
 
     if (session.OpenPackFile() != Outcome::Done)
-        return Stopped;
+        return Status::Stopped;
 
     session.MonthsToKeep = options.keepMonths;
     session.ShowMonthsToKeep();
     session.ExperienceMode = options.experienceMode;
-    return session.MergePack() == Outcome::Done ? Done : Stopped;
+    return session.MergePack() == Outcome::Done ? Status::Done : Status::Stopped;
+}
+
+// What the session chose and counted, for the result.
+void takeSession(CommandResult& result, const MergeSession& session)
+{
+    if (!session.DbPath.isEmpty())
+        result.database = session.DbPath;
+    result.backup = session.BackupPath;
+    const Database& db = session.database;
+    if (db.OrganizationList.rowCount() > 0)
+        result.organizationId = db.OrganizationList.value(QStringLiteral("id")).toLongLong();
+    if (db.PackageList.rowCount() > 0)
+        result.packageId = db.PackageList.value(QStringLiteral("id")).toLongLong();
+    result.counts = session.counts();
 }
 
 } // namespace
@@ -216,35 +96,106 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pu3merge-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PU3MERGE_VERSION));
+    QElapsedTimer clock;
+    clock.start();
 
-    Options options;
+    CommandOptions options;
+    CommandResult result;
+    // What the options name, as far as they were read.
+    const auto takeOptions = [&] {
+        if (!options.pack.isEmpty())
+            result.pack = fullPath(options.pack);
+        if (!options.db.isEmpty())
+            result.database = fullPath(options.db);
+        result.keepMonths = options.keepMonths;
+        result.experienceMode = options.experienceMode;
+        result.dryRun = options.dryRun;
+    };
+    // Prints the JSON result when asked for, and gives the exit status.
+    const auto finish = [&] {
+        std::fflush(stdout);
+        if (options.json) {
+            result.seconds = double(clock.elapsed()) / 1000.0;
+            const QByteArray json = result.toJson();
+            std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+            std::fflush(stdout);
+        }
+        return result.exitCode();
+    };
+
     try {
-        options = parse(QCoreApplication::arguments());
+        options.read(QCoreApplication::arguments());
     } catch (const UsageFailure& usage) {
+        result.status = Status::Usage;
+        result.message = usage.text;
+        takeOptions();
         TerminalDialogs::printError(QStringLiteral("pu3merge-cli: ") + usage.text
                                     + QStringLiteral("\nСправка: pu3merge-cli --help"));
-        return UsageError;
+        return finish();
     }
     if (options.help) {
-        writeOut(QString::fromUtf8(Usage).chopped(1));
-        return Done;
+        std::fputs(CommandOptions::usage().toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        writeLine(stdout, QCoreApplication::applicationName() + u' '
+                              + QCoreApplication::applicationVersion());
+        return 0;
     }
 
-    int status = Failed;
+    takeOptions();
+
+    TerminalDialogs dialogs;
+    dialogs.monthsWarning = options.yes ? TerminalDialogs::Reply::Yes
+        : TerminalDialogs::inputIsTerminal() ? TerminalDialogs::Reply::Ask
+                                             : TerminalDialogs::Reply::No;
+    dialogs.nameConfirmation = options.confirmName.value_or(
+        TerminalDialogs::inputIsTerminal() ? TerminalDialogs::Reply::Ask
+                                           : TerminalDialogs::Reply::No);
+    if (!options.db.isEmpty())
+        dialogs.databasePath = result.database;
+    dialogs.packPath = result.pack;
+
+    MergeSession session(dialogs);
+    session.DryRun = options.dryRun;
+
+    // With --json standard output holds the result alone, and the work log goes to stderr.
+    std::FILE* const logStream = options.json ? stderr : stdout;
+    const bool logOnTerminal = isatty(fileno(logStream));
+    ProgressLine progress;
+    dialogs.beforeOutput = [&progress] { progress.clear(); };
+    QObject::connect(&session.workLog, &WorkLog::lineAdded, [&](const QString& line) {
+        if (logOnTerminal)
+            progress.clear();
+        writeLine(logStream, line);
+    });
+    QObject::connect(&session, &MergeSession::mergeProgress, [&](qint64 done, qint64 total) {
+        progress.update(done, total, session.counts().persons);
+    });
+
     try {
-        status = run(options);
+        result.status = merge(session, options);
+        if (result.status == Status::Stopped)
+            result.message = dialogs.lastMessage;
     } catch (const UsageFailure& usage) {
+        progress.clear();
+        result.status = Status::Usage;
+        result.message = usage.text;
         TerminalDialogs::printError(QStringLiteral("pu3merge-cli: ") + usage.text);
-        status = UsageError;
     } catch (const Failure& failure) {
-        const QString text = failureText(failure);
-        if (!text.isEmpty())
-            TerminalDialogs::printError(text);
-        status = Failed;
+        progress.clear();
+        result.status = Status::Failed;
+        result.message = failureText(failure);
+        if (!result.message.isEmpty())
+            TerminalDialogs::printError(result.message);
     } catch (const std::exception& error) {
-        TerminalDialogs::printError(QString::fromLocal8Bit(error.what()));
-        status = Failed;
+        progress.clear();
+        result.status = Status::Failed;
+        result.message = QString::fromLocal8Bit(error.what());
+        TerminalDialogs::printError(result.message);
     }
-    std::fflush(stdout);
-    return status;
+    progress.clear();
+    takeSession(result, session);
+    return finish();
 }

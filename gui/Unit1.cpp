@@ -459,8 +459,18 @@ void TForm1::Button2Click()
 void TForm1::Button3Click()
 {
     runHandler([this] {
-        MergeFeedback feedback(*this, *m_session);
-        m_session->MergePack();
+        Outcome outcome;
+        {
+            MergeFeedback feedback(*this, *m_session);
+            outcome = m_session->MergePack();
+        }
+        // The end of a merge is worth a box: the log pane may show only its last lines.
+        if (outcome == Outcome::Done) {
+            flushLogPane();
+            m_session->dialogs.ShowInformation(
+                QStringLiteral("Объединение завершено\n\n")
+                + m_session->counts().summaryLines().join(u'\n'));
+        }
     });
 }
 

@@ -1,3 +1,4 @@
+#include "gui/QtTranslations.h"
 #include "gui/Unit1.h"
 #include "gui/WindowDialogs.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The title is the caption of the plain notices and of the failure box.
     QApplication::setApplicationName(AppTitle);
+    installQtTranslations();
 
     TForm1 form;
     Form1 = &form;

@@ -4,6 +4,7 @@
 #include "core/Text.h"
 #include "core/WorkLog.h"
 #include "db/Database.h"
+#include "merge/MergeCounts.h"
 #include "merge/PackFormat.h"
 #include "merge/PackRowIds.h"
 
@@ -189,8 +190,11 @@ void LineWriter::ApplyAccrualLine(QStringView line, PersonState state)
     if (month < 1 || month > 12)
         throw Failure(QStringLiteral("Номер месяца '%1' в строке начислений вне диапазона 1-12")
                           .arg(monthText));
-    if (state == PersonState::ExistingPerson && month <= m_monthsToKeep)
+    if (state == PersonState::ExistingPerson && month <= m_monthsToKeep) {
+        if (m_counts)
+            ++m_counts->monthsKept;
         return;
+    }
 
     // The values that are there, read before anything is written: a bad amount writes nothing.
     unsigned present = 0;
@@ -237,6 +241,8 @@ void LineWriter::ApplyAccrualLine(QStringView line, PersonState state)
         insert.run();
         m_rows.addPayment(id, month, m_db.FDConnection1.lastInsertRowId());
     }
+    if (m_counts)
+        ++m_counts->monthLines;
 }
 
 void LineWriter::ApplyExperienceLine(QStringView line)
@@ -259,4 +265,6 @@ void LineWriter::ApplyExperienceLine(QStringView line)
     insert.bind(5, id);
     insert.run();
     m_rows.addExperience(id, m_db.FDConnection1.lastInsertRowId());
+    if (m_counts)
+        ++m_counts->experienceLines;
 }

@@ -11,6 +11,7 @@
 class Database;
 class PackRowIds;
 class WorkLog;
+struct MergeCounts;
 
 // Writes the month and experience lines of a pack record into the rows of the current person
 // of PersonList: month rows in third_pu_payments, periods in third_pu_experience. Rows are
@@ -20,6 +21,8 @@ class LineWriter
 public:
     LineWriter(Database& database, PackRowIds& rows, WorkLog& log, int monthsToKeep,
                ExperienceMode experienceMode);
+    // Where the lines written and kept are counted; nowhere when none is given.
+    void setCounts(MergeCounts* counts) { m_counts = counts; }
 
     // In replace mode, deletes the current person's experience periods.
     void ClearExperience();
@@ -59,4 +62,5 @@ private:
     // The statements for each set of present values, made when first needed.
     std::array<QString, 1 << ValueCount> m_updateSql;
     std::array<QString, 1 << ValueCount> m_insertSql;
+    MergeCounts* m_counts = nullptr;
 };

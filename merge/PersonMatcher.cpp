@@ -5,6 +5,7 @@
 #include "core/Text.h"
 #include "core/WorkLog.h"
 #include "db/Database.h"
+#include "merge/MergeCounts.h"
 #include "merge/PackFormat.h"
 #include "merge/PackRowIds.h"
 
@@ -45,6 +46,8 @@ PersonState PersonMatcher::handleRecord(PersonFields fields)
     }
     m_log.addLine(QStringLiteral("Исходные данные не найдены, создаем новую запись о сотруднике"));
     CreatePerson(fields);
+    if (m_counts)
+        ++m_counts->created;
     m_log.addLine(QStringLiteral("Новый сотрудник добавлен"));
     return PersonState::NewPerson;
 }
@@ -64,6 +67,7 @@ bool PersonMatcher::FindPerson(PersonFields& fields)
     }
     m_log.addLine(QStringLiteral("Поиск сотрудника в исходных данных"));
     bool found = searchByNumber(fields);
+    const bool retriedInLatin = !found;
     if (!found) {
         m_log.addLine(QStringLiteral("Личный номер ") + fields.insuranceNumber
                       + QStringLiteral(" с кодом ") + fields.categoryCode
@@ -77,8 +81,13 @@ bool PersonMatcher::FindPerson(PersonFields& fields)
         m_log.addLine(QStringLiteral("Личный номер ") + fields.insuranceNumber
                       + QStringLiteral(" с кодом ") + fields.categoryCode
                       + QStringLiteral(" найден, проверяем ФИО"));
-        if (NamesAgree(fields))
+        if (NamesAgree(fields)) {
+            if (m_counts) {
+                ++m_counts->foundByNumber;
+                m_counts->foundAfterLatin += retriedInLatin;
+            }
             return true;
+        }
         m_log.addLine(QStringLiteral("ФИО сотрудника не совпали"));
         return false;
     }
@@ -115,7 +124,10 @@ bool PersonMatcher::SearchByName(const PersonFields& fields)
         + QStringLiteral("Найден сотрудник ") + row.text(InsuranceNumber) + u' '
         + row.text(LastName) + u' ' + row.text(FirstName) + u' ' + row.text(MiddleName) + u' '
         + row.text(CategoryCode) + u'\r' + QStringLiteral("Это правильная запись?");
-    return m_dialogs.AskConfirmation(question) == Answer::Yes;
+    const bool confirmed = m_dialogs.AskConfirmation(question) == Answer::Yes;
+    if (confirmed && m_counts)
+        ++m_counts->foundByName;
+    return confirmed;
 }
 
 qlonglong PersonMatcher::CreatePerson(const PersonFields& fields)

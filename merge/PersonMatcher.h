@@ -6,6 +6,7 @@ class Database;
 class Dialogs;
 class PackRowIds;
 class WorkLog;
+struct MergeCounts;
 
 // Finds the person of an outgoing record among the persons of the current draft pack, or
 // creates one with twelve empty month rows, and leaves that person current in PersonList.
@@ -13,6 +14,8 @@ class PersonMatcher
 {
 public:
     PersonMatcher(Database& database, PackRowIds& rows, WorkLog& log, Dialogs& dialogs);
+    // Where the records found and created are counted; nowhere when none is given.
+    void setCounts(MergeCounts* counts) { m_counts = counts; }
 
     // Logs the record, finds or creates the person: ExistingPerson or NewPerson.
     PersonState handleRecord(PersonFields fields);
@@ -32,4 +35,5 @@ private:
     PackRowIds& m_rows;
     WorkLog& m_log;
     Dialogs& m_dialogs;
+    MergeCounts* m_counts = nullptr;
 };

@@ -159,10 +159,10 @@ Outcome MergeSession::OpenSourceDatabase()
 
         // The backup is the user's only way back after a merge, which writes in place: the
         // log names it, and when the file is there and cannot be copied, the user is told
-        // before anything is written.
+        // before anything is written. A trial run writes nothing beside the database.
         BackupPath.clear();
-        const bool fileExists = QFileInfo(DbPath).isFile();
-        const Backup backup = fileExists ? backUp(DbPath) : Backup{};
+        const bool wanted = QFileInfo(DbPath).isFile() && !DryRun;
+        const Backup backup = wanted ? backUp(DbPath) : Backup{};
         if (backup.written)
             BackupPath = backup.name;
 
@@ -170,7 +170,7 @@ Outcome MergeSession::OpenSourceDatabase()
         workLog.addLine(DatabaseChosen + DbPath);
         if (backup.written) {
             workLog.addLine(BackupWritten + backup.name);
-        } else if (fileExists) {
+        } else if (wanted) {
             dialogs.ShowInformation(BackupFailed + backup.name);
             workLog.addLine(BackupFailed + backup.name);
         }

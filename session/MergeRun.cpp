@@ -17,6 +17,7 @@ constexpr int ProgressEvery = 256;
 // log line once the notice is closed. Nothing is written to the database before the walk.
 Outcome MergeSession::MergePack()
 {
+    m_counts = {};
     if (DbPath.isEmpty()) {
         dialogs.ShowNotice(QStringLiteral("Не выбран файл программы ВводДПУ с исходными данными"));
         return Outcome::Stopped;
@@ -76,12 +77,30 @@ Outcome MergeSession::MergePack()
     Transaction transaction(database.FDConnection1);
     try {
         walkPack();
-        transaction.commit();
+        if (DryRun) {
+            transaction.rollback();
+            // The list held the persons the trial created: it shows what the file holds.
+            database.LoadPersons();
+        } else {
+            transaction.commit();
+        }
     } catch (...) {
         undoMerge(transaction);
         throw;
     }
+    reportMerge();
     return Outcome::Done;
+}
+
+// The summary comes after the commit, so that it tells what the file now holds; a trial run
+// says last that nothing was kept.
+void MergeSession::reportMerge()
+{
+    workLog.addEmptyLine();
+    for (const QString& line : m_counts.summaryLines())
+        workLog.addLine(line);
+    if (DryRun)
+        workLog.addLine(QStringLiteral("Пробный запуск: изменения не сохранены"));
 }
 
 void MergeSession::undoMerge(Transaction& transaction)
@@ -107,9 +126,12 @@ void MergeSession::walkPack()
                     database.PackageList.value(QStringLiteral("id")).toLongLong());
     PersonMatcher matcher(database, rows, workLog, dialogs);
     LineWriter writer(database, rows, workLog, MonthsToKeep, ExperienceMode);
+    matcher.setCounts(&m_counts);
+    writer.setCounts(&m_counts);
     PersonState state = PersonState::NoPerson;
     const qint64 total = packFile.size();
     int sinceReport = 0;
+    emit mergeProgress(packFile.position(), total);
     while (!packFile.atEnd()) {
         if (++sinceReport == ProgressEvery) {
             sinceReport = 0;
@@ -119,8 +141,10 @@ void MergeSession::walkPack()
         switch (PackFormat::kindOf(line)) {
         case PackFormat::LineKind::Person: {
             state = PersonState::NoPerson;
+            ++m_counts.persons;
             const PackFormat::Fields record(line);
             if (record.view(2) != PackFormat::OutgoingMark) {
+                ++m_counts.skipped;
                 workLog.addEmptyLine();
                 workLog.addLine(
                     QStringLiteral("Пропущена запись, не отмеченная как (И)сходящая"));

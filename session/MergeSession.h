@@ -4,6 +4,7 @@
 #include "core/ExperienceMode.h"
 #include "core/WorkLog.h"
 #include "db/Database.h"
+#include "merge/MergeCounts.h"
 #include "merge/PackFile.h"
 
 class Transaction;
@@ -38,7 +39,6 @@ public:
     QString ConfiguredDbPath;
     QString DbPath;
     QString PackPath;
-    QString BackupPath; // the backup written at the last choice of the database; empty if none
     QString OrgUnpFond;
     QString OrgUnpTax;
 
@@ -46,6 +46,14 @@ public:
     int MonthsToKeep = 0;   // 0 to 12
     ::ExperienceMode ExperienceMode = ::ExperienceMode::Replace;
     bool KeepLog = true;
+
+    // A trial run: the database is chosen without a backup copy, and a merge undoes all its
+    // writes at its end, so the file stays as it was. The command sets it; the window never.
+    bool DryRun = false;
+    // The backup copy made when the database was chosen last; empty when none was written.
+    QString BackupPath;
+    // The figures of the last merge's walk, as far as it got; zero when a check stopped it.
+    const MergeCounts& counts() const { return m_counts; }
 
     // The texts of the three read-only boxes: database path, pack path, months to keep.
     const QString& edit1() const { return m_edit1; }
@@ -71,14 +79,17 @@ public:
 signals:
     void boxesChanged();
     void exitRequested();
-    // Reported now and then during a merge: bytes of the pack file read, and its size.
+    // Reported as the walk starts and now and then during it: bytes of the pack file read, and
+    // its size.
     void mergeProgress(qint64 done, qint64 total);
 
 private:
     void walkPack();
     void undoMerge(Transaction& transaction);
+    void reportMerge();
 
     QString m_edit1;
     QString m_edit2;
     QString m_edit3;
+    MergeCounts m_counts;
 };

@@ -10,7 +10,11 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,10 +95,14 @@ struct Merge {
         return session.MergePack() == Outcome::Done;
     }
 
-    // The work log from the line after the start line on.
+    // The work log from the line after the start line up to the summary.
     QStringList walkLog() const
     {
-        const QStringList& lines = session.workLog.lines();
+        QStringList lines = session.workLog.lines();
+        while (!lines.isEmpty() && lines.last().startsWith(u"Итого:"))
+            lines.removeLast();
+        if (lines.size() < session.workLog.lines().size())
+            lines.removeLast(); // the empty line before the summary
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (lines[i].startsWith(u"Начало загрузки данных"))
                 return lines.mid(i + 1);
@@ -172,10 +180,15 @@ private slots:
     void sameRowsWithAndWithoutChildIndexes();
     void experienceModes();
     void skippedRecordsWriteNothing();
+    void summaryCountsEveryKindOfRecord();
 
     void commandExitStatuses_data();
     void commandExitStatuses();
     void commandWritesTheLogToStdout();
+    void commandJsonResult_data();
+    void commandJsonResult();
+    void commandDryRunChangesNothing();
+    void commandProgressOnATerminal();
 
 private:
     QTemporaryDir m_appData;
@@ -319,7 +332,9 @@ void TestMerge::acceptedHeaders()
     QVERIFY(merge.session.database.OrganizationList.locate({"id"}, {organization}));
     const QString payments = merge.one("select group_concat(payment_sum) from third_pu_payments");
     QVERIFY(merge.run(keep));
-    QCOMPARE(merge.session.workLog.lines().last(), startLine);
+    // The start line, and right after it the summary of a walk that found nothing to do.
+    const QStringList& log = merge.session.workLog.lines();
+    QCOMPARE(log.mid(log.size() - 5), (QStringList{startLine, ""} + MergeCounts().summaryLines()));
     QCOMPARE(merge.one("select group_concat(payment_sum) from third_pu_payments"), payments);
 }
 
@@ -944,6 +959,50 @@ void TestMerge::skippedRecordsWriteNothing()
     QCOMPARE(merge.rows("select third_pu_id from third_pu_experience"), QStringList{"2"});
 }
 
+void TestMerge::summaryCountsEveryKindOfRecord()
+{
+    // The demo pack (Ivanov by number, Petrova after the Latin retry, Sidorov's record skipped,
+    // Novikov created), then Sidorov found by name and a second skipped record.
+    Merge merge(Fixtures::demoPackLines()
+                + QStringList{person("9999999X999PB9", "Сидоров", "Пётр", "Павлович", "02"),
+                              month(2), month(5),
+                              experience("01.01.19", "31.12.2019"), // eight characters: not written
+                              person("3120379A001PB1", "Иванов", "Иван", "", "01", "К"),
+                              month(6), experience("01.01.2019", "31.12.2019")});
+    QVERIFY(merge.run(3, ExperienceMode::Replace, int(Answer::Yes)));
+
+    MergeCounts expected;
+    expected.persons = 6;
+    expected.skipped = 2;
+    expected.foundByNumber = 2;
+    expected.foundAfterLatin = 1;
+    expected.foundByName = 1;
+    expected.created = 1;
+    expected.monthLines = 9 + 1 + 3 + 1; // Ivanov 4-12, Petrova 12, Novikov 1-3, Sidorov 5
+    expected.monthsKept = 3 + 1;         // Ivanov 1-3, Sidorov 2
+    expected.experienceLines = 2;        // Ivanov's and Novikov's
+    QCOMPARE(merge.session.counts(), expected);
+    const QStringList& log = merge.session.workLog.lines();
+    QCOMPARE(log.mid(log.size() - 4),
+             QStringList({"",
+                          "Итого: записей о сотрудниках прочитано 6, из них пропущено не исходящих 2",
+                          "Итого: сотрудников найдено по личному номеру 2 (из них после замены букв"
+                          " на латинские 1), найдено по ФИО 1, создано 1",
+                          "Итого: строк начислений записано 14, оставлено за сохраняемые месяцы 4,"
+                          " периодов стажа записано 2"}));
+    // The figures are what the file holds.
+    QCOMPARE(merge.one("select count(*) from third_pu"), QString("7"));
+    QCOMPARE(merge.one("select count(*) from third_pu_experience where third_pu_id in (1, 7)"),
+             QString("2"));
+
+    // A run that a check stops counts nothing.
+    merge.dialogs.expectNotice();
+    Fixtures::writePack(merge.packPath, pack({Ivanov}, "1"));
+    merge.session.MonthsToKeep = 3;
+    QCOMPARE(merge.session.MergePack(), Outcome::Stopped);
+    QCOMPARE(merge.session.counts(), MergeCounts());
+}
+
 namespace {
 
 struct CommandResult {
@@ -999,8 +1058,10 @@ void TestMerge::commandExitStatuses_data()
                                           << "нет организации с id 99" << true;
     QTest::newRow("pack not a draft of the organisation")
         << QStringList{"--package", "3"} << good << 64 << "нет черновой пачки ПУ-3 с id 3" << true;
-    QTest::newRow("organisation without drafts") << QStringList{"--organization", "4"} << good
-                                                 << 64 << "нет черновых пачек ПУ-3" << true;
+    // As in the window: the merge's own check stops at the empty person list.
+    QTest::newRow("organisation without drafts")
+        << QStringList{"--yes", "--organization", "4"} << good << 1
+        << "Таблица с данными пуста, объединение невозможно" << true;
     QTest::newRow("unknown option") << QStringList{"--force"} << good << 64
                                     << "неизвестный параметр «--force»" << false;
     QTest::newRow("months out of range") << QStringList{"--keep-months", "13"} << good << 64
@@ -1059,9 +1120,12 @@ void TestMerge::commandWritesTheLogToStdout()
     const QStringList out = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
     QCOMPARE(out.first(), "Выбран файл базы данных ВводДПУ " + QDir::toNativeSeparators(db));
     QVERIFY(out.contains("Начало загрузки данных. Исходные данные за месяцы 1-2 будут сохранены"));
-    QCOMPARE(out.mid(out.size() - 5),
+    QCOMPARE(out.mid(out.size() - 9, 4),
              QStringList({"Сотрудник:     Петрова Мария  01", "Личный номер пуст, ищем по ФИО",
-                          "Сотрудник найден", "Загружаем данные о начислениях и взносах", ""}));
+                          "Сотрудник найден", "Загружаем данные о начислениях и взносах"}));
+    QCOMPARE(out.mid(out.size() - 5, 2),
+             QStringList({"", "Итого: записей о сотрудниках прочитано 1, из них пропущено не исходящих 0"}));
+    QCOMPARE(out.last(), QString()); // the line feed after the last line
     QVERIFY(out.join(u'\n').contains(QDir::toNativeSeparators(dir.filePath("pack.txt"))));
     const QString err = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(err.contains("Найден сотрудник 4050681B002PB3 Петрова Мария  01\nЭто правильная запись?"),
@@ -1078,6 +1142,165 @@ void TestMerge::commandWritesTheLogToStdout()
     const CommandResult help = runCommand({"--help"}, m_appData.path());
     QCOMPARE(help.status, 0);
     QVERIFY(help.out.startsWith("Использование:"));
+    QVERIFY(help.out.contains("Коды завершения:"));
+    const CommandResult version = runCommand({"--version"}, m_appData.path());
+    QCOMPARE(version.status, 0);
+    QCOMPARE(version.out, QString("pu3merge-cli " PU3MERGE_VERSION "\n"));
+}
+
+// With --json standard output holds one object and nothing else, whatever the ending.
+void TestMerge::commandJsonResult_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // empty for null
+    QTest::addColumn<int>("organization"); // -1 for null
+    QTest::addColumn<int>("package");      // -1 for null
+    QTest::addColumn<int>("persons");
+    QTest::addColumn<bool>("backup");
+
+    const QStringList good = pack({Ivanov, month(5, "555")});
+    QTest::newRow("done") << QStringList{"--yes", "--experience", "add"} << good << "done" << 0
+                          << "" << 1 << 1 << 1 << true;
+    QTest::newRow("stopped by a check")
+        << QStringList{"--yes", "--organization", "4"} << good << "stopped" << 1
+        << "Таблица с данными пуста, объединение невозможно" << 4 << -1 << 0 << true;
+    QTest::newRow("failed") << QStringList{"--yes"} << pack({Ivanov, month(5, "1,2,3")})
+                            << "failed" << 2
+                            << "Сумма '1.2,3' в строке начислений не является числом." << 1 << 1
+                            << 1 << true;
+    QTest::newRow("usage") << QStringList{"--keep-months", "13"} << good << "usage" << 64
+                           << "недопустимое значение --keep-months: «13»" << -1 << -1 << 0
+                           << false;
+}
+
+void TestMerge::commandJsonResult()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, status);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(int, organization);
+    QFETCH(int, package);
+    QFETCH(int, persons);
+    QFETCH(bool, backup);
+
+    QTemporaryDir dir;
+    const QString db = QDir::toNativeSeparators(dir.filePath("data.db"));
+    const QString packPath = QDir::toNativeSeparators(dir.filePath("pack.txt"));
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(packPath, lines);
+    const CommandResult result =
+        runCommand(QStringList{"--json", "--db", db, "--pack", packPath} + arguments,
+                   m_appData.path());
+    QCOMPARE(result.status, exitCode);
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(result.out.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(),
+             qPrintable(result.out));
+    const QJsonObject json = document.object();
+    QCOMPARE(json.keys(),
+             QStringList({"backup", "counts", "database", "dry_run", "exit_code", "experience",
+                          "keep_months", "message", "organization_id", "pack", "package_id",
+                          "seconds", "status"}));
+    QCOMPARE(json["status"].toString(), status);
+    QCOMPARE(json["exit_code"].toInt(), exitCode);
+    QCOMPARE(json["database"].toString(), db);
+    QCOMPARE(json["pack"].toString(), packPath);
+    const QStringList backups = QDir(dir.path()).entryList({"*.bak"});
+    QCOMPARE(backups.size(), backup ? 1 : 0);
+    if (backup)
+        QCOMPARE(json["backup"].toString(), QDir::toNativeSeparators(dir.filePath(backups.first())));
+    else
+        QVERIFY(json["backup"].isNull());
+    QCOMPARE(json["organization_id"].isNull() ? -1 : json["organization_id"].toInt(), organization);
+    QCOMPARE(json["package_id"].isNull() ? -1 : json["package_id"].toInt(), package);
+    QCOMPARE(json["keep_months"].toInt(), 0);
+    QCOMPARE(json["experience"].toString(), arguments.contains("add") ? "add" : "replace");
+    QCOMPARE(json["dry_run"], QJsonValue(false));
+    const QJsonObject counts = json["counts"].toObject();
+    QCOMPARE(counts.keys(),
+             QStringList({"created", "experience_lines", "found_after_latin", "found_by_name",
+                          "found_by_number", "month_lines", "months_kept", "persons",
+                          "skipped"}));
+    QCOMPARE(counts["persons"].toInt(), persons);
+    QCOMPARE(counts["found_by_number"].toInt(), persons);
+    if (message.isEmpty())
+        QVERIFY(json["message"].isNull());
+    else
+        QCOMPARE(json["message"].toString(), message);
+    QVERIFY(json["seconds"].isDouble() && json["seconds"].toDouble() >= 0);
+
+    // The work log went to stderr instead.
+    if (status != u"usage")
+        QVERIFY2(result.err.contains("Выбран файл базы данных ВводДПУ " + db), qPrintable(result.err));
+    if (status == u"stopped")
+        QVERIFY(result.err.contains(message + "\n" + message + "\n")); // the notice, the log line
+}
+
+// A trial run does what the real one does and logs the same, then leaves the file as it was.
+void TestMerge::commandDryRunChangesNothing()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"), Fixtures::demoPackLines());
+    const auto bytes = [&db] {
+        QFile file(db);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    const QStringList arguments = {"--db", db, "--pack", dir.filePath("pack.txt"),
+                                   "--keep-months", "3"};
+
+    const CommandResult trial = runCommand(arguments + QStringList{"--dry-run"}, m_appData.path());
+    QCOMPARE(trial.status, 0);
+    QVERIFY(!before.isEmpty());
+    QVERIFY(bytes() == before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"data.db", "pack.txt"}));
+
+    const CommandResult real = runCommand(arguments, m_appData.path());
+    QCOMPARE(real.status, 0);
+    QVERIFY(bytes() != before);
+    QVERIFY(real.out.contains("найдено по ФИО 0, создано 1\n"));
+    // The same log but for the line that names the backup, which a trial run does not make.
+    QString realLog = real.out;
+    realLog.remove(QRegularExpression(QStringLiteral("^Создана резервная копия [^\n]*\n"),
+                                      QRegularExpression::MultilineOption));
+    QVERIFY(realLog != real.out);
+    QCOMPARE(trial.out, realLog + "Пробный запуск: изменения не сохранены\n");
+    // Standard error is no terminal here: no progress line.
+    QVERIFY(!trial.err.contains(u'\r') && !trial.err.contains("Прочитано"));
+}
+
+// On a terminal the command keeps its progress line, and takes it off before other output.
+void TestMerge::commandProgressOnATerminal()
+{
+    if (QStandardPaths::findExecutable("script").isEmpty())
+        QSKIP("no script command to give the command a terminal");
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"), Fixtures::demoPackLines());
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("APPDATA", m_appData.path());
+    process.setProcessEnvironment(environment);
+    process.start("script", {"-qec",
+                             QString("'%1' --db '%2' --pack '%3' --keep-months 3")
+                                 .arg(PU3MERGE_CLI, db, dir.filePath("pack.txt")),
+                             "/dev/null"});
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(process.exitCode() == 0, qPrintable(out));
+    static const QRegularExpression drawnAndTakenOff(
+        R"(\r\x1b\[KПрочитано 100%, записей 4, \d+ в секунду, осталось 0:00\r\x1b\[K\r?\n)");
+    QVERIFY2(out.contains(drawnAndTakenOff), qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(TestMerge)

@@ -1,6 +1,7 @@
 #include "core/Clock.h"
 #include "gui/ListGrid.h"
 #include "core/Maker.h"
+#include "gui/QtTranslations.h"
 #include "gui/Unit1.h"
 #include "gui/WindowDialogs.h"
 #include "demo/Fixtures.h"
@@ -146,6 +147,7 @@ void TestWindow::initTestCase()
 {
     // As at program start.
     QApplication::setApplicationName(AppTitle);
+    QVERIFY(installQtTranslations());
 }
 
 void TestWindow::init()
@@ -450,8 +452,18 @@ void TestWindow::mergeTakesNoInputAndLogFollows()
         if (reports++ == 0)
             postClick(f.Button4);
     });
+    // The end of the merge is told in a box with the summary's figures.
+    m_dialogs->expectInformation();
     QTest::mouseClick(f.Button3, Qt::LeftButton);
     QVERIFY(reports > 0);
+    QCOMPARE(m_dialogs->shown.last(),
+             QStringLiteral("Information: Объединение завершено\n\n"
+                            "Итого: записей о сотрудниках прочитано 4, из них пропущено не"
+                            " исходящих 1\n"
+                            "Итого: сотрудников найдено по личному номеру 2 (из них после замены"
+                            " букв на латинские 1), найдено по ФИО 0, создано 1\n"
+                            "Итого: строк начислений записано 13, оставлено за сохраняемые месяцы"
+                            " 3, периодов стажа записано 2"));
     QCoreApplication::processEvents();
     QCOMPARE(m_dialogs->shellOpened, QStringList());
 
@@ -648,11 +660,12 @@ void TestWindow::messageDialogs()
 
 void TestWindow::databaseDialog()
 {
-    // The proposed folder and name, the one filter, and a typed name that does not exist
-    // taken with the default extension.
+    // The proposed folder and name, the one filter, a title in Russian, and a typed name that
+    // does not exist taken with the default extension.
     WindowDialogs dialogs(m_form.get());
     QStringList filters;
     QString proposed;
+    QString title;
     whenModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog) {
@@ -661,6 +674,7 @@ void TestWindow::databaseDialog()
         }
         filters = dialog->nameFilters();
         proposed = dialog->selectedFiles().value(0);
+        title = dialog->windowTitle();
         dialog->selectFile(QStringLiteral("new"));
         QMetaObject::invokeMethod(dialog, "accept");
     });
@@ -669,6 +683,8 @@ void TestWindow::databaseDialog()
     QCOMPARE(filters,
              QStringList{QStringLiteral("Файл базы данных программы \"ВводДПУ\" (data.db)")});
     QCOMPARE(proposed, m_dir->filePath(QStringLiteral("data.db")));
+    // Qt's own texts are Russian, like the window's.
+    QCOMPARE(title, QStringLiteral("Открыть"));
     QCOMPARE(chosen, QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("new.db"))));
 
     // An answer given in advance is taken once, without a dialog.

@@ -1,0 +1,174 @@
+#include "cli/CommandOptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTranslator>
+
+#include <climits>
+
+namespace {
+
+const char* const Usage =
+    "Использование:\n"
+    "  pu3merge-cli --db ПУТЬ --pack ПУТЬ [--organization ID] [--package ID]\n"
+    "               [--keep-months N] [--experience add|replace]\n"
+    "               [--confirm-name yes|no|ask] [--yes] [--dry-run] [--json]\n"
+    "  pu3merge-cli --help | --version\n"
+    "\n"
+    "Объединяет данные пачки ПУ-3 (файл --pack) с черновой пачкой ПУ-3 в базе данных\n"
+    "программы ВводДПУ (файл --db). Перед работой рядом с базой создается резервная копия.\n"
+    "\n"
+    "  --db ПУТЬ             файл базы данных ВводДПУ (data.db); без него берется файл\n"
+    "                        из настроек программы ВводДПУ (dpu.cfg)\n"
+    "  --pack ПУТЬ           файл пачки ПУ-3 с новыми данными\n"
+    "  --organization ID     организация (organization.id); по умолчанию первая\n"
+    "  --package ID          черновая пачка ПУ-3 организации (package.id); по умолчанию первая\n"
+    "  --keep-months N       сохранить исходные данные за месяцы 1-N (0..12, по умолчанию 0)\n"
+    "  --experience MODE     сведения о стаже: add - добавлять, replace - заменять\n"
+    "                        (по умолчанию replace)\n"
+    "  --confirm-name ОТВЕТ  ответ на вопрос о сотруднике, найденном по ФИО: yes, no или\n"
+    "                        ask - спросить в терминале (по умолчанию ask, если ввод идет\n"
+    "                        с терминала, иначе no)\n"
+    "  --yes                 ответить «да» на предупреждение о замене данных за все месяцы\n"
+    "                        (без него вопрос задается в терминале, а без терминала - «нет»)\n"
+    "  --dry-run             пробный запуск: все проверки, вопросы, журнал и итоги, но\n"
+    "                        изменения в базе данных в конце отменяются, а резервная копия\n"
+    "                        не создается\n"
+    "  --json                вывести итог работы в стандартный вывод одним объектом JSON;\n"
+    "                        журнал работы тогда выводится в поток ошибок\n"
+    "  --version             версия программы\n"
+    "  -h, --help            эта справка\n"
+    "\n"
+    "Журнал работы выводится в стандартный вывод, сообщения и вопросы - в поток ошибок.\n"
+    "Пока идет объединение, в терминале обновляется строка с ходом работы.\n"
+    "Коды завершения: 0 - данные загружены до конца пачки; 1 - объединение остановлено\n"
+    "проверкой или файл не открылся; 2 - ошибка во время работы (изменения этого\n"
+    "объединения отменены); 64 - ошибка в параметрах.\n";
+
+// The parser's own complaints, in the words of this command's other usage errors.
+class ParserMessages : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*,
+                      int) const override
+    {
+        if (qstrcmp(context, "QCommandLineParser") != 0)
+            return QString();
+        if (qstrcmp(sourceText, "Missing value after '%1'.") == 0)
+            return QStringLiteral("у параметра %1 нет значения");
+        if (qstrcmp(sourceText, "Unexpected value after '%1'.") == 0)
+            return QStringLiteral("параметр %1 не принимает значения");
+        return QString();
+    }
+};
+
+qlonglong wholeNumber(const QString& option, const QString& value, qlonglong min, qlonglong max)
+{
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    if (!ok || number < min || number > max)
+        throw UsageFailure{QStringLiteral("недопустимое значение %1: «%2»").arg(option, value)};
+    return number;
+}
+
+QString dashed(const QString& name)
+{
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+} // namespace
+
+QString CommandOptions::usage()
+{
+    return QString::fromUtf8(Usage);
+}
+
+void CommandOptions::read(const QStringList& arguments)
+{
+    const QString path = QStringLiteral("ПУТЬ");
+    const QCommandLineOption dbOption(QStringLiteral("db"), QString(), path);
+    const QCommandLineOption packOption(QStringLiteral("pack"), QString(), path);
+    const QCommandLineOption organizationOption(QStringLiteral("organization"), QString(),
+                                                QStringLiteral("ID"));
+    const QCommandLineOption packageOption(QStringLiteral("package"), QString(),
+                                           QStringLiteral("ID"));
+    const QCommandLineOption keepOption(QStringLiteral("keep-months"), QString(),
+                                        QStringLiteral("N"));
+    const QCommandLineOption experienceOption(QStringLiteral("experience"), QString(),
+                                              QStringLiteral("MODE"));
+    const QCommandLineOption confirmOption(QStringLiteral("confirm-name"), QString(),
+                                           QStringLiteral("ОТВЕТ"));
+    const QCommandLineOption yesOption(QStringLiteral("yes"));
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
+    const QCommandLineOption jsonOption(QStringLiteral("json"));
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption versionOption(QStringLiteral("version"));
+
+    QCommandLineParser parser;
+    parser.addOptions({dbOption, packOption, organizationOption, packageOption, keepOption,
+                       experienceOption, confirmOption, yesOption, dryRunOption, jsonOption,
+                       helpOption, versionOption});
+    bool parsed;
+    {
+        ParserMessages messages;
+        QCoreApplication::installTranslator(&messages);
+        parsed = parser.parse(arguments);
+        QCoreApplication::removeTranslator(&messages);
+    }
+
+    // The flags first, so that a usage error is still reported the way they ask.
+    json = parser.isSet(jsonOption);
+    dryRun = parser.isSet(dryRunOption);
+    yes = parser.isSet(yesOption);
+    help = parser.isSet(helpOption);
+    version = parser.isSet(versionOption);
+
+    if (!parser.unknownOptionNames().isEmpty())
+        throw UsageFailure{QStringLiteral("неизвестный параметр «%1»")
+                               .arg(dashed(parser.unknownOptionNames().constFirst()))};
+    if (!parsed)
+        throw UsageFailure{parser.errorText()};
+    if (!parser.positionalArguments().isEmpty())
+        throw UsageFailure{QStringLiteral("неизвестный параметр «%1»")
+                               .arg(parser.positionalArguments().constFirst())};
+
+    if (parser.isSet(dbOption)) {
+        db = parser.value(dbOption);
+        if (db.isEmpty())
+            throw UsageFailure{QStringLiteral("пустой путь в параметре --db")};
+    }
+    pack = parser.value(packOption);
+    if (parser.isSet(organizationOption))
+        organization = wholeNumber(QStringLiteral("--organization"),
+                                   parser.value(organizationOption), LLONG_MIN, LLONG_MAX);
+    if (parser.isSet(packageOption))
+        package = wholeNumber(QStringLiteral("--package"), parser.value(packageOption),
+                              LLONG_MIN, LLONG_MAX);
+    if (parser.isSet(keepOption))
+        keepMonths = int(wholeNumber(QStringLiteral("--keep-months"), parser.value(keepOption), 0, 12));
+    if (parser.isSet(experienceOption)) {
+        const QString mode = parser.value(experienceOption);
+        if (mode == u"add")
+            experienceMode = ExperienceMode::Add;
+        else if (mode == u"replace")
+            experienceMode = ExperienceMode::Replace;
+        else
+            throw UsageFailure{
+                QStringLiteral("--experience принимает add или replace, а не «%1»").arg(mode)};
+    }
+    if (parser.isSet(confirmOption)) {
+        const QString reply = parser.value(confirmOption);
+        if (reply == u"yes")
+            confirmName = TerminalDialogs::Reply::Yes;
+        else if (reply == u"no")
+            confirmName = TerminalDialogs::Reply::No;
+        else if (reply == u"ask")
+            confirmName = TerminalDialogs::Reply::Ask;
+        else
+            throw UsageFailure{
+                QStringLiteral("--confirm-name принимает yes, no или ask, а не «%1»").arg(reply)};
+    }
+    if (!help && !version && pack.isEmpty())
+        throw UsageFailure{QStringLiteral("не указан файл пачки (--pack)")};
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/ExperienceMode.h"
+#include "merge/MergeCounts.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// How a run of the command ended and what it worked on: the exit status, and with --json the
+// one JSON object that standard output then holds.
+struct CommandResult {
+    enum class Status { Done, Stopped, Failed, Usage };
+
+    Status status = Status::Failed;
+    QString database;  // empty when none was chosen
+    QString backup;    // empty when no backup copy was written
+    QString pack;      // empty when none was given
+    std::optional<qlonglong> organizationId;
+    std::optional<qlonglong> packageId;
+    int keepMonths = 0;
+    ExperienceMode experienceMode = ExperienceMode::Replace;
+    bool dryRun = false;
+    MergeCounts counts;
+    QString message;   // the notice or failure that ended the run; empty when none
+    double seconds = 0;
+
+    // 0 done, 1 stopped by a check or a file that did not open, 2 a failure, 64 a usage error.
+    int exitCode() const;
+    // The JSON object on one line, with a line feed.
+    QByteArray toJson() const;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+
+// The figures of one merge's walk, each counted where its outcome is decided: the summary at
+// the end of the work log, the window's closing box and the command's result show them.
+struct MergeCounts {
+    int persons = 0;         // person records read
+    int skipped = 0;         // of them, not marked as outgoing
+    int foundByNumber = 0;   // found by number and category code, names agreeing
+    int foundAfterLatin = 0; // of them, only after the look-alike letters became Latin
+    int foundByName = 0;     // found by name and confirmed by the user
+    int created = 0;         // created with twelve month rows
+    int monthLines = 0;      // month lines written (updated or inserted)
+    int monthsKept = 0;      // month lines left out for the months to keep
+    int experienceLines = 0; // experience periods written
+
+    // The summary's lines, each beginning with "Итого:".
+    QStringList summaryLines() const;
+
+    friend bool operator==(const MergeCounts&, const MergeCounts&) = default;
+};
