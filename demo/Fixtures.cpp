@@ -203,6 +203,55 @@ void writePack(const QString& path, const QStringList& lines, const QByteArray& 
     writeBytes(path, bytes);
 }
 
+QString personNumber(int number)
+{
+    return QStringLiteral("%1A%2PB1").arg(number, 7, 10, QChar(u'0')).arg(number % 1000, 3, 10,
+                                                                         QChar(u'0'));
+}
+
+void createLargeDatabase(const QString& path, int persons, Schema schema)
+{
+    createDatabase(path, false, schema);
+    runSql(path, QStringLiteral(R"SQL(
+        begin;
+        insert into organization (id, name, unp_tax, unp_fond) values (1, 'Бенч', '190000001', '');
+        insert into package (id, organization_id, package_type, status) values (1, 1, 'THIRD_PU', 'DRAFT');
+        with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)
+        insert into third_pu (id, package_id, insurance_number, last_name, first_name, middle_name,
+                              category_code, third_pu_original_id)
+          select i, 1, printf('%07dA%03dPB1', i, i % 1000), 'Фамилия' || i, 'Имя', 'Отчество', '01', i
+          from n;
+        with recursive m(k) as (select 1 union all select k + 1 from m where k < 12)
+        insert into third_pu_payments (third_pu_id, third_pu_original_id, month, payment_sum)
+          select p.id, p.id, k, 100 from third_pu p, m;
+        insert into third_pu_experience (third_pu_id, third_pu_original_id, start_date, end_date,
+                                         activity_code)
+          select id, id, '01.01.2018', '31.12.2018', 'ОБЩ' from third_pu
+          union all select id, id, '01.01.2017', '31.12.2017', 'ОБЩ' from third_pu;
+        commit;
+    )SQL").arg(persons));
+}
+
+void writeLargePack(const QString& path, int persons, int firstNumber)
+{
+    QStringList lines = {QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="),
+                         QStringLiteral("ПЛАТЛ=190000001=Бенч=")};
+    for (int i = 1; i <= persons; ++i) {
+        const int number = firstNumber + i - 1;
+        lines << QStringLiteral("<ПУ-3=И=%1=%2=Фамилия%3=Имя=Отчество=01=")
+                     .arg(i)
+                     .arg(personNumber(number))
+                     .arg(number);
+        for (int m = 1; m <= 12; ++m)
+            lines << QStringLiteral("НЧСЛ=%1=1500,%2=0=15,00=420,00=90,00=15,00=510,00=====1=")
+                         .arg(m)
+                         .arg(i % 100, 2, 10, QChar(u'0'));
+        lines << QStringLiteral("СТАЖ=01.01.2019=30.06.2019==ОБЩ=")
+              << QStringLiteral("СТАЖ=01.07.2019=31.12.2019==ОБЩ=");
+    }
+    writePack(path, lines);
+}
+
 QStringList demoPackLines()
 {
     QStringList lines = {

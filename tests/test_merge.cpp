@@ -182,6 +182,7 @@ private slots:
     void skippedRecordsWriteNothing();
     void summaryCountsEveryKindOfRecord();
 
+    void commandKilledDuringAMergeLeavesTheFileAsItWas();
     void commandExitStatuses_data();
     void commandExitStatuses();
     void commandWritesTheLogToStdout();
@@ -1027,6 +1028,37 @@ CommandResult runCommand(const QStringList& arguments, const QString& appData)
 }
 
 } // namespace
+
+void TestMerge::commandKilledDuringAMergeLeavesTheFileAsItWas()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createLargeDatabase(db, 5000);
+    Fixtures::writeLargePack(dir.filePath("pack.txt"), 5000);
+    const QString everything = "select group_concat(payment_sum) from third_pu_payments"
+                               " union all select count(*) from third_pu_experience"
+                               " union all select count(*) from third_pu";
+    const QStringList before = Fixtures::queryRows(db, everything);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("APPDATA", m_appData.path());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(PU3MERGE_CLI),
+                  {"--db", db, "--pack", dir.filePath("pack.txt"), "--yes"});
+    // Killed once it has written the data of a good number of persons.
+    QByteArray out;
+    while (out.count("Загружаем данные о начислениях") < 300 && process.waitForReadyRead(60000))
+        out += process.readAllStandardOutput();
+    QVERIFY2(out.count("Загружаем данные о начислениях") >= 300, out.right(300).constData());
+    process.kill();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+
+    // The engine's journal brings the file back when it is next opened.
+    QCOMPARE(Fixtures::queryRows(db, "pragma integrity_check"), QStringList{"ok"});
+    QCOMPARE(Fixtures::queryRows(db, everything), before);
+}
 
 void TestMerge::commandExitStatuses_data()
 {

@@ -50,6 +50,7 @@ private slots:
     void gridMovesReachTheLists();
     void mergeWithNothingChosenShowsNotice();
     void mergeTakesNoInputAndLogFollows();
+    void failedMergeIsUndoneAndGridsReload();
     void closeBoxWritesNoLog();
     void helpAndWebPage();
     void exitProgram_data();
@@ -477,6 +478,37 @@ void TestWindow::mergeTakesNoInputAndLogFollows()
     // Afterwards the window takes input again.
     QTest::mouseClick(f.Button4, Qt::LeftButton);
     QCOMPARE(m_dialogs->shellOpened.size(), 1);
+}
+
+void TestWindow::failedMergeIsUndoneAndGridsReload()
+{
+    TForm1& f = *m_form;
+    openDatabase();
+    // The last record creates a person and then fails on its last amount.
+    QStringList lines = Fixtures::demoPackLines();
+    lines << QStringLiteral("НЧСЛ=4=1,2,3=0=0=0=0=0=0=====1=");
+    const QString pack = m_dir->filePath(QStringLiteral("pack.txt"));
+    Fixtures::writePack(pack, lines);
+    m_dialogs->expectPackFile(pack);
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    f.TrackBar1->setValue(3);
+    const QStringList persons = gridRows(f.DBGrid2);
+    QCOMPARE(persons.size(), 3);
+
+    BoxSeen box;
+    whenModal([&box](QWidget* modal) {
+        box = readBox(modal);
+        modal->close();
+    });
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    QCOMPARE(box.caption, AppTitle);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.text, QStringLiteral("Сумма '1.2,3' в строке начислений не является числом."));
+    QCOMPARE(f.session().workLog.lines().last(),
+             QStringLiteral("Изменения этого объединения отменены, база данных не изменилась"));
+    QVERIFY(f.Memo1->toPlainText().endsWith(f.session().workLog.lines().last()));
+    // The grid shows what the file holds: the person created by the merge is gone again.
+    QCOMPARE(gridRows(f.DBGrid2), persons);
 }
 
 void TestWindow::closeBoxWritesNoLog()
