@@ -87,7 +87,10 @@ ListGrid::ListGrid(DbList& list, QList<ListModel::Column> columns, QWidget* pare
             horizontalHeader()->resizeSection(c, m_widths[c]);
         showListRow();
     });
-    connect(&m_list, &DbList::currentChanged, this, [this] { showListRow(); });
+    connect(&m_list, &DbList::currentChanged, this, [this] {
+        if (!m_held)
+            showListRow();
+    });
     // A click or any other change of the grid's current cell moves the list to its row.
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
@@ -103,6 +106,13 @@ void ListGrid::moveList(const std::function<void()>& move)
     else
         move();
     showListRow();
+}
+
+void ListGrid::holdRow(bool hold)
+{
+    m_held = hold;
+    if (!hold)
+        showListRow();
 }
 
 void ListGrid::showListRow()

@@ -20,6 +20,12 @@ public:
     DbList& list() { return m_list; }
     ListModel& listModel() { return m_model; }
 
+    // While a long operation moves the list many times a second (a merge walks the persons),
+    // the grid need not follow each move: held, it takes the list's row only at showListRow(),
+    // once per repaint, and again when released.
+    void holdRow(bool hold);
+    void showListRow();
+
     // Runs a move of the list made by the user. The window routes its failures to the failure
     // box; by default they go on to the caller.
     std::function<void(const std::function<void()>&)> runGuarded;
@@ -30,11 +36,11 @@ protected:
 
 private:
     void moveList(const std::function<void()>& move);
-    void showListRow();
     int rowsPerPage() const;
 
     DbList& m_list;
     ListModel m_model;
     QList<int> m_widths; // kept over the resets of the model
     int m_wheelRest = 0;
+    bool m_held = false;
 };

@@ -74,16 +74,25 @@ bool isUserInput(QEvent::Type type)
 class MergeFeedback : public QObject
 {
 public:
-    MergeFeedback(QWidget& window, MergeSession& session)
+    MergeFeedback(QWidget& window, MergeSession& session, QList<ListGrid*> grids)
         : m_window(window)
+        , m_grids(std::move(grids))
     {
         m_clock.start();
         qApp->installEventFilter(this);
+        // The grids take the lists' rows once per repaint, not at every person of the pack.
+        for (ListGrid* grid : std::as_const(m_grids))
+            grid->holdRow(true);
         connect(&session, &MergeSession::mergeProgress, this,
                 [this](qint64 done, qint64 total) { report(done, total); });
     }
 
-    ~MergeFeedback() override { qApp->removeEventFilter(this); }
+    ~MergeFeedback() override
+    {
+        qApp->removeEventFilter(this);
+        for (ListGrid* grid : std::as_const(m_grids))
+            grid->holdRow(false);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -98,7 +107,7 @@ public:
 
 private:
     static constexpr int ShowAfterMs = 500;
-    static constexpr int PaintEveryMs = 40;
+    static constexpr int PaintEveryMs = 100;
 
     void report(qint64 done, qint64 total)
     {
@@ -115,14 +124,20 @@ private:
             m_progress->setMinimumDuration(0);
             m_progress->show();
         }
-        if (m_progress)
-            m_progress->setValue(total > 0 ? int(done * Steps / total) : 0);
-        QCoreApplication::processEvents();
+        for (ListGrid* grid : std::as_const(m_grids))
+            grid->showListRow();
+        // A modal progress dialog handles the events itself when its value changes.
+        const int value = total > 0 ? int(done * Steps / total) : 0;
+        if (m_progress && value != m_progress->value())
+            m_progress->setValue(value);
+        else
+            QCoreApplication::processEvents();
         m_lastPaint.start();
     }
 
     static constexpr int Steps = 1000;
     QWidget& m_window;
+    QList<ListGrid*> m_grids;
     QElapsedTimer m_clock;
     QElapsedTimer m_lastPaint;
     std::unique_ptr<QProgressDialog> m_progress;
@@ -461,7 +476,7 @@ void TForm1::Button3Click()
     runHandler([this] {
         Outcome outcome;
         {
-            MergeFeedback feedback(*this, *m_session);
+            MergeFeedback feedback(*this, *m_session, {DBGrid1, DBGrid2, DBGrid3});
             outcome = m_session->MergePack();
         }
         // The end of a merge is worth a box: the log pane may show only its last lines.

@@ -228,13 +228,14 @@ void LineWriter::ApplyAccrualLine(QStringView line, PersonState state)
         return index;
     };
 
-    const QList<qlonglong> rows = m_rows.payments(id, month);
+    const PackRowIds::Rows& rows = m_rows.payments(id, month);
     for (const qlonglong row : rows) {
         Statement update(m_db.FDConnection1, updateSql(present));
         update.bind(bindValues(update, 1), row);
         update.run();
     }
     if (rows.isEmpty()) {
+        // rows is not used after this: adding to the map may move it.
         Statement insert(m_db.FDConnection1, insertSql(present));
         insert.bind(1, qlonglong(month));
         bindValues(insert, 2);

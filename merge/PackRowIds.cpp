@@ -28,7 +28,7 @@ PackRowIds::PackRowIds(Connection& connection, qlonglong packageId)
         Statement rows(connection, PaymentRows);
         rows.bind(1, packageId);
         while (rows.step()) {
-            m_payments.insert(monthKey(rows.integer(1), int(rows.integer(2))), rows.integer(0));
+            addPayment(rows.integer(1), int(rows.integer(2)), rows.integer(0));
         }
     }
     Statement rows(connection, ExperienceRows);
@@ -37,14 +37,16 @@ PackRowIds::PackRowIds(Connection& connection, qlonglong packageId)
         m_experience.insert(rows.integer(1), rows.integer(0));
 }
 
-QList<qlonglong> PackRowIds::payments(qlonglong person, int month) const
+const PackRowIds::Rows& PackRowIds::payments(qlonglong person, int month) const
 {
-    return m_payments.values(monthKey(person, month));
+    static const Rows none;
+    const auto found = m_payments.constFind(monthKey(person, month));
+    return found == m_payments.cend() ? none : *found;
 }
 
 void PackRowIds::addPayment(qlonglong person, int month, qlonglong row)
 {
-    m_payments.insert(monthKey(person, month), row);
+    m_payments[monthKey(person, month)].append(row);
 }
 
 QList<qlonglong> PackRowIds::takeExperience(qlonglong person)

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QVarLengthArray>
 
 class Connection;
 
@@ -18,7 +19,9 @@ public:
 
     // The rows of third_pu_payments that "third_pu_id = person and month = month" selects, with
     // both values bound as integers, as the engine compares them. Months run from 1 to 12.
-    QList<qlonglong> payments(qlonglong person, int month) const;
+    // Mostly one row; more where the outside program keeps several.
+    using Rows = QVarLengthArray<qlonglong, 1>;
+    const Rows& payments(qlonglong person, int month) const;
     void addPayment(qlonglong person, int month, qlonglong row);
 
     // The rows of third_pu_experience that "third_pu_id = person" selects; taken, they are gone
@@ -29,6 +32,6 @@ public:
 private:
     static qlonglong monthKey(qlonglong person, int month) { return person * 16 + month; }
 
-    QMultiHash<qlonglong, qlonglong> m_payments;   // monthKey -> row
+    QHash<qlonglong, Rows> m_payments;             // monthKey -> rows
     QMultiHash<qlonglong, qlonglong> m_experience; // person -> row
 };

@@ -1,0 +1,104 @@
+// Times the same merge in the window (offscreen, driven through its handlers) and in the
+// command, on a generated draft pack: bench_window [PERSONS]
+// The case: PERSONS persons of the pack file, all in the draft pack, three months kept,
+// periods added; the schema with the child indexes, then without.
+
+#include "demo/Fixtures.h"
+#include "gui/Unit1.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdlib>
+#include <sys/resource.h>
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Figures {
+    double wall;
+    double cpu;
+};
+
+Figures mergeInWindow(const QString& db, const QString& pack)
+{
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    form.show();
+    dialogs.expectDatabaseFile(db);
+    form.Button1->click();
+    dialogs.expectPackFile(pack);
+    form.Button2->click();
+    form.TrackBar1->setValue(3);
+    form.session().ExperienceMode = ExperienceMode::Add;
+    dialogs.expectInformation(); // the closing summary
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = cpuSeconds();
+    form.Button3->click();
+    return {timer.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
+}
+
+Figures mergeByCommand(const QString& db, const QString& pack, const QString& appData)
+{
+    const QString command = QStringLiteral("APPDATA='%1' '%2' --db '%3' --pack '%4'"
+                                           " --keep-months 3 --experience add >/dev/null")
+                                .arg(appData, QStringLiteral(PU3MERGE_CLI), db, pack);
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    QElapsedTimer timer;
+    timer.start();
+    if (std::system(command.toLocal8Bit().constData()) != 0)
+        QTextStream(stderr) << "the command failed\n";
+    const double wall = timer.nsecsElapsed() / 1e9;
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    const auto seconds = [](const rusage& u) {
+        return u.ru_utime.tv_sec + u.ru_stime.tv_sec
+            + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    return {wall, seconds(after) - seconds(before)};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(AppTitle);
+    const int persons = argc > 1 ? std::atoi(argv[1]) : 20000;
+    QTextStream out(stdout);
+    out << "the same merge of " << persons << " persons (keep 3, add): window offscreen against"
+        << " the command\n";
+    for (const Fixtures::Schema schema : {Fixtures::Schema::Indexed, Fixtures::Schema::Bare}) {
+        QTemporaryDir dir;
+        qputenv("APPDATA", dir.path().toLocal8Bit());
+        const QString pack = dir.filePath(QStringLiteral("pack.txt"));
+        Fixtures::writeLargePack(pack, persons);
+        const QString db = dir.filePath(QStringLiteral("data.db"));
+        Fixtures::createLargeDatabase(db, persons, schema);
+        const Figures window = mergeInWindow(db, pack);
+        Fixtures::createLargeDatabase(db, persons, schema);
+        const Figures command = mergeByCommand(db, pack, dir.path());
+        out << (schema == Fixtures::Schema::Bare ? "bare   " : "indexed") << "  window "
+            << QString::number(window.wall, 'f', 2) << " s (cpu " << QString::number(window.cpu, 'f', 2)
+            << " s), command " << QString::number(command.wall, 'f', 2) << " s (cpu "
+            << QString::number(command.cpu, 'f', 2) << " s), window/command "
+            << QString::number(window.wall / command.wall, 'f', 2) << "\n";
+        out.flush();
+    }
+    return 0;
+}
