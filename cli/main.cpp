@@ -11,8 +11,11 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -67,10 +70,20 @@ struct UsageFailure {
     QString text;
 };
 
+// A log line that cannot be written (the reader of a pipe went away, the disk is full) is a
+// failure like any other: raised through the log's direct connection into the operation that
+// added the line, it breaks a merge off and its writes are undone. Later lines are dropped.
 void writeOut(const QString& line)
 {
+    static bool broken = false;
+    if (broken)
+        return;
     const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())) {
+        broken = true;
+        throw Failure(QStringLiteral("Не удалось вывести журнал работы: ")
+                      + QString::fromLocal8Bit(std::strerror(errno)));
+    }
 }
 
 qlonglong wholeNumber(const QString& option, const QString& value, qlonglong min, qlonglong max)
@@ -216,6 +229,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pu3merge-cli"));
+#ifdef SIGPIPE
+    // Output closed early (pu3merge-cli ... | head) is a failed write, not the end of the
+    // program half-way through a merge.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 
     Options options;
     try {
@@ -226,7 +244,11 @@ int main(int argc, char** argv)
         return UsageError;
     }
     if (options.help) {
-        writeOut(QString::fromUtf8(Usage).chopped(1));
+        try {
+            writeOut(QString::fromUtf8(Usage).chopped(1));
+        } catch (const Failure&) {
+            return Failed;
+        }
         return Done;
     }
 
