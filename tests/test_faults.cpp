@@ -106,6 +106,7 @@ private slots:
 
     void commandBrokenOff_data();
     void commandBrokenOff();
+    void valuesThatLookLikeSqlAreStoredAsText();
 
     void backupCopyOnAFullDisk();
     void databaseFileGoneUnderTheWindow_data();
@@ -244,6 +245,42 @@ void TestFaults::commandBrokenOff()
     QVERIFY(!QFileInfo::exists(db() + QStringLiteral("-journal")));
     QCOMPARE(Fixtures::queryText(db(), QStringLiteral("pragma integrity_check")), QString("ok"));
     QCOMPARE(allRows(db()), before);
+}
+
+// Values of the pack that look like SQL reach the database only as bound values: stored as
+// they stand, and nothing else changes.
+void TestFaults::valuesThatLookLikeSqlAreStoredAsText()
+{
+    const QString name = QStringLiteral("Иванов'); delete from third_pu; --");
+    const QString number = QStringLiteral("1' or 1 --"); // no "=": it divides the fields
+    const QString activity = QStringLiteral("\"x\"; drop table third_pu_experience");
+    const QString pack = m_dir->filePath(QStringLiteral("pack.txt"));
+    Fixtures::writePack(pack, {QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="), QStringLiteral("ПЛАТЛ=190000001=ООО="),
+                               QStringLiteral("<ПУ-3=И=1=%1=%2=Олег=Игоревич=01=").arg(number, name),
+                               QStringLiteral("НЧСЛ=1=1200,00=0=12,00=336,00=72,00=12,00=408,00=====1="),
+                               QStringLiteral("СТАЖ=01.01.2019=31.12.2019==%1=").arg(activity)});
+    const QStringList before = allRows(db());
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("APPDATA"), m_dir->path());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(PU3MERGE_CLI),
+                  {QStringLiteral("--db"), db(), QStringLiteral("--pack"), pack, QStringLiteral("--yes")});
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(-1));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+
+    QCOMPARE(Fixtures::queryRows(db(), QStringLiteral("select p.insurance_number, p.last_name, e.activity_code"
+                                                      " from third_pu p join third_pu_experience e"
+                                                      " on e.third_pu_id = p.id where p.id > 6")),
+             QStringList{number + u'|' + name + u'|' + activity});
+    // Everything else is as it was: the new person's rows come after all the old ones.
+    const QStringList after = allRows(db());
+    for (const QString& row : before)
+        QVERIFY2(after.contains(row), qPrintable(row));
+    QCOMPARE(Fixtures::queryText(db(), QStringLiteral("select count(*) from third_pu_payments where third_pu_id > 6")),
+             QString("12"));
 }
 
 // A backup copy that the full disk cuts short is reported, leaves an older backup of the same
