@@ -14,7 +14,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #ifdef _WIN32
 #include <io.h>
@@ -28,10 +31,20 @@ namespace {
 
 using Status = CommandResult::Status;
 
+// A log line that cannot be written (the reader of a pipe went away, the disk is full) is a
+// failure like any other: raised through the log's direct connection into the operation that
+// added the line, it breaks a merge off and its writes are undone. Later lines are dropped.
 void writeLine(std::FILE* stream, const QString& line)
 {
+    static bool broken = false;
+    if (broken)
+        return;
     const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size())) {
+        broken = true;
+        throw Failure(QStringLiteral("Не удалось вывести журнал работы: ")
+                      + QString::fromLocal8Bit(std::strerror(errno)));
+    }
 }
 
 // A dialog returns full paths; so does the command.
@@ -97,6 +110,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pu3merge-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PU3MERGE_VERSION));
+#ifdef SIGPIPE
+    // Output closed early (pu3merge-cli ... | head) is a failed write, not the end of the
+    // program half-way through a merge.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QElapsedTimer clock;
     clock.start();
 

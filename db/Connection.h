@@ -62,6 +62,10 @@ public:
     bool isConnected() const { return m_db != nullptr; }
     // True between the start of a transaction and its end (see Transaction).
     bool inTransaction() const;
+    // True when the file at the connection's path is no longer the one it holds open: deleted,
+    // renamed, or another file moved into its place. Writes would then go where nobody reads
+    // them. Always false where the engine cannot tell (Windows keeps an open file in place).
+    bool fileMoved() const;
     void close();
 
     // One statement, committed when it completes.

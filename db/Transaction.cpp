@@ -2,9 +2,24 @@
 
 #include "db/Connection.h"
 
+#include "core/Failure.h"
+
+namespace {
+// With the file locked for itself the engine never looks at the path again, so a file that
+// was deleted or replaced meanwhile would take the writes unseen and lose them with its last
+// handle: the merge stops instead, before its first write and again before its commit.
+void requireFileInPlace(const Connection& connection)
+{
+    if (connection.fileMoved())
+        throw Failure(QStringLiteral("Файл базы данных %1 удален или заменен другим файлом")
+                          .arg(connection.file()));
+}
+}
+
 Transaction::Transaction(Connection& connection)
     : m_connection(connection)
 {
+    requireFileInPlace(m_connection);
     // The engine takes the safety level only outside a transaction.
     m_connection.execute(QStringLiteral("pragma synchronous = full"));
     m_connection.execute(QStringLiteral("begin"));
@@ -23,6 +38,7 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
+    requireFileInPlace(m_connection);
     m_connection.execute(QStringLiteral("commit"));
     m_open = false;
     restoreSafetyLevel();

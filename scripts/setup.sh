@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian 12, as root) when it is missing, then configures and
-# builds into build/ (or the folder given as $1, with extra CMake options after it).
+# builds into build/ (or the folder given as $1, with extra CMake options after it). Extra
+# packages may be named in PU3_EXTRA_PACKAGES, and the targets to build in PU3_BUILD_TARGETS
+# (all when it is empty).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,4 +13,4 @@ scripts/install-missing.sh cmake ninja-build g++ qt6-base-dev libqt6sql6-sqlite 
 build=${1:-build}
 shift || true
 cmake -S . -B "$build" -G Ninja "$@" >/dev/null
-cmake --build "$build"
+cmake --build "$build" ${PU3_BUILD_TARGETS:+--target $PU3_BUILD_TARGETS}

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, then once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; compiles the Windows code paths syntax-only; and runs each fuzz
+# target for 30 seconds under both sanitizers. PU3_SKIP_SANITIZERS=1, PU3_SKIP_WINDOWS=1 and
+# PU3_SKIP_FUZZ=1 leave a step out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
@@ -12,4 +14,12 @@ if [ "${PU3_SKIP_SANITIZERS:-}" != 1 ]; then
   scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPU3_SANITIZE=ON
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure
+fi
+
+if [ "${PU3_SKIP_WINDOWS:-}" != 1 ]; then
+  scripts/check-windows.sh
+fi
+
+if [ "${PU3_SKIP_FUZZ:-}" != 1 ]; then
+  scripts/fuzz.sh 30
 fi

@@ -139,9 +139,11 @@ void SaveWorkLog(const QStringList& workLogLines)
     const QByteArray bytes = encoding.mark + encode(encoding, text);
 
     // The new content goes to a temporary file beside the log, which then takes the log's
-    // place in one step: a failure on the way leaves the old log whole.
+    // place in one step: a failure on the way leaves the old log whole. Unbuffered, so that a
+    // write cut short by a full disk shows in its count: through the buffer, the commit takes
+    // a short write for a whole one and puts a truncated log in the old one's place.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Failure(QStringLiteral("Cannot create file \"%1\". %2")
                           .arg(nativePath(path), file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit())

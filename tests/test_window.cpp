@@ -6,6 +6,7 @@
 #include "gui/WindowDialogs.h"
 #include "demo/Fixtures.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WhenModal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -70,17 +71,6 @@ private:
 };
 
 namespace {
-
-// Runs act on the next modal dialog once it is open (inside its own event loop).
-void whenModal(std::function<void(QWidget*)> act, int triesLeft = 200)
-{
-    QTimer::singleShot(triesLeft == 200 ? 0 : 10, [act = std::move(act), triesLeft] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            act(modal);
-        else if (triesLeft > 0)
-            whenModal(act, triesLeft - 1);
-    });
-}
 
 QStringList gridRows(ListGrid* grid)
 {

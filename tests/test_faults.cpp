@@ -1,0 +1,420 @@
+// Faults from outside the program: a disk that fills during a merge, during the backup copy or
+// at exit, the database file deleted or replaced under the open window, and the command's
+// output closed early. Each goes through the real command, as a child process, or the real
+// window, offscreen. A full disk is a file-size limit (RLIMIT_FSIZE, SIGXFSZ ignored): writes
+// past it fail as on a full disk, and it binds root too, whom a read-only folder would not stop.
+
+#include "core/Clock.h"
+#include "db/Connection.h"
+#include "gui/Unit1.h"
+#include "demo/Fixtures.h"
+#include "support/ScriptedDialogs.h"
+#include "support/WhenModal.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+// A file-size limit on this process for as long as it lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_handlerBefore = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_before;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handlerBefore);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_handlerBefore)(int) = SIG_DFL;
+};
+
+const QString Undone = QStringLiteral("Изменения этого объединения отменены, база данных не изменилась");
+
+// A pack of new persons, each created with twelve month rows, their months and a period: the
+// database grows by every record, and every record adds lines to the work log.
+QStringList packOfNewPersons(int persons)
+{
+    QStringList lines{QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="), QStringLiteral("ПЛАТЛ=190000001=ООО=")};
+    for (int p = 0; p < persons; ++p) {
+        lines << QStringLiteral("<ПУ-3=И=%1=9%2PB9=Новиков%1=Олег=Игоревич=01=")
+                     .arg(p)
+                     .arg(p, 10, 10, QChar(u'0'));
+        for (int m = 1; m <= 12; ++m)
+            lines << QStringLiteral("НЧСЛ=%1=1200,00=0=12,00=336,00=72,00=12,00=408,00=====1=")
+                         .arg(m);
+        lines << QStringLiteral("СТАЖ=01.01.2019=31.12.2019==ОБЩ=");
+    }
+    return lines;
+}
+
+// Every row of every table of the file, through a connection of its own.
+QStringList allRows(const QString& db)
+{
+    QStringList rows;
+    for (const char* table :
+         {"organization", "package", "third_pu", "third_pu_payments", "third_pu_experience"})
+        rows += Fixtures::queryRows(db, QStringLiteral("select * from %1 order by id")
+                                            .arg(QLatin1String(table)));
+    return rows;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct CommandResult {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void commandBrokenOff_data();
+    void commandBrokenOff();
+    void valuesThatLookLikeSqlAreStoredAsText();
+
+    void backupCopyOnAFullDisk();
+    void databaseFileGoneUnderTheWindow_data();
+    void databaseFileGoneUnderTheWindow();
+    void logFileCannotBeWrittenAtExit_data();
+    void logFileCannotBeWrittenAtExit();
+
+private:
+    QString db() const { return QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("data.db"))); }
+    QString logPath() const { return m_dir->filePath(QStringLiteral("Quorvine/log.txt")); }
+    void openDatabase();
+    void choosePack(const QStringList& lines);
+    // The text of the failure box that the action shows; empty when it shows none.
+    QString failureBoxOf(const std::function<void()>& action);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<TForm1> m_form;
+};
+
+void TestFaults::init()
+{
+    QApplication::setApplicationName(AppTitle);
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    qputenv("APPDATA", QFile::encodeName(m_dir->path()));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Quorvine")));
+    Fixtures::createDatabase(db());
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_form = std::make_unique<TForm1>(m_dialogs.get());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestFaults::cleanup()
+{
+    m_form.reset();
+    QVERIFY2(m_dialogs->scriptDone(), "a scripted dialog was not shown");
+    m_dialogs.reset();
+    m_dir.reset();
+    Clock::setNow({});
+}
+
+void TestFaults::openDatabase()
+{
+    m_dialogs->expectDatabaseFile(db());
+    QTest::mouseClick(m_form->Button1, Qt::LeftButton);
+    QVERIFY(m_form->session().database.OrganizationList.isOpen());
+}
+
+void TestFaults::choosePack(const QStringList& lines)
+{
+    const QString pack = QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("pack.txt")));
+    Fixtures::writePack(pack, lines);
+    m_dialogs->expectPackFile(pack);
+    QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+    QCOMPARE(m_form->session().PackPath, pack);
+}
+
+QString TestFaults::failureBoxOf(const std::function<void()>& action)
+{
+    QString text;
+    whenModal([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            text = box->text();
+        modal->close();
+    });
+    action();
+    return text;
+}
+
+// The command broken off half-way through a merge: every write of the merge is undone, the
+// file passes the engine's integrity check, no journal is left, and the status is 2.
+void TestFaults::commandBrokenOff_data()
+{
+    QTest::addColumn<qint64>("fileSizeLimit"); // 0: none; -1: the database's own size
+    QTest::addColumn<bool>("outputClosed");    // stdout read by head -n 3
+    QTest::addColumn<QString>("stderrHas");
+
+    // The journal's first page does not fit: the first write of the walk fails (the backup
+    // copy failed before it, and the merge went on).
+    QTest::newRow("disk full at the first write") << qint64(2048) << false
+                                                  << QStringLiteral("disk");
+    // The journal fits, the growing database does not.
+    QTest::newRow("disk full when the database grows") << qint64(-1) << false
+                                                       << QStringLiteral("disk");
+    QTest::newRow("output closed after three lines")
+        << qint64(0) << true << QStringLiteral("Не удалось вывести журнал работы: Broken pipe.");
+}
+
+void TestFaults::commandBrokenOff()
+{
+    QFETCH(qint64, fileSizeLimit);
+    QFETCH(bool, outputClosed);
+    QFETCH(QString, stderrHas);
+
+    const QString pack = m_dir->filePath(QStringLiteral("pack.txt"));
+    // Enough records for a log far longer than a pipe holds.
+    Fixtures::writePack(pack, packOfNewPersons(1500));
+    const QStringList before = allRows(db());
+    const rlim_t limit = rlim_t(fileSizeLimit < 0 ? QFileInfo(db()).size() : fileSizeLimit);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("APPDATA"), m_dir->path());
+    process.setProcessEnvironment(environment);
+    if (limit > 0) {
+        process.setChildProcessModifier([limit] {
+            const rlimit lowered{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &lowered);
+            std::signal(SIGXFSZ, SIG_IGN);
+        });
+    }
+    const QStringList arguments{QStringLiteral(PU3MERGE_CLI), QStringLiteral("--db"), db(),
+                                QStringLiteral("--pack"), pack, QStringLiteral("--yes")};
+    if (outputClosed) {
+        process.start(QStringLiteral("bash"),
+                      QStringList{QStringLiteral("-c"),
+                                  QStringLiteral("\"$0\" \"$@\" | head -n 3; exit \"${PIPESTATUS[0]}\"")}
+                          + arguments);
+    } else {
+        process.start(arguments.first(), arguments.mid(1));
+    }
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(-1));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 2, qPrintable(err));
+    QVERIFY2(err.contains(stderrHas), qPrintable(err));
+    if (outputClosed)
+        QCOMPARE(out.count(u'\n'), 3);
+    else
+        QVERIFY2(out.contains(Undone), qPrintable(out.right(500)));
+    QVERIFY(!QFileInfo::exists(db() + QStringLiteral("-journal")));
+    QCOMPARE(Fixtures::queryText(db(), QStringLiteral("pragma integrity_check")), QString("ok"));
+    QCOMPARE(allRows(db()), before);
+}
+
+// Values of the pack that look like SQL reach the database only as bound values: stored as
+// they stand, and nothing else changes.
+void TestFaults::valuesThatLookLikeSqlAreStoredAsText()
+{
+    const QString name = QStringLiteral("Иванов'); delete from third_pu; --");
+    const QString number = QStringLiteral("1' or 1 --"); // no "=": it divides the fields
+    const QString activity = QStringLiteral("\"x\"; drop table third_pu_experience");
+    const QString pack = m_dir->filePath(QStringLiteral("pack.txt"));
+    Fixtures::writePack(pack, {QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="), QStringLiteral("ПЛАТЛ=190000001=ООО="),
+                               QStringLiteral("<ПУ-3=И=1=%1=%2=Олег=Игоревич=01=").arg(number, name),
+                               QStringLiteral("НЧСЛ=1=1200,00=0=12,00=336,00=72,00=12,00=408,00=====1="),
+                               QStringLiteral("СТАЖ=01.01.2019=31.12.2019==%1=").arg(activity)});
+    const QStringList before = allRows(db());
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("APPDATA"), m_dir->path());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(PU3MERGE_CLI),
+                  {QStringLiteral("--db"), db(), QStringLiteral("--pack"), pack, QStringLiteral("--yes")});
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(-1));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+
+    QCOMPARE(Fixtures::queryRows(db(), QStringLiteral("select p.insurance_number, p.last_name, e.activity_code"
+                                                      " from third_pu p join third_pu_experience e"
+                                                      " on e.third_pu_id = p.id where p.id > 6")),
+             QStringList{number + u'|' + name + u'|' + activity});
+    // Everything else is as it was: the new person's rows come after all the old ones.
+    const QStringList after = allRows(db());
+    for (const QString& row : before)
+        QVERIFY2(after.contains(row), qPrintable(row));
+    QCOMPARE(Fixtures::queryText(db(), QStringLiteral("select count(*) from third_pu_payments where third_pu_id > 6")),
+             QString("12"));
+}
+
+// A backup copy that the full disk cuts short is reported, leaves an older backup of the same
+// name whole, and the merge can go on.
+void TestFaults::backupCopyOnAFullDisk()
+{
+    Clock::setNow([] { return QDateTime(QDate(2019, 5, 28), QTime(14, 30)); });
+    const QString older = QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("dat1905281430.bak")));
+    const QString backup = QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("dat1905281430-2.bak")));
+    Fixtures::writeBytes(older, "older backup");
+    {
+        const FileSizeLimit full(4096); // less than the database
+        QVERIFY(QFileInfo(db()).size() > 4096);
+        m_dialogs->expectDatabaseFile(db());
+        m_dialogs->expectInformation(); // the user is told before anything is written
+        QTest::mouseClick(m_form->Button1, Qt::LeftButton);
+    }
+    QCOMPARE(m_dialogs->shown.last(), QStringLiteral("Information: Не удалось создать резервную копию ") + backup);
+    const QStringList log = m_form->session().workLog.lines();
+    QCOMPARE(log, QStringList({QStringLiteral("Выбран файл базы данных ВводДПУ ") + db(),
+                               QStringLiteral("Не удалось создать резервную копию ") + backup}));
+    QCOMPARE(fileBytes(older), QByteArray("older backup"));
+    QVERIFY(!QFileInfo::exists(backup));
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.part")}), QStringList());
+
+    choosePack(Fixtures::demoPackLines());
+    m_form->TrackBar1->setValue(3);
+    m_dialogs->expectInformation(); // the summary at the end
+    QCOMPARE(failureBoxOf([&] { QTest::mouseClick(m_form->Button3, Qt::LeftButton); }), QString());
+    QVERIFY(m_form->session().workLog.lines().contains(QStringLiteral("Новый сотрудник добавлен")));
+    // Through the window's own connection, which holds the file for itself.
+    QCOMPARE(m_form->session()
+                 .database.FDConnection1
+                 .scalar(QStringLiteral("select count(*) from third_pu where last_name = 'Новиков'"))
+                 .toInt(),
+             1);
+}
+
+// The file that the window holds open is deleted, or another file is moved into its place,
+// before the merge or while it runs: the merge stops with a failure that names the file and
+// writes nothing anywhere; a file moved in is left as it was.
+void TestFaults::databaseFileGoneUnderTheWindow_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("duringMerge");
+
+    QTest::newRow("deleted before the merge") << false << false;
+    QTest::newRow("replaced before the merge") << true << false;
+    QTest::newRow("deleted while the merge runs") << false << true;
+    QTest::newRow("replaced while the merge runs") << true << true;
+}
+
+void TestFaults::databaseFileGoneUnderTheWindow()
+{
+    QFETCH(bool, replaced);
+    QFETCH(bool, duringMerge);
+
+    TForm1& f = *m_form;
+    openDatabase();
+    choosePack(Fixtures::demoPackLines());
+    f.TrackBar1->setValue(3);
+
+    const QString other = m_dir->filePath(QStringLiteral("other.db"));
+    Fixtures::createDatabase(other);
+    Fixtures::runSql(other, QStringLiteral("update organization set name = 'другая база'"));
+    const QStringList otherRows = allRows(other);
+    const auto takeAway = [&] {
+        if (replaced)
+            QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(db()).constData()) == 0);
+        else
+            QVERIFY(QFile::remove(db()));
+    };
+    if (duringMerge) {
+        // The walk's last progress report comes after its last line, before the commit.
+        connect(&f.session(), &MergeSession::mergeProgress, this,
+                [&](qint64 done, qint64 total) {
+                    if (done == total)
+                        takeAway();
+                });
+    } else {
+        takeAway();
+    }
+
+    const QString box = failureBoxOf([&] { QTest::mouseClick(f.Button3, Qt::LeftButton); });
+    QCOMPARE(box, QStringLiteral("Файл базы данных %1 удален или заменен другим файлом.").arg(db()));
+    const QStringList log = f.session().workLog.lines();
+    if (duringMerge)
+        QCOMPARE(log.last(), Undone);
+    else
+        QVERIFY(log.last().startsWith(u"Начало загрузки данных"));
+    QCOMPARE(QFileInfo::exists(db()), replaced);
+    if (replaced)
+        QCOMPARE(allRows(db()), otherRows);
+    // The window goes on: the person list still shows the draft pack it showed.
+    QCOMPARE(f.session().database.PersonList.rowCount(), 3);
+}
+
+// The log file cannot be written when the exit button is pressed: the failure box, and the
+// window closes all the same. Its folder is a regular file (as root, a read-only folder would
+// not stop the write), or the disk is full.
+void TestFaults::logFileCannotBeWrittenAtExit_data()
+{
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::addColumn<QString>("failurePrefix");
+
+    QTest::newRow("folder is a file") << true << QStringLiteral("Cannot create file");
+    QTest::newRow("disk full") << false << QStringLiteral("Cannot write file");
+}
+
+void TestFaults::logFileCannotBeWrittenAtExit()
+{
+    QFETCH(bool, folderIsAFile);
+    QFETCH(QString, failurePrefix);
+
+    TForm1& f = *m_form;
+    openDatabase();
+    const QString folder = m_dir->filePath(QStringLiteral("Quorvine"));
+    const QString kept = folderIsAFile ? folder : logPath();
+    if (folderIsAFile)
+        QVERIFY(QDir(folder).removeRecursively());
+    Fixtures::writeBytes(kept, "old log\r\n");
+    QVERIFY(f.CheckBox1->isChecked());
+
+    QString box;
+    {
+        const FileSizeLimit full(folderIsAFile ? RLIM_INFINITY : 16);
+        box = failureBoxOf([&] { QTest::mouseClick(f.Button5, Qt::LeftButton); });
+    }
+    QVERIFY2(box.startsWith(failurePrefix), qPrintable(box));
+    QVERIFY(!f.isVisible());
+    QCOMPARE(fileBytes(kept), QByteArray("old log\r\n"));
+    if (!folderIsAFile)
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("log.txt")});
+}
+
+QTEST_MAIN(TestFaults)
+#include "test_faults.moc"
