@@ -13,23 +13,11 @@ LineKind kindOf(QStringView line)
     return LineKind::Other;
 }
 
-namespace {
-// The position of the next "=" from from on; -1 when there is none. A plain loop: lines are
-// short and fields are many, so a call into the library per sign costs more than the scan.
-qsizetype nextSign(QStringView line, qsizetype from)
-{
-    const char16_t* text = line.utf16();
-    for (qsizetype i = from, n = line.size(); i < n; ++i) {
-        if (text[i] == u'=')
-            return i;
-    }
-    return -1;
-}
-}
-
 Fields::Fields(QStringView line)
     : m_line(line)
 {
+    // A plain loop: lines are short and fields are many, so a call into the library per sign
+    // costs more than the scan.
     const char16_t* text = line.utf16();
     for (qsizetype i = 0, n = line.size(); i < n; ++i) {
         if (text[i] == u'=')

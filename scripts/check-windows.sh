@@ -17,8 +17,12 @@ headers=$(mktemp -d)
 trap 'rm -rf "$headers"' EXIT
 ln -s /usr/include/sqlite3.h "$headers/sqlite3.h"
 
+# The definitions that the build gives some sources.
+version=$(sed -n 's/^project(pu3merge VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
 # The Qt headers as system headers: their own warnings about dllimport are not ours.
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -DUNICODE -D_UNICODE
+       -DPU3MERGE_VERSION="\"$version\""
        -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB
        -I. -I"$headers" -isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtGui"
        -isystem "$qt/QtWidgets")
