@@ -71,10 +71,11 @@ void Statement::bind(int index, double value)
 
 void Statement::bind(int index, QStringView text)
 {
-    // An empty text is bound as text, never as NULL, whatever view it comes in.
-    static const char16_t empty[] = u"";
-    const char16_t* data = text.isEmpty() ? empty : text.utf16();
-    if (sqlite3_bind_text16(m_stmt, index, data, int(text.size() * 2), SQLITE_TRANSIENT)
+    // In the database's own encoding, so the engine need not convert it; an empty text is bound
+    // as text, never as NULL, whatever view it comes in.
+    const QByteArray utf8 = text.toUtf8();
+    if (sqlite3_bind_text(m_stmt, index, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()),
+                          SQLITE_TRANSIENT)
         != SQLITE_OK)
         m_connection.raiseEngineError();
 }

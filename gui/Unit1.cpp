@@ -257,7 +257,9 @@ void TForm1::createControls()
     Label4 = makeLabel(this, "Label4", Maker::CreditLine);
     // A link that the label reports instead of opening it, so that the click runs Label5Click.
     Label5 = makeLabel(this, "Label5",
-                       QStringLiteral("<a href=\"%1\" style=\"color: blue; text-decoration: none\">%2</a>")
+                       // The link's own underline is taken off inside it: Qt draws links underlined.
+                       QStringLiteral("<a href=\"%1\"><span style=\"color: blue;"
+                                      " text-decoration: none\">%2</span></a>")
                            .arg(Maker::WebAddress.toHtmlEscaped(), Maker::WebCaption.toHtmlEscaped()));
     Label5->setTextFormat(Qt::RichText);
     Label5->setOpenExternalLinks(false);

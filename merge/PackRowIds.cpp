@@ -4,21 +4,21 @@
 
 namespace {
 
-// Each query walks its child table once and finds the person of a row by the person's key, so
-// that it costs the same with or without an index on the child table. The join finds the
-// person; "third_pu_id = id + 0" then keeps the rows that a lookup with the person's id bound as
-// an integer would select, since "id + 0", like a bound value, has no column affinity. In the
-// same way "month in (1, ..., 12)" keeps the rows that "month = <m>" selects for some m, as the
-// engine compares them (a month stored as 3.0 or as the text '3' may count), and "month + 0"
-// gives that m.
+// Each query walks its child table once and finds the rows of the pack's persons through a list
+// of their ids that the engine builds first, so that it costs the same with or without an index
+// on the child table. "third_pu_id in (select id + 0 ...)" keeps exactly the rows that a lookup
+// with the person's id bound as an integer would select, since "id + 0", like a bound value, has
+// no column affinity: the engine compares as the lookup would. In the same way
+// "month in (1, ..., 12)" keeps the rows that "month = <m>" selects for some m (a month stored
+// as 3.0 or as the text '3' may count), and "month + 0" gives that m; "third_pu_id + 0" gives the
+// person's id.
 const QString PaymentRows = QStringLiteral(
-    "select p.rowid, t.id, p.month + 0 from third_pu_payments p"
-    " cross join third_pu t on t.id = p.third_pu_id and p.third_pu_id = t.id + 0"
-    " where t.package_id = ? and p.month in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)");
+    "select p.rowid, p.third_pu_id + 0, p.month + 0 from third_pu_payments p"
+    " where p.third_pu_id in (select id + 0 from third_pu where package_id = ?)"
+    " and p.month in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)");
 const QString ExperienceRows = QStringLiteral(
-    "select e.rowid, t.id from third_pu_experience e"
-    " cross join third_pu t on t.id = e.third_pu_id and e.third_pu_id = t.id + 0"
-    " where t.package_id = ?");
+    "select e.rowid, e.third_pu_id + 0 from third_pu_experience e"
+    " where e.third_pu_id in (select id + 0 from third_pu where package_id = ?)");
 
 } // namespace
 
