@@ -49,6 +49,10 @@ click 33 117               # the track bar's slider, then three steps to the rig
 xdotool key --window "$window" Right Right Right
 sleep 0.3
 click 678 552              # "Объединить данные"
+# The merge ends with a box of its figures; OK closes it.
+box=$(timeout 30 xdotool search --sync --onlyvisible --name "^Information$" | head -n 1)
+[ -n "$box" ] || { echo "the closing box did not appear" >&2; exit 1; }
+xdotool windowfocus --sync "$box" key Return
 sleep 1
 mkdir -p docs
 import -window "$window" docs/screenshot.png
