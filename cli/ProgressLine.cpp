@@ -1,16 +1,10 @@
 #include "cli/ProgressLine.h"
 
+#include "core/Platform.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -37,7 +31,7 @@ void writeError(const QByteArray& bytes)
 } // namespace
 
 ProgressLine::ProgressLine()
-    : m_enabled(isatty(fileno(stderr)))
+    : m_enabled(Platform::isTerminal(stderr))
 {
 }
 

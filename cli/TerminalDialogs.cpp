@@ -1,22 +1,16 @@
 #include "cli/TerminalDialogs.h"
 
+#include "core/Platform.h"
+
 #include <QRegularExpression>
 
 #include <cstdio>
 #include <iostream>
 #include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
-
 bool TerminalDialogs::inputIsTerminal()
 {
-    return isatty(fileno(stdin));
+    return Platform::isTerminal(stdin);
 }
 
 QString TerminalDialogs::withLineFeeds(const QString& text)

@@ -3,6 +3,7 @@
 // pack file, the months to keep and the experience mode, then merge.
 
 #include "core/Failure.h"
+#include "core/Platform.h"
 #include "session/MergeSession.h"
 #include "cli/CommandOptions.h"
 #include "cli/CommandResult.h"
@@ -18,14 +19,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -180,7 +173,7 @@ int main(int argc, char** argv)
 
     // With --json standard output holds the result alone, and the work log goes to stderr.
     std::FILE* const logStream = options.json ? stderr : stdout;
-    const bool logOnTerminal = isatty(fileno(logStream));
+    const bool logOnTerminal = Platform::isTerminal(logStream);
     ProgressLine progress;
     dialogs.beforeOutput = [&progress] { progress.clear(); };
     QObject::connect(&session.workLog, &WorkLog::lineAdded, [&](const QString& line) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <QTemporaryFile>
@@ -113,6 +114,15 @@ Platform::CopyResult Platform::copyToNewFile(const QString& from, const QString&
         return CopyResult::Failed;
     partial.setAutoRemove(false);
     return CopyResult::Copied;
+#endif
+}
+
+bool Platform::isTerminal(std::FILE* stream)
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stream));
+#else
+    return ::isatty(::fileno(stream));
 #endif
 }
 

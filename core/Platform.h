@@ -6,7 +6,13 @@
 // The few services of the operating system that the program needs, in one place, so that the
 // rest of the code reads the same on Windows and elsewhere. Opening a document or web address
 // with its associated program needs Qt GUI and lives in app/PlatformShell.h.
+#include <cstdio>
+
 namespace Platform {
+
+// Whether a standard stream is a terminal (a console on Windows), so that the command may ask
+// on it or keep a progress line there.
+bool isTerminal(std::FILE* stream);
 
 // The user's application-data folder: APPDATA where it is set; elsewhere than on Windows,
 // when it is not set or empty, $XDG_CONFIG_HOME or ~/.config. Empty on Windows without APPDATA.

@@ -176,6 +176,15 @@ QStringList queryRows(const QString& path, const QString& sql)
     return rows;
 }
 
+QStringList allRows(const QString& path)
+{
+    QStringList rows;
+    for (const char* table :
+         {"organization", "package", "third_pu", "third_pu_payments", "third_pu_experience"})
+        rows += queryRows(path, QStringLiteral("select * from %1 order by id").arg(QLatin1String(table)));
+    return rows;
+}
+
 QString queryText(const QString& path, const QString& sql)
 {
     const QStringList rows = queryRows(path, sql);

@@ -26,6 +26,8 @@ void runSql(const QString& path, const QString& sql);
 QString queryText(const QString& path, const QString& sql);
 // All rows of a query, columns joined with "|", rows in the engine's order.
 QStringList queryRows(const QString& path, const QString& sql);
+// Every row of every table of the schema, by table and id.
+QStringList allRows(const QString& path);
 
 // Writes lines in Windows-1251, each followed by lineEnd (also the last one).
 void writePack(const QString& path, const QStringList& lines, const QByteArray& lineEnd = "\r\n");

@@ -72,16 +72,6 @@ QStringList packOfNewPersons(int persons)
     return lines;
 }
 
-// Every row of every table of the file, through a connection of its own.
-QStringList allRows(const QString& db)
-{
-    QStringList rows;
-    for (const char* table :
-         {"organization", "package", "third_pu", "third_pu_payments", "third_pu_experience"})
-        rows += Fixtures::queryRows(db, QStringLiteral("select * from %1 order by id")
-                                            .arg(QLatin1String(table)));
-    return rows;
-}
 
 QByteArray fileBytes(const QString& path)
 {
@@ -206,7 +196,7 @@ void TestFaults::commandBrokenOff()
     const QString pack = m_dir->filePath(QStringLiteral("pack.txt"));
     // Enough records for a log far longer than a pipe holds.
     Fixtures::writePack(pack, packOfNewPersons(1500));
-    const QStringList before = allRows(db());
+    const QStringList before = Fixtures::allRows(db());
     const rlim_t limit = rlim_t(fileSizeLimit < 0 ? QFileInfo(db()).size() : fileSizeLimit);
 
     QProcess process;
@@ -244,7 +234,7 @@ void TestFaults::commandBrokenOff()
         QVERIFY2(out.contains(Undone), qPrintable(out.right(500)));
     QVERIFY(!QFileInfo::exists(db() + QStringLiteral("-journal")));
     QCOMPARE(Fixtures::queryText(db(), QStringLiteral("pragma integrity_check")), QString("ok"));
-    QCOMPARE(allRows(db()), before);
+    QCOMPARE(Fixtures::allRows(db()), before);
 }
 
 // Values of the pack that look like SQL reach the database only as bound values: stored as
@@ -259,7 +249,7 @@ void TestFaults::valuesThatLookLikeSqlAreStoredAsText()
                                QStringLiteral("<ПУ-3=И=1=%1=%2=Олег=Игоревич=01=").arg(number, name),
                                QStringLiteral("НЧСЛ=1=1200,00=0=12,00=336,00=72,00=12,00=408,00=====1="),
                                QStringLiteral("СТАЖ=01.01.2019=31.12.2019==%1=").arg(activity)});
-    const QStringList before = allRows(db());
+    const QStringList before = Fixtures::allRows(db());
 
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -276,7 +266,7 @@ void TestFaults::valuesThatLookLikeSqlAreStoredAsText()
                                                       " on e.third_pu_id = p.id where p.id > 6")),
              QStringList{number + u'|' + name + u'|' + activity});
     // Everything else is as it was: the new person's rows come after all the old ones.
-    const QStringList after = allRows(db());
+    const QStringList after = Fixtures::allRows(db());
     for (const QString& row : before)
         QVERIFY2(after.contains(row), qPrintable(row));
     QCOMPARE(Fixtures::queryText(db(), QStringLiteral("select count(*) from third_pu_payments where third_pu_id > 6")),
@@ -346,7 +336,7 @@ void TestFaults::databaseFileGoneUnderTheWindow()
     const QString other = m_dir->filePath(QStringLiteral("other.db"));
     Fixtures::createDatabase(other);
     Fixtures::runSql(other, QStringLiteral("update organization set name = 'другая база'"));
-    const QStringList otherRows = allRows(other);
+    const QStringList otherRows = Fixtures::allRows(other);
     const auto takeAway = [&] {
         if (replaced)
             QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(db()).constData()) == 0);
@@ -373,7 +363,7 @@ void TestFaults::databaseFileGoneUnderTheWindow()
         QVERIFY(log.last().startsWith(u"Начало загрузки данных"));
     QCOMPARE(QFileInfo::exists(db()), replaced);
     if (replaced)
-        QCOMPARE(allRows(db()), otherRows);
+        QCOMPARE(Fixtures::allRows(db()), otherRows);
     // The window goes on: the person list still shows the draft pack it showed.
     QCOMPARE(f.session().database.PersonList.rowCount(), 3);
 }

@@ -789,6 +789,23 @@ void TestMerge::failureUndoesTheWholeMerge()
     QVERIFY(!merge.session.database.FDConnection1.inTransaction());
 }
 
+namespace {
+// SQL that gives the month rows a month column declared as type (none when empty), rows kept.
+QString paymentsWithMonth(const QString& type)
+{
+    return "alter table third_pu_payments rename to old_payments;"
+           " create table third_pu_payments (id integer primary key autoincrement,"
+           " third_pu_id integer not null, third_pu_original_id integer, month " + type + ","
+           " min_wage_code varchar(2), payment_sum decimal(15,2) default 0, aid_sum decimal(15,2),"
+           " ins_accrued_contrib_worker decimal(15,2), ins_accrued_contrib_pension decimal(15,2),"
+           " ins_accrued_contrib_social decimal(15,2), ins_paid_contrib_worker decimal(15,2),"
+           " ins_paid_contrib_payer decimal(15,2), ins_pay_percent_worker integer,"
+           " ins_pay_percent_pension integer, ins_pay_percent_social integer,"
+           " note varchar(100) default 'исходная');"
+           " insert into third_pu_payments select * from old_payments; drop table old_payments;";
+}
+} // namespace
+
 void TestMerge::sameRowsWithAndWithoutChildIndexes_data()
 {
     QTest::addColumn<QString>("setup");
@@ -832,34 +849,16 @@ void TestMerge::sameRowsWithAndWithoutChildIndexes_data()
     // The outside program's month column may hold texts: "month = 3" selects '3', not '03',
     // and a month line for 4 then finds no row and inserts one.
     QTest::newRow("month column of texts")
-        << "alter table third_pu_payments rename to old_payments;"
-           " create table third_pu_payments (id integer primary key autoincrement,"
-           " third_pu_id integer not null, third_pu_original_id integer, month text,"
-           " min_wage_code varchar(2), payment_sum decimal(15,2) default 0, aid_sum decimal(15,2),"
-           " ins_accrued_contrib_worker decimal(15,2), ins_accrued_contrib_pension decimal(15,2),"
-           " ins_accrued_contrib_social decimal(15,2), ins_paid_contrib_worker decimal(15,2),"
-           " ins_paid_contrib_payer decimal(15,2), ins_pay_percent_worker integer,"
-           " ins_pay_percent_pension integer, ins_pay_percent_social integer,"
-           " note varchar(100) default 'исходная');"
-           " insert into third_pu_payments select * from old_payments; drop table old_payments;"
-           " update third_pu_payments set month = '03' where third_pu_id = 1 and month = '4'"
+        << paymentsWithMonth("text")
+               + " update third_pu_payments set month = '03' where third_pu_id = 1 and month = '4'"
         << pack({Ivanov, month(3, "333"), month(4, "444")}) << 0 << false
         << "select month, payment_sum from third_pu_payments where third_pu_id = 1"
            " and month in ('3', '03', '4') order by id"
         << QStringList{"3|333", "03|104", "4|444"};
     // A column without a type keeps what it is given: 3.0 equals 3, the text '5' does not.
     QTest::newRow("month column without a type")
-        << "alter table third_pu_payments rename to old_payments;"
-           " create table third_pu_payments (id integer primary key autoincrement,"
-           " third_pu_id integer not null, third_pu_original_id integer, month,"
-           " min_wage_code varchar(2), payment_sum decimal(15,2) default 0, aid_sum decimal(15,2),"
-           " ins_accrued_contrib_worker decimal(15,2), ins_accrued_contrib_pension decimal(15,2),"
-           " ins_accrued_contrib_social decimal(15,2), ins_paid_contrib_worker decimal(15,2),"
-           " ins_paid_contrib_payer decimal(15,2), ins_pay_percent_worker integer,"
-           " ins_pay_percent_pension integer, ins_pay_percent_social integer,"
-           " note varchar(100) default 'исходная');"
-           " insert into third_pu_payments select * from old_payments; drop table old_payments;"
-           " update third_pu_payments set month = 3.0 where third_pu_id = 1 and month = 3;"
+        << paymentsWithMonth("")
+               + " update third_pu_payments set month = 3.0 where third_pu_id = 1 and month = 3;"
            " update third_pu_payments set month = '5' where third_pu_id = 1 and month = 5"
         << pack({Ivanov, month(3, "333"), month(5, "555")}) << 0 << false
         << "select typeof(month), month, payment_sum from third_pu_payments where third_pu_id = 1"

@@ -74,16 +74,6 @@ struct Workspace {
     QStringList demoRows;
 };
 
-// Every row of every table, in a stable order.
-QStringList allRows(const QString& db)
-{
-    QStringList rows;
-    for (const char* table :
-         {"organization", "package", "third_pu", "third_pu_payments", "third_pu_experience"})
-        rows += Fixtures::queryRows(db, QStringLiteral("select * from %1 order by id")
-                                            .arg(QLatin1String(table)));
-    return rows;
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -103,7 +93,7 @@ Workspace& workspace()
         if (!file.open(QIODevice::ReadOnly))
             fail("cannot read the demo database");
         w->demoDatabase = file.readAll();
-        w->demoRows = allRows(w->db);
+        w->demoRows = Fixtures::allRows(w->db);
         return w;
     }();
     return *space;
@@ -149,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString integrity = Fixtures::queryText(w.db, QStringLiteral("pragma integrity_check"));
     if (integrity != u"ok")
         fail("integrity check:", integrity);
-    if ((broken || stopped) && allRows(w.db) != w.demoRows)
+    if ((broken || stopped) && Fixtures::allRows(w.db) != w.demoRows)
         fail(broken ? "a failed merge changed rows" : "a stopped merge changed rows");
     return 0;
 }
