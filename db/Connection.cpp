@@ -154,6 +154,10 @@ void Connection::connect()
 {
     if (m_db)
         return;
+    // The engine's memory statistics take a global lock around every allocation, and nothing
+    // here reads them. The setting is taken only before the engine's first use in the process.
+    static const int noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(noMemoryStatistics);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(m_file.toUtf8().constData(), &db,
                                    // One thread uses the connection: no lock around each call.

@@ -8,8 +8,7 @@
 #include "merge/PackFormat.h"
 #include "merge/PackRowIds.h"
 
-#include <QVarLengthArray>
-
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -114,34 +113,53 @@ double LineWriter::readAmount(QStringView text)
 
 bool LineWriter::parseAmount(QStringView text, bool commaIsPoint, double& value)
 {
-    // The form is checked here, character by character; the number itself is then read by the
-    // standard library from the same characters, correctly rounded and without locale rules.
+    // One pass checks the form: an optional minus, digits with at most one point (the first
+    // comma taking its place when commaIsPoint). The usual amount, up to 15 digits, is then a
+    // whole number of units divided by a power of ten that doubles hold exactly: one division,
+    // rounded as the standard library rounds. Longer ones go to the library itself.
     const QStringView number = Text::trimmed(text);
-    QVarLengthArray<char, 32> ascii(number.size());
-    qsizetype i = 0;
-    if (i < number.size() && number[i] == u'-')
-        ascii[i++] = '-';
+    const qsizetype size = number.size();
+    const bool negative = size > 0 && number[0] == u'-';
+    qint64 units = 0;
     int digits = 0;
-    int points = 0;
+    int decimals = -1;
     bool commaSeen = !commaIsPoint;
-    for (; i < number.size(); ++i) {
+    for (qsizetype i = negative ? 1 : 0; i < size; ++i) {
         char16_t c = number[i].unicode();
         if (c == u',' && !commaSeen) {
             commaSeen = true;
             c = u'.';
         }
-        if (c >= u'0' && c <= u'9')
-            ++digits;
-        else if (c == u'.' && points == 0)
-            ++points;
-        else
+        if (c >= u'0' && c <= u'9') {
+            if (++digits <= 15)
+                units = units * 10 + (c - u'0');
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == u'.' && decimals < 0) {
+            decimals = 0;
+        } else {
             return false;
-        ascii[i] = char(c);
+        }
     }
     if (digits == 0)
         return false;
-    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + i, value);
-    return error == std::errc() && end == ascii.data() + i;
+    if (digits <= 15) {
+        static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        value = double(units) / Powers[std::max(decimals, 0)];
+        if (negative)
+            value = -value;
+        return true;
+    }
+    QByteArray ascii = number.toLatin1();
+    if (commaIsPoint) {
+        const qsizetype comma = ascii.indexOf(',');
+        if (comma >= 0)
+            ascii[comma] = '.';
+    }
+    const auto [end, error] = std::from_chars(ascii.constData(), ascii.constData() + ascii.size(),
+                                              value);
+    return error == std::errc() && end == ascii.constData() + ascii.size();
 }
 
 const QString& LineWriter::updateSql(unsigned present)

@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 const QString Header = QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019==");
@@ -173,6 +176,7 @@ private slots:
     void monthsOutOfRange();
     void amountTexts_data();
     void amountTexts();
+    void amountsReadAsTheLibraryReadsThem();
     void monthTexts_data();
     void monthTexts();
     void failureUndoesTheWholeMerge();
@@ -719,6 +723,31 @@ void TestMerge::amountTexts()
         QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1"
                            " and month = 5"),
                  stored);
+    }
+}
+
+void TestMerge::amountsReadAsTheLibraryReadsThem()
+{
+    // Short amounts take a quicker road than long ones: both must give the correctly rounded
+    // number, which std::strtod gives in the C locale.
+    quint64 seed = 12345;
+    const auto next = [&seed](int below) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return int((seed >> 33) % quint64(below));
+    };
+    for (int n = 0; n < 20000; ++n) {
+        QString text = next(4) == 0 ? QStringLiteral("-") : QString();
+        const int digits = 1 + next(18);
+        const int point = next(digits + 2) - 1; // -1: none
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                text += u'.';
+            text += QChar(u'0' + next(10));
+        }
+        const double expected = std::strtod(text.toLatin1().constData(), nullptr);
+        const double read = LineWriter::readAmount(text);
+        QVERIFY2(std::memcmp(&read, &expected, sizeof read) == 0,
+                 qPrintable(text));
     }
 }
 
