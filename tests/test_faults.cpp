@@ -158,14 +158,23 @@ void TestFaults::choosePack(const QStringList& lines)
 
 QString TestFaults::failureBoxOf(const std::function<void()>& action)
 {
-    QString text;
-    whenModal([&](QWidget* modal) {
+    // When no box comes, the watch for one goes on after the action: it must then touch
+    // nothing, neither this frame nor a box that a later test opens.
+    struct Watch {
+        bool active = true;
+        QString text;
+    };
+    const auto watch = std::make_shared<Watch>();
+    whenModal([watch](QWidget* modal) {
+        if (!watch->active)
+            return;
         if (auto* box = qobject_cast<QMessageBox*>(modal))
-            text = box->text();
+            watch->text = box->text();
         modal->close();
     });
     action();
-    return text;
+    watch->active = false;
+    return watch->text;
 }
 
 // The command broken off half-way through a merge: every write of the merge is undone, the
