@@ -399,15 +399,16 @@ void TForm1::flushLogPane()
 {
     if (m_pendingLog.isEmpty())
         return;
+    // The batch goes in as one text whose line breaks become the pane's lines: one insertion,
+    // not one per line. No entry holds a line break of its own.
+    QString batch;
+    if (m_logPaneLines > 0)
+        batch += u'\n';
+    batch += m_pendingLog.join(u'\n');
+    m_logPaneLines += int(m_pendingLog.size());
     QTextCursor cursor(Memo1->document());
-    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    for (const QString& line : std::as_const(m_pendingLog)) {
-        if (m_logPaneLines++ > 0)
-            cursor.insertBlock();
-        cursor.insertText(line);
-    }
-    cursor.endEditBlock();
+    cursor.insertText(batch);
     m_pendingLog.clear();
     QScrollBar* bar = Memo1->verticalScrollBar();
     bar->setValue(bar->maximum());
