@@ -212,11 +212,14 @@ void writePack(const QString& path, const QStringList& lines, const QByteArray& 
     writeBytes(path, bytes);
 }
 
+namespace {
+// The personal number of the large fixture's person number, as its database spells it.
 QString personNumber(int number)
 {
     return QStringLiteral("%1A%2PB1").arg(number, 7, 10, QChar(u'0')).arg(number % 1000, 3, 10,
                                                                          QChar(u'0'));
 }
+} // namespace
 
 void createLargeDatabase(const QString& path, int persons, Schema schema)
 {

@@ -38,11 +38,10 @@ QByteArray cp1251(const QString& text);
 QStringList demoPackLines();
 
 // A large draft pack: a database of organisation 1 (payer 190000001) with its draft pack 1 of
-// persons 1 to N (numbers from personNumber), each with twelve month rows and two periods.
+// persons 1 to N (numbers such as 0000001A001PB1), each with twelve month rows and two periods.
 void createLargeDatabase(const QString& path, int persons, Schema schema = Schema::Bare);
 // The pack file for it: persons whose numbers run from firstNumber, each with twelve month lines
 // and two experience lines. Numbers 1 to N are the persons of the database.
 void writeLargePack(const QString& path, int persons, int firstNumber = 1);
-QString personNumber(int number);
 
 } // namespace Fixtures

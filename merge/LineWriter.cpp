@@ -29,6 +29,11 @@ constexpr std::array<const char*, LineWriter::ValueCount> ValueColumns = {
 constexpr int FirstAmountField = 3;
 constexpr int MinWageField = 14;
 
+Failure notAnAmount(QStringView text)
+{
+    return Failure(QStringLiteral("Сумма '%1' в строке начислений не является числом").arg(text));
+}
+
 bool isBlank(QStringView text)
 {
     return Text::trimmed(text).isEmpty();
@@ -107,7 +112,7 @@ double LineWriter::readAmount(QStringView text)
 {
     double value = 0;
     if (!parseAmount(text, false, value))
-        throw Failure(QStringLiteral("Сумма '%1' в строке начислений не является числом").arg(text));
+        throw notAnAmount(text);
     return value;
 }
 
@@ -228,7 +233,7 @@ void LineWriter::ApplyAccrualLine(QStringView line, PersonState state)
             continue;
         // The first comma is the decimal point; the failure names the text as it then reads.
         if (!parseAmount(field, true, amounts[v]))
-            readAmount(withDecimalPoint(field.toString()));
+            throw notAnAmount(withDecimalPoint(field.toString()));
         present |= 1u << v;
     }
 
