@@ -1,6 +1,6 @@
 // Times whole merges by the command, as a user runs it: backup, reading, log output included.
 //
-//   bench_merge [--schema bare|indexed|both] [--persons N] [--no-scaling]
+//   bench_merge [--schema bare|indexed|both] [--persons N] [--runs N] [--no-scaling]
 //
 // Cases, each on a freshly seeded database (twelve month rows and two periods per person):
 //   existing        N persons of the pack file, all in an N-person draft pack; keep 0, replace
@@ -8,12 +8,18 @@
 //   new             N persons, none in a one-person draft pack: every one is created
 // Then the time per person of the first case at 1,000, 10,000 and 50,000 persons. "bare" is
 // the outside program's schema with no index on the child tables; "indexed" adds them.
+//
+// Each case runs several times, in turn with the plain merge (PlainMerge.h) on a copy of the
+// same database: the figures are medians, and the ratio of the two, taken run by run, says what
+// the command costs above the bare statements however fast or loaded the machine is that day.
 
+#include "bench/PlainMerge.h"
 #include "demo/Fixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -21,6 +27,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,12 +80,27 @@ Figures runCommand(const QStringList& arguments, const QString& appData)
     return figures;
 }
 
-Figures merge(Fixtures::Schema schema, const Case& c, int persons)
+struct CaseFigures {
+    Figures command; // medians over the runs
+    double plainSeconds = 0;
+    double ratio = 0;
+    bool sameRows = false; // the command and the plain merge left the same rows
+};
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+CaseFigures merge(Fixtures::Schema schema, const Case& c, int persons, int runs)
 {
     QTemporaryDir dir;
+    const QString seed = dir.filePath(QStringLiteral("seed.db"));
     const QString db = dir.filePath(QStringLiteral("data.db"));
+    const QString plainDb = dir.filePath(QStringLiteral("plain.db"));
     const QString pack = dir.filePath(QStringLiteral("pack.txt"));
-    Fixtures::createLargeDatabase(db, c.allNew ? 1 : persons, schema);
+    Fixtures::createLargeDatabase(seed, c.allNew ? 1 : persons, schema);
     Fixtures::writeLargePack(pack, persons, c.allNew ? 1000000 : 1);
     QStringList arguments{QStringLiteral("--db"), db, QStringLiteral("--pack"), pack,
                           QStringLiteral("--keep-months"), QString::number(c.keep),
@@ -85,7 +108,30 @@ Figures merge(Fixtures::Schema schema, const Case& c, int persons)
                           c.add ? QStringLiteral("add") : QStringLiteral("replace")};
     if (c.keep == 0)
         arguments << QStringLiteral("--yes");
-    return runCommand(arguments, dir.path());
+
+    QList<double> seconds, plain, ratios, peaks;
+    CaseFigures figures;
+    figures.command.status = 0;
+    for (int run = 0; run < runs; ++run) {
+        QFile::remove(db);
+        QFile::remove(plainDb);
+        QFile::copy(seed, db);
+        QFile::copy(seed, plainDb);
+        const Figures f = runCommand(arguments, dir.path());
+        const double p = PlainMerge::run(plainDb, pack, c.keep, c.add);
+        seconds << f.seconds;
+        peaks << double(f.peakKb);
+        plain << p;
+        ratios << f.seconds / p;
+        if (f.status != 0)
+            figures.command.status = f.status;
+    }
+    figures.sameRows = Fixtures::allRows(db) == Fixtures::allRows(plainDb);
+    figures.command.seconds = median(seconds);
+    figures.command.peakKb = long(median(peaks));
+    figures.plainSeconds = median(plain);
+    figures.ratio = median(ratios);
+    return figures;
 }
 
 QString schemaName(Fixtures::Schema schema)
@@ -101,6 +147,7 @@ int main(int argc, char** argv)
     QStringList args = app.arguments();
     QList<Fixtures::Schema> schemas{Fixtures::Schema::Bare, Fixtures::Schema::Indexed};
     int persons = 20000;
+    int runs = 3;
     bool scaling = true;
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == u"--schema" && i + 1 < args.size()) {
@@ -111,11 +158,13 @@ int main(int argc, char** argv)
                 schemas = {Fixtures::Schema::Indexed};
         } else if (args[i] == u"--persons" && i + 1 < args.size()) {
             persons = args[++i].toInt();
+        } else if (args[i] == u"--runs" && i + 1 < args.size()) {
+            runs = std::max(1, args[++i].toInt());
         } else if (args[i] == u"--no-scaling") {
             scaling = false;
         } else {
             QTextStream(stderr) << "usage: bench_merge [--schema bare|indexed|both] [--persons N]"
-                                   " [--no-scaling]\n";
+                                   " [--runs N] [--no-scaling]\n";
             return 64;
         }
     }
@@ -124,18 +173,24 @@ int main(int argc, char** argv)
     const QList<Case> cases{{QStringLiteral("existing, keep 0, replace"), 0, false, false},
                             {QStringLiteral("existing, keep 3, add"), 3, true, false},
                             {QStringLiteral("new persons"), 0, false, true}};
-    out << "whole command (pu3merge-cli), " << persons << " persons in the pack file\n";
+    out << "whole command (pu3merge-cli), " << persons << " persons in the pack file, median of "
+        << runs << " runs; plain: the same statements alone\n";
     out << qSetFieldWidth(10) << Qt::left << "schema" << qSetFieldWidth(28) << "case"
         << qSetFieldWidth(10) << "seconds" << qSetFieldWidth(12) << "persons/s"
-        << qSetFieldWidth(10) << "peak MB" << qSetFieldWidth(0) << "status\n";
+        << qSetFieldWidth(10) << "peak MB" << qSetFieldWidth(10) << "plain s"
+        << qSetFieldWidth(10) << "x plain" << qSetFieldWidth(10) << "same rows"
+        << qSetFieldWidth(0) << "status\n";
     for (const Fixtures::Schema schema : schemas) {
         for (const Case& c : cases) {
-            const Figures f = merge(schema, c, persons);
+            const CaseFigures all = merge(schema, c, persons, runs);
+            const Figures& f = all.command;
             out << qSetFieldWidth(10) << schemaName(schema) << qSetFieldWidth(28) << c.name
                 << qSetFieldWidth(10) << QString::number(f.seconds, 'f', 2) << qSetFieldWidth(12)
                 << qRound(persons / f.seconds) << qSetFieldWidth(10)
-                << QString::number(f.peakKb / 1024.0, 'f', 0) << qSetFieldWidth(0) << f.status
-                << "\n";
+                << QString::number(f.peakKb / 1024.0, 'f', 0) << qSetFieldWidth(10)
+                << QString::number(all.plainSeconds, 'f', 2) << qSetFieldWidth(10)
+                << QString::number(all.ratio, 'f', 2) << qSetFieldWidth(10)
+                << (all.sameRows ? "yes" : "NO") << qSetFieldWidth(0) << f.status << "\n";
             out.flush();
         }
     }
@@ -143,7 +198,7 @@ int main(int argc, char** argv)
         out << "\ntime per person, case \"existing, keep 0, replace\"\n";
         for (const Fixtures::Schema schema : schemas) {
             for (const int n : {1000, 10000, 50000}) {
-                const Figures f = merge(schema, cases[0], n);
+                const Figures f = merge(schema, cases[0], n, runs).command;
                 out << qSetFieldWidth(10) << schemaName(schema) << qSetFieldWidth(8) << n
                     << qSetFieldWidth(0) << QString::number(f.seconds / n * 1e6, 'f', 1)
                     << " µs/person, " << QString::number(f.seconds, 'f', 2) << " s, peak "

@@ -2,6 +2,8 @@
 
 #include "db/Connection.h"
 
+#include <utility>
+
 namespace {
 
 // Each query walks its child table once and finds the rows of the pack's persons through a list
@@ -27,36 +29,45 @@ PackRowIds::PackRowIds(Connection& connection, qlonglong packageId)
     {
         Statement rows(connection, PaymentRows);
         rows.bind(1, packageId);
-        while (rows.step()) {
+        while (rows.step())
             addPayment(rows.integer(1), int(rows.integer(2)), rows.integer(0));
-        }
     }
     Statement rows(connection, ExperienceRows);
     rows.bind(1, packageId);
     while (rows.step())
-        m_experience.insert(rows.integer(1), rows.integer(0));
+        addExperience(rows.integer(1), rows.integer(0));
 }
 
-const PackRowIds::Rows& PackRowIds::payments(qlonglong person, int month) const
+PackRowIds::Person& PackRowIds::person(qlonglong id)
 {
-    static const Rows none;
-    const auto found = m_payments.constFind(monthKey(person, month));
-    return found == m_payments.cend() ? none : *found;
+    if (m_last < 0 || id != m_lastId) {
+        auto place = m_index.constFind(id);
+        if (place == m_index.cend()) {
+            place = m_index.insert(id, qsizetype(m_persons.size()));
+            m_persons.emplace_back();
+        }
+        m_lastId = id;
+        m_last = *place;
+    }
+    return m_persons[size_t(m_last)];
 }
 
-void PackRowIds::addPayment(qlonglong person, int month, qlonglong row)
+const PackRowIds::Rows& PackRowIds::payments(qlonglong id, int month)
 {
-    m_payments[monthKey(person, month)].append(row);
+    return person(id).months[size_t(month - 1)];
 }
 
-QList<qlonglong> PackRowIds::takeExperience(qlonglong person)
+void PackRowIds::addPayment(qlonglong id, int month, qlonglong row)
 {
-    const QList<qlonglong> rows = m_experience.values(person);
-    m_experience.remove(person);
-    return rows;
+    person(id).months[size_t(month - 1)].append(row);
 }
 
-void PackRowIds::addExperience(qlonglong person, qlonglong row)
+QList<qlonglong> PackRowIds::takeExperience(qlonglong id)
 {
-    m_experience.insert(person, row);
+    return std::exchange(person(id).experience, {});
+}
+
+void PackRowIds::addExperience(qlonglong id, qlonglong row)
+{
+    person(id).experience.append(row);
 }

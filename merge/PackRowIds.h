@@ -4,6 +4,9 @@
 #include <QList>
 #include <QVarLengthArray>
 
+#include <array>
+#include <vector>
+
 class Connection;
 
 // The month rows and experience periods of the current draft pack's persons: their row ids by
@@ -21,7 +24,7 @@ public:
     // both values bound as integers, as the engine compares them. Months run from 1 to 12.
     // Mostly one row; more where the outside program keeps several.
     using Rows = QVarLengthArray<qlonglong, 1>;
-    const Rows& payments(qlonglong person, int month) const;
+    const Rows& payments(qlonglong person, int month);
     void addPayment(qlonglong person, int month, qlonglong row);
 
     // The rows of third_pu_experience that "third_pu_id = person" selects; taken, they are gone
@@ -30,8 +33,17 @@ public:
     void addExperience(qlonglong person, qlonglong row);
 
 private:
-    static qlonglong monthKey(qlonglong person, int month) { return person * 16 + month; }
+    // Everything of one person in one place, so that the lines of a record, which come one
+    // after another, look the person up once.
+    struct Person
+    {
+        std::array<Rows, 12> months;
+        QList<qlonglong> experience;
+    };
+    Person& person(qlonglong id);
 
-    QHash<qlonglong, Rows> m_payments;             // monthKey -> rows
-    QMultiHash<qlonglong, qlonglong> m_experience; // person -> row
+    std::vector<Person> m_persons;
+    QHash<qlonglong, qsizetype> m_index; // person id -> place in m_persons
+    qlonglong m_lastId = 0;
+    qsizetype m_last = -1;
 };
