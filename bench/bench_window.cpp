@@ -1,7 +1,8 @@
 // Times the same merge in the window (offscreen, driven through its handlers) and in the
-// command, on a generated draft pack: bench_window [PERSONS]
+// command, on a generated draft pack: bench_window [PERSONS [RUNS]]
 // The case: PERSONS persons of the pack file, all in the draft pack, three months kept,
-// periods added; the schema with the child indexes, then without.
+// periods added; the schema with the child indexes, then without. The two run in turn RUNS
+// times (3 unless given); the figures are medians, the ratio taken run by run.
 
 #include "demo/Fixtures.h"
 #include "gui/Unit1.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/resource.h>
 
@@ -72,6 +74,12 @@ Figures mergeByCommand(const QString& db, const QString& pack, const QString& ap
     return {wall, seconds(after) - seconds(before)};
 }
 
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -80,24 +88,34 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppTitle);
     const int persons = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     QTextStream out(stdout);
     out << "the same merge of " << persons << " persons (keep 3, add): window offscreen against"
-        << " the command\n";
+        << " the command, median of " << runs << " runs\n";
     for (const Fixtures::Schema schema : {Fixtures::Schema::Indexed, Fixtures::Schema::Bare}) {
         QTemporaryDir dir;
         qputenv("APPDATA", dir.path().toLocal8Bit());
         const QString pack = dir.filePath(QStringLiteral("pack.txt"));
         Fixtures::writeLargePack(pack, persons);
         const QString db = dir.filePath(QStringLiteral("data.db"));
-        Fixtures::createLargeDatabase(db, persons, schema);
-        const Figures window = mergeInWindow(db, pack);
-        Fixtures::createLargeDatabase(db, persons, schema);
-        const Figures command = mergeByCommand(db, pack, dir.path());
+        QList<double> windowWall, windowCpu, commandWall, commandCpu, ratios;
+        for (int run = 0; run < runs; ++run) {
+            Fixtures::createLargeDatabase(db, persons, schema);
+            const Figures window = mergeInWindow(db, pack);
+            Fixtures::createLargeDatabase(db, persons, schema);
+            const Figures command = mergeByCommand(db, pack, dir.path());
+            windowWall << window.wall;
+            windowCpu << window.cpu;
+            commandWall << command.wall;
+            commandCpu << command.cpu;
+            ratios << window.wall / command.wall;
+        }
         out << (schema == Fixtures::Schema::Bare ? "bare   " : "indexed") << "  window "
-            << QString::number(window.wall, 'f', 2) << " s (cpu " << QString::number(window.cpu, 'f', 2)
-            << " s), command " << QString::number(command.wall, 'f', 2) << " s (cpu "
-            << QString::number(command.cpu, 'f', 2) << " s), window/command "
-            << QString::number(window.wall / command.wall, 'f', 2) << "\n";
+            << QString::number(median(windowWall), 'f', 2) << " s (cpu "
+            << QString::number(median(windowCpu), 'f', 2) << " s), command "
+            << QString::number(median(commandWall), 'f', 2) << " s (cpu "
+            << QString::number(median(commandCpu), 'f', 2) << " s), window/command "
+            << QString::number(median(ratios), 'f', 2) << "\n";
         out.flush();
     }
     return 0;
