@@ -24,6 +24,7 @@
 #include <QTextStream>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,9 +46,29 @@ struct Figures {
     int status = -1;
 };
 
+// This process's resident size in kB.
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// The largest resident size at which a command was started: the kernel counts a child's peak
+// from its size at the fork, which is this process's own, so no peak reads below it.
+long peakFloorKb = 0;
+
 // Runs the command with its output thrown away and measures it as a whole process.
 Figures runCommand(const QStringList& arguments, const QString& appData)
 {
+    // The seeding leaves freed memory in the heap; given back, it does not count as the child's.
+    malloc_trim(0);
+    peakFloorKb = std::max(peakFloorKb, residentKb());
     QList<QByteArray> bytes;
     bytes << QByteArray(PU3MERGE_CLI);
     for (const QString& a : arguments)
@@ -207,5 +228,7 @@ int main(int argc, char** argv)
             }
         }
     }
+    out << "\npeak MB reads no lower than this program's own size when it starts a command: "
+        << QString::number(peakFloorKb / 1024.0, 'f', 0) << " MB\n";
     return 0;
 }
