@@ -29,8 +29,12 @@ PackRowIds::PackRowIds(Connection& connection, qlonglong packageId)
     {
         Statement rows(connection, PaymentRows);
         rows.bind(1, packageId);
-        while (rows.step())
-            addPayment(rows.integer(1), int(rows.integer(2)), rows.integer(0));
+        while (rows.step()) {
+            // The filter gives months 1 to 12 only; a row no month line can reach is left out.
+            const qlonglong month = rows.integer(2);
+            if (month >= 1 && month <= 12)
+                addPayment(rows.integer(1), int(month), rows.integer(0));
+        }
     }
     Statement rows(connection, ExperienceRows);
     rows.bind(1, packageId);
