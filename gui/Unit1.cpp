@@ -117,6 +117,8 @@ private:
             m_progress = std::make_unique<QProgressDialog>(
                 QStringLiteral("Объединение данных..."), QString(), 0, Steps, &m_window);
             m_progress->setWindowTitle(AppTitle);
+            // Wide enough for its title to be read whole; the label alone would make it narrow.
+            m_progress->setMinimumWidth(360);
             m_progress->setCancelButton(nullptr);
             m_progress->setWindowModality(Qt::ApplicationModal);
             m_progress->setAutoClose(false);
