@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -419,24 +420,63 @@ void TForm1::flushLogPane()
 QStringList TForm1::logPaneLines()
 {
     // The lines as the pane shows them: an entry wider than the pane gives one line for each
-    // of its display lines.
+    // of its display lines. Laying every entry out would take seconds after a large merge, so
+    // an entry that is surely narrower than the pane is taken whole, and the breaks of the rest
+    // are found once for each text (the pane has one font and one width, and entries repeat).
     flushLogPane();
     QStringList lines;
     if (m_logPaneLines == 0)
         return lines;
     QTextDocument* document = Memo1->document();
     QAbstractTextDocumentLayout* layout = document->documentLayout();
+    // The width a line may take: the pane's layout gives it to every line it makes.
+    qreal width = 0;
+    layout->blockBoundingRect(document->begin());
+    if (const QTextLayout* first = document->begin().layout(); first && first->lineCount() > 0)
+        width = first->lineAt(0).width();
+    // The sum of the characters' own widths: shaping may bring them closer, not apart by a
+    // tenth of the pane, so below that an entry cannot wrap.
+    const qreal surelyFits = width * 0.9;
+    const QFontMetricsF metrics(document->defaultFont());
+    QHash<char16_t, qreal> advances;
+    const auto fitsSurely = [&](const QString& text) {
+        if (width <= 0)
+            return false;
+        qreal sum = 0;
+        for (const QChar c : text) {
+            if (c.isSurrogate() || c.category() == QChar::Other_Control)
+                return false;
+            auto advance = advances.constFind(c.unicode());
+            if (advance == advances.cend())
+                advance = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
+            sum += *advance;
+            if (sum > surelyFits)
+                return false;
+        }
+        return true;
+    };
+    QHash<QString, QList<std::pair<int, int>>> breaks; // text -> start and length of each line
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        layout->blockBoundingRect(block); // lays the block out at the pane's width
-        const QTextLayout* text = block.layout();
-        if (!text || text->lineCount() == 0) {
-            lines.append(block.text());
+        const QString text = block.text();
+        if (fitsSurely(text)) {
+            lines.append(text);
             continue;
         }
-        for (int i = 0; i < text->lineCount(); ++i) {
-            const QTextLine line = text->lineAt(i);
-            lines.append(block.text().mid(line.textStart(), line.textLength()));
+        auto found = breaks.constFind(text);
+        if (found == breaks.cend()) {
+            layout->blockBoundingRect(block); // lays the block out at the pane's width
+            const QTextLayout* textLayout = block.layout();
+            QList<std::pair<int, int>> parts;
+            for (int i = 0; textLayout && i < textLayout->lineCount(); ++i) {
+                const QTextLine line = textLayout->lineAt(i);
+                parts.append({line.textStart(), line.textLength()});
+            }
+            if (parts.isEmpty())
+                parts.append({0, int(text.size())});
+            found = breaks.insert(text, parts);
         }
+        for (const auto& [start, length] : *found)
+            lines.append(text.mid(start, length));
     }
     return lines;
 }

@@ -8,6 +8,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/WhenModal.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -26,6 +27,8 @@
 #include <QSlider>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -56,6 +59,7 @@ private slots:
     void helpAndWebPage();
     void exitProgram_data();
     void exitProgram();
+    void logLinesAsThePaneShowsThem();
 
     void messageDialogs_data();
     void messageDialogs();
@@ -531,6 +535,43 @@ void TestWindow::exitProgram_data()
     QTest::newRow("box unchecked: the file is left alone") << false << true << false << QString();
     QTest::newRow("folder missing: failure shown, window closed")
         << true << false << false << QStringLiteral("Cannot create file");
+}
+
+// The log file takes the pane's display lines; entries of every width, narrow and wide letters,
+// tabs and repeats, must break exactly where the pane's own layout breaks them.
+void TestWindow::logLinesAsThePaneShowsThem()
+{
+    TForm1& f = *m_form;
+    QStringList entries;
+    const QStringList letters = {QStringLiteral("i"), QStringLiteral("Ш"), QStringLiteral("W"),
+                                 QStringLiteral("a b "), QStringLiteral("Сотрудник: 0000001A001PB1 "),
+                                 QStringLiteral("x\ty")};
+    for (const QString& letter : letters) {
+        for (const int length : {0, 1, 10, 30, 45, 50, 55, 60, 65, 70, 80, 100, 150, 400}) {
+            QString entry;
+            while (entry.size() < length)
+                entry += letter;
+            entries << entry.left(length) << entry.left(length); // each twice: a repeat
+        }
+    }
+    for (const QString& entry : std::as_const(entries))
+        f.session().workLog.addLine(entry);
+
+    const QStringList shown = f.session().logDisplayLines();
+
+    // Every block laid out by the pane's layout, as it paints them.
+    QStringList expected;
+    QTextDocument* document = f.Memo1->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        document->documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        QVERIFY(layout && layout->lineCount() > 0);
+        for (int i = 0; i < layout->lineCount(); ++i)
+            expected << block.text().mid(layout->lineAt(i).textStart(),
+                                         layout->lineAt(i).textLength());
+    }
+    QVERIFY(expected.size() > entries.size()); // some entries did wrap
+    QCOMPARE(shown, expected);
 }
 
 void TestWindow::exitProgram()
