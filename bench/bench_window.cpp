@@ -9,6 +9,7 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSlider>
@@ -32,6 +33,7 @@ double cpuSeconds()
 struct Figures {
     double wall;
     double cpu;
+    double exit = 0; // the window only: "Выход" after the merge, the log saved
 };
 
 Figures mergeInWindow(const QString& db, const QString& pack)
@@ -50,7 +52,11 @@ Figures mergeInWindow(const QString& db, const QString& pack)
     timer.start();
     const double cpu = cpuSeconds();
     form.Button3->click();
-    return {timer.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
+    Figures figures{timer.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
+    timer.restart();
+    form.Button5->click();
+    figures.exit = timer.nsecsElapsed() / 1e9;
+    return figures;
 }
 
 Figures mergeByCommand(const QString& db, const QString& pack, const QString& appData)
@@ -95,10 +101,11 @@ int main(int argc, char** argv)
     for (const Fixtures::Schema schema : {Fixtures::Schema::Indexed, Fixtures::Schema::Bare}) {
         QTemporaryDir dir;
         qputenv("APPDATA", dir.path().toLocal8Bit());
+        QDir(dir.path()).mkdir(QStringLiteral("Quorvine")); // where the log is kept
         const QString pack = dir.filePath(QStringLiteral("pack.txt"));
         Fixtures::writeLargePack(pack, persons);
         const QString db = dir.filePath(QStringLiteral("data.db"));
-        QList<double> windowWall, windowCpu, commandWall, commandCpu, ratios;
+        QList<double> windowWall, windowCpu, windowExit, commandWall, commandCpu, ratios;
         for (int run = 0; run < runs; ++run) {
             Fixtures::createLargeDatabase(db, persons, schema);
             const Figures window = mergeInWindow(db, pack);
@@ -106,6 +113,7 @@ int main(int argc, char** argv)
             const Figures command = mergeByCommand(db, pack, dir.path());
             windowWall << window.wall;
             windowCpu << window.cpu;
+            windowExit << window.exit;
             commandWall << command.wall;
             commandCpu << command.cpu;
             ratios << window.wall / command.wall;
@@ -115,7 +123,8 @@ int main(int argc, char** argv)
             << QString::number(median(windowCpu), 'f', 2) << " s), command "
             << QString::number(median(commandWall), 'f', 2) << " s (cpu "
             << QString::number(median(commandCpu), 'f', 2) << " s), window/command "
-            << QString::number(median(ratios), 'f', 2) << "\n";
+            << QString::number(median(ratios), 'f', 2) << "; the window's exit, log saved, "
+            << QString::number(median(windowExit), 'f', 2) << " s\n";
         out.flush();
     }
     return 0;
