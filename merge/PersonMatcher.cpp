@@ -134,31 +134,19 @@ qlonglong PersonMatcher::CreatePerson(const PersonFields& fields)
 {
     Connection& connection = m_db.FDConnection1;
     const qlonglong packageId = m_db.PackageList.value(QStringLiteral("id")).toLongLong();
-    {
-        Statement insert(connection, QStringLiteral("insert into third_pu (package_id,"
-                                                    " insurance_number, last_name, first_name,"
-                                                    " middle_name, category_code)"
-                                                    " values (?, ?, ?, ?, ?, ?)"));
-        insert.bind(1, packageId);
-        int index = 2;
-        for (const QString* text : {&fields.insuranceNumber, &fields.lastName, &fields.firstName,
-                                    &fields.middleName, &fields.categoryCode})
-            insert.bind(index++, QStringView(*text));
-        insert.run();
-    }
+    connection.execute(QStringLiteral("insert into third_pu (package_id, insurance_number,"
+                                      " last_name, first_name, middle_name, category_code)"
+                                      " values (?, ?, ?, ?, ?, ?)"),
+                       {packageId, fields.insuranceNumber, fields.lastName, fields.firstName,
+                        fields.middleName, fields.categoryCode});
     // The engine names the row it has just added; the largest id of the table need not be it.
     const QVariant newId = connection.scalar(QStringLiteral("select id from third_pu where rowid = ?"),
                                              {connection.lastInsertRowId()});
     if (newId.isNull())
         throw Failure(QStringLiteral("Не удалось прочитать id нового сотрудника"));
     const qlonglong id = newId.toLongLong();
-    {
-        Statement update(connection,
-                         QStringLiteral("update third_pu set third_pu_original_id = ? where id = ?"));
-        update.bind(1, id);
-        update.bind(2, id);
-        update.run();
-    }
+    connection.execute(QStringLiteral("update third_pu set third_pu_original_id = ? where id = ?"),
+                       {id, id});
     for (int month = 1; month <= 12; ++month) {
         Statement insert(connection, QStringLiteral("insert into third_pu_payments (month,"
                                                     " third_pu_id, third_pu_original_id)"
