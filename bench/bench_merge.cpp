@@ -13,6 +13,7 @@
 // same database: the figures are medians, and the ratio of the two, taken run by run, says what
 // the command costs above the bare statements however fast or loaded the machine is that day.
 
+#include "bench/Median.h"
 #include "bench/PlainMerge.h"
 #include "demo/Fixtures.h"
 
@@ -107,12 +108,6 @@ struct CaseFigures {
     double ratio = 0;
     bool sameRows = false; // the command and the plain merge left the same rows
 };
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
-}
 
 CaseFigures merge(Fixtures::Schema schema, const Case& c, int persons, int runs)
 {

@@ -4,6 +4,7 @@
 // periods added; the schema with the child indexes, then without. The two run in turn RUNS
 // times (3 unless given); the figures are medians, the ratio taken run by run.
 
+#include "bench/Median.h"
 #include "demo/Fixtures.h"
 #include "gui/Unit1.h"
 #include "support/ScriptedDialogs.h"
@@ -78,12 +79,6 @@ Figures mergeByCommand(const QString& db, const QString& pack, const QString& ap
             + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     };
     return {wall, seconds(after) - seconds(before)};
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
