@@ -6,8 +6,9 @@
 
 #include "bench/Median.h"
 #include "demo/Fixtures.h"
-#include "gui/Unit1.h"
+#include "gui/MainWindow.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowControls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,22 +41,23 @@ struct Figures {
 Figures mergeInWindow(const QString& db, const QString& pack)
 {
     ScriptedDialogs dialogs;
-    TForm1 form(&dialogs);
+    MainWindow form(&dialogs);
     form.show();
+    const WindowControls ui(form);
     dialogs.expectDatabaseFile(db);
-    form.Button1->click();
+    ui.chooseDatabaseButton->click();
     dialogs.expectPackFile(pack);
-    form.Button2->click();
-    form.TrackBar1->setValue(3);
-    form.session().ExperienceMode = ExperienceMode::Add;
+    ui.choosePackButton->click();
+    ui.keepMonthsSlider->setValue(3);
+    form.session().experienceMode = ExperienceMode::Add;
     dialogs.expectInformation(); // the closing summary
     QElapsedTimer timer;
     timer.start();
     const double cpu = cpuSeconds();
-    form.Button3->click();
+    ui.mergeButton->click();
     Figures figures{timer.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
     timer.restart();
-    form.Button5->click();
+    ui.exitButton->click();
     figures.exit = timer.nsecsElapsed() / 1e9;
     return figures;
 }

@@ -37,12 +37,12 @@ void TerminalDialogs::tell(const QString& text)
     printError(text);
 }
 
-void TerminalDialogs::ShowInformation(const QString& text)
+void TerminalDialogs::showInformation(const QString& text)
 {
     tell(text);
 }
 
-void TerminalDialogs::ShowNotice(const QString& text)
+void TerminalDialogs::showNotice(const QString& text)
 {
     tell(text);
 }
@@ -70,7 +70,7 @@ Answer TerminalDialogs::ask(const QString& text, Reply reply, const QString& noH
     return yes ? Answer::Yes : Answer::No;
 }
 
-Answer TerminalDialogs::AskWarning(const QString& text)
+Answer TerminalDialogs::askWarning(const QString& text)
 {
     const Answer answer =
         ask(text, monthsWarning, QStringLiteral(" (ответ «да» дает параметр --yes)"));
@@ -80,12 +80,12 @@ Answer TerminalDialogs::AskWarning(const QString& text)
     return answer;
 }
 
-Answer TerminalDialogs::AskConfirmation(const QString& text)
+Answer TerminalDialogs::askConfirmation(const QString& text)
 {
     return ask(text, nameConfirmation, QString());
 }
 
-bool TerminalDialogs::ChooseDatabaseFile(const QString& initialFolder, const QString& fileName,
+bool TerminalDialogs::chooseDatabaseFile(const QString& initialFolder, const QString& fileName,
                                          QString& chosen)
 {
     // Without --db the file configured for the outside program is taken, as the dialog
@@ -99,12 +99,12 @@ bool TerminalDialogs::ChooseDatabaseFile(const QString& initialFolder, const QSt
     return true;
 }
 
-bool TerminalDialogs::ChoosePackFile(const QString&, QString& chosen)
+bool TerminalDialogs::choosePackFile(const QString&, QString& chosen)
 {
     chosen = packPath;
     return true;
 }
 
-void TerminalDialogs::OpenWithShell(const QString&)
+void TerminalDialogs::openWithShell(const QString&)
 {
 }

@@ -52,8 +52,8 @@ QString fullPath(const QString& path)
 // as it does in the window.
 void chooseRows(MergeSession& session, const CommandOptions& options)
 {
-    DbList& organizations = session.database.OrganizationList;
-    DbList& packages = session.database.PackageList;
+    DbList& organizations = session.database.organizations;
+    DbList& packages = session.database.packages;
     if (options.organization
         && !organizations.locate({QStringLiteral("id")}, {*options.organization}))
         throw UsageFailure{
@@ -69,30 +69,30 @@ void chooseRows(MergeSession& session, const CommandOptions& options)
 
 Status merge(MergeSession& session, const CommandOptions& options)
 {
-    if (session.OpenSourceDatabase() != Outcome::Done)
+    if (session.openDatabase() != Outcome::Done)
         return Status::Stopped;
     chooseRows(session, options);
 
-    if (session.OpenPackFile() != Outcome::Done)
+    if (session.openPackFile() != Outcome::Done)
         return Status::Stopped;
 
-    session.MonthsToKeep = options.keepMonths;
-    session.ShowMonthsToKeep();
-    session.ExperienceMode = options.experienceMode;
-    return session.MergePack() == Outcome::Done ? Status::Done : Status::Stopped;
+    session.monthsToKeep = options.keepMonths;
+    session.showMonthsToKeep();
+    session.experienceMode = options.experienceMode;
+    return session.mergePack() == Outcome::Done ? Status::Done : Status::Stopped;
 }
 
 // What the session chose and counted, for the result.
 void takeSession(CommandResult& result, const MergeSession& session)
 {
-    if (!session.DbPath.isEmpty())
-        result.database = session.DbPath;
-    result.backup = session.BackupPath;
+    if (!session.databasePath.isEmpty())
+        result.database = session.databasePath;
+    result.backup = session.backupPath;
     const Database& db = session.database;
-    if (db.OrganizationList.rowCount() > 0)
-        result.organizationId = db.OrganizationList.value(QStringLiteral("id")).toLongLong();
-    if (db.PackageList.rowCount() > 0)
-        result.packageId = db.PackageList.value(QStringLiteral("id")).toLongLong();
+    if (db.organizations.rowCount() > 0)
+        result.organizationId = db.organizations.value(QStringLiteral("id")).toLongLong();
+    if (db.packages.rowCount() > 0)
+        result.packageId = db.packages.value(QStringLiteral("id")).toLongLong();
     result.counts = session.counts();
 }
 
@@ -169,7 +169,7 @@ int main(int argc, char** argv)
     dialogs.packPath = result.pack;
 
     MergeSession session(dialogs);
-    session.DryRun = options.dryRun;
+    session.dryRun = options.dryRun;
 
     // With --json standard output holds the result alone, and the work log goes to stderr.
     std::FILE* const logStream = options.json ? stderr : stdout;

@@ -13,21 +13,21 @@ public:
     virtual ~Dialogs() = default;
 
     // Information box, caption "Information", button "OK".
-    virtual void ShowInformation(const QString& text) = 0;
+    virtual void showInformation(const QString& text) = 0;
     // Warning question, caption "Warning", "&Yes" (default) and "&No".
-    virtual Answer AskWarning(const QString& text) = 0;
+    virtual Answer askWarning(const QString& text) = 0;
     // Confirmation question, caption "Confirm", "&Yes" (default) and "&No".
-    virtual Answer AskConfirmation(const QString& text) = 0;
+    virtual Answer askConfirmation(const QString& text) = 0;
     // Plain notice captioned with the application title.
-    virtual void ShowNotice(const QString& text) = 0;
+    virtual void showNotice(const QString& text) = 0;
 
     // The database file dialog: starts in initialFolder with fileName proposed. Returns false
     // when cancelled; otherwise chosen holds the full path (it need not exist).
-    virtual bool ChooseDatabaseFile(const QString& initialFolder, const QString& fileName,
+    virtual bool chooseDatabaseFile(const QString& initialFolder, const QString& fileName,
                                     QString& chosen) = 0;
     // The pack file dialog, proposing the path chosen last (empty the first time).
-    virtual bool ChoosePackFile(const QString& proposed, QString& chosen) = 0;
+    virtual bool choosePackFile(const QString& proposed, QString& chosen) = 0;
 
     // Opens a document or web address with its associated program; the result is not examined.
-    virtual void OpenWithShell(const QString& target) = 0;
+    virtual void openWithShell(const QString& target) = 0;
 };

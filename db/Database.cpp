@@ -1,30 +1,30 @@
 #include "db/Database.h"
 
 Database::Database()
-    : OrganizationList(FDConnection1, QStringLiteral("select * from organization"))
-    , PackageList(FDConnection1,
+    : organizations(connection, QStringLiteral("select * from organization"))
+    , packages(connection,
                   QStringLiteral("select id, type, year, quarter, alias from package"
                                  " where package_type = 'THIRD_PU' and status = 'DRAFT'"
                                  " and organization_id = ?"))
-    , PersonList(FDConnection1, QStringLiteral("select * from third_pu where package_id = ?"))
+    , persons(connection, QStringLiteral("select * from third_pu where package_id = ?"))
 {
-    OrganizationList.afterScroll = [this] { LoadPackages(); };
-    PackageList.afterScroll = [this] { LoadPersons(); };
+    organizations.afterScroll = [this] { loadPackages(); };
+    packages.afterScroll = [this] { loadPersons(); };
 }
 
-void Database::LoadPackages()
+void Database::loadPackages()
 {
-    PackageList.close();
+    packages.close();
     // The persons belong to the pack that is current now: never leave another pack's persons
     // in the list, since the merge writes into them.
-    PersonList.close();
-    PackageList.setParams({OrganizationList.value(QStringLiteral("id"))});
-    PackageList.open();
+    persons.close();
+    packages.setParams({organizations.value(QStringLiteral("id"))});
+    packages.open();
 }
 
-void Database::LoadPersons()
+void Database::loadPersons()
 {
-    PersonList.close();
-    PersonList.setParams({PackageList.value(QStringLiteral("id"))});
-    PersonList.open();
+    persons.close();
+    persons.setParams({packages.value(QStringLiteral("id"))});
+    persons.open();
 }

@@ -12,11 +12,11 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    Connection FDConnection1;
-    DbList OrganizationList; // FDQuery1
-    DbList PackageList;      // FDQuery2
-    DbList PersonList;       // FDQuery3
+    Connection connection;
+    DbList organizations;
+    DbList packages;
+    DbList persons;
 
-    void LoadPackages();
-    void LoadPersons();
+    void loadPackages();
+    void loadPersons();
 };

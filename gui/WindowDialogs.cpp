@@ -100,27 +100,27 @@ WindowDialogs::WindowDialogs(QWidget* window)
 {
 }
 
-void WindowDialogs::ShowInformation(const QString& text)
+void WindowDialogs::showInformation(const QString& text)
 {
     showMessage(m_window, QMessageBox::Information, QStringLiteral("Information"), text);
 }
 
-Answer WindowDialogs::AskWarning(const QString& text)
+Answer WindowDialogs::askWarning(const QString& text)
 {
     return askQuestion(m_window, QMessageBox::Warning, QStringLiteral("Warning"), text);
 }
 
-Answer WindowDialogs::AskConfirmation(const QString& text)
+Answer WindowDialogs::askConfirmation(const QString& text)
 {
     return askQuestion(m_window, QMessageBox::Question, QStringLiteral("Confirm"), text);
 }
 
-void WindowDialogs::ShowNotice(const QString& text)
+void WindowDialogs::showNotice(const QString& text)
 {
     showMessage(m_window, QMessageBox::NoIcon, applicationTitle(), text);
 }
 
-bool WindowDialogs::ChooseDatabaseFile(const QString& initialFolder, const QString& fileName,
+bool WindowDialogs::chooseDatabaseFile(const QString& initialFolder, const QString& fileName,
                                        QString& chosen)
 {
     if (takePreset(nextDatabaseFile, chosen))
@@ -131,7 +131,7 @@ bool WindowDialogs::ChooseDatabaseFile(const QString& initialFolder, const QStri
                       QStringLiteral("db"), initialFolder, fileName, chosen);
 }
 
-bool WindowDialogs::ChoosePackFile(const QString& proposed, QString& chosen)
+bool WindowDialogs::choosePackFile(const QString& proposed, QString& chosen)
 {
     if (takePreset(nextPackFile, chosen))
         return true;
@@ -141,7 +141,7 @@ bool WindowDialogs::ChoosePackFile(const QString& proposed, QString& chosen)
                       proposed.isEmpty() ? QString() : last.fileName(), chosen);
 }
 
-void WindowDialogs::OpenWithShell(const QString& target)
+void WindowDialogs::openWithShell(const QString& target)
 {
     const QUrl url = target.contains(QStringLiteral("://")) ? QUrl(target)
                                                             : QUrl::fromLocalFile(target);

@@ -17,14 +17,14 @@ public:
     QString nextDatabaseFile;
     QString nextPackFile;
 
-    void ShowInformation(const QString& text) override;
-    Answer AskWarning(const QString& text) override;
-    Answer AskConfirmation(const QString& text) override;
-    void ShowNotice(const QString& text) override;
-    bool ChooseDatabaseFile(const QString& initialFolder, const QString& fileName,
+    void showInformation(const QString& text) override;
+    Answer askWarning(const QString& text) override;
+    Answer askConfirmation(const QString& text) override;
+    void showNotice(const QString& text) override;
+    bool chooseDatabaseFile(const QString& initialFolder, const QString& fileName,
                             QString& chosen) override;
-    bool ChoosePackFile(const QString& proposed, QString& chosen) override;
-    void OpenWithShell(const QString& target) override;
+    bool choosePackFile(const QString& proposed, QString& chosen) override;
+    void openWithShell(const QString& target) override;
 
 private:
     QWidget* m_window;

@@ -1,5 +1,5 @@
 #include "gui/QtTranslations.h"
-#include "gui/Unit1.h"
+#include "gui/MainWindow.h"
 #include "gui/WindowDialogs.h"
 
 #include <QApplication>
@@ -15,14 +15,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(AppTitle);
     installQtTranslations();
 
-    TForm1 form;
-    Form1 = &form;
+    MainWindow form;
     // An unattended run (the screenshot script) may answer the two file dialogs in advance.
     form.windowDialogs()->nextDatabaseFile = qEnvironmentVariable("PU3MERGE_DATABASE_FILE");
     form.windowDialogs()->nextPackFile = qEnvironmentVariable("PU3MERGE_PACK_FILE");
     form.show();
 
-    const int status = app.exec();
-    Form1 = nullptr;
-    return status;
+    return app.exec();
 }

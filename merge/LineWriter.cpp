@@ -48,7 +48,7 @@ LineWriter::LineWriter(Database& database, PackRowIds& rows, WorkLog& log, int m
     , m_log(log)
     , m_monthsToKeep(monthsToKeep)
     , m_experienceMode(experienceMode)
-    , m_idColumn(database.PersonList.columnIndex(QStringLiteral("id")))
+    , m_idColumn(database.persons.columnIndex(QStringLiteral("id")))
 {
     if (m_idColumn < 0)
         throw Failure(QStringLiteral("Поле 'id' не найдено"));
@@ -56,17 +56,17 @@ LineWriter::LineWriter(Database& database, PackRowIds& rows, WorkLog& log, int m
 
 qlonglong LineWriter::personId() const
 {
-    const DbList& persons = m_db.PersonList;
+    const DbList& persons = m_db.persons;
     return persons.valueAt(persons.currentRow(), m_idColumn).toLongLong();
 }
 
-void LineWriter::ClearExperience()
+void LineWriter::clearExperience()
 {
     if (m_experienceMode != ExperienceMode::Replace)
         return;
     // Exactly the rows that "where third_pu_id = <person>" deletes.
     for (const qlonglong row : m_rows.takeExperience(personId())) {
-        Statement remove(m_db.FDConnection1,
+        Statement remove(m_db.connection,
                          QStringLiteral("delete from third_pu_experience where rowid = ?"));
         remove.bind(1, row);
         remove.run();
@@ -204,7 +204,7 @@ const QString& LineWriter::insertSql(unsigned present)
     return sql;
 }
 
-void LineWriter::ApplyAccrualLine(QStringView line, PersonState state)
+void LineWriter::applyAccrualLine(QStringView line, PersonState state)
 {
     const PackFormat::Fields fields(line);
     const QStringView monthText = fields.view(2);
@@ -253,23 +253,23 @@ void LineWriter::ApplyAccrualLine(QStringView line, PersonState state)
 
     const PackRowIds::Rows& rows = m_rows.payments(id, month);
     for (const qlonglong row : rows) {
-        Statement update(m_db.FDConnection1, updateSql(present));
+        Statement update(m_db.connection, updateSql(present));
         update.bind(bindValues(update, 1), row);
         update.run();
     }
     if (rows.isEmpty()) {
         // rows is not used after this: adding to the map may move it.
-        Statement insert(m_db.FDConnection1, insertSql(present));
+        Statement insert(m_db.connection, insertSql(present));
         insert.bind(1, qlonglong(month));
         bindValues(insert, 2);
         insert.run();
-        m_rows.addPayment(id, month, m_db.FDConnection1.lastInsertRowId());
+        m_rows.addPayment(id, month, m_db.connection.lastInsertRowId());
     }
     if (m_counts)
         ++m_counts->monthLines;
 }
 
-void LineWriter::ApplyExperienceLine(QStringView line)
+void LineWriter::applyExperienceLine(QStringView line)
 {
     m_log.addLine(QStringLiteral("Загружаем сведения о стаже"));
     const PackFormat::Fields fields(line);
@@ -278,7 +278,7 @@ void LineWriter::ApplyExperienceLine(QStringView line)
     if (Text::trimmed(start).size() != 10 || Text::trimmed(end).size() != 10)
         return;
     const qlonglong id = personId();
-    Statement insert(m_db.FDConnection1,
+    Statement insert(m_db.connection,
                      QStringLiteral("insert into third_pu_experience (start_date, end_date,"
                                     " activity_code, third_pu_id, third_pu_original_id)"
                                     " values (?, ?, ?, ?, ?)"));
@@ -288,7 +288,7 @@ void LineWriter::ApplyExperienceLine(QStringView line)
     insert.bind(4, id);
     insert.bind(5, id);
     insert.run();
-    m_rows.addExperience(id, m_db.FDConnection1.lastInsertRowId());
+    m_rows.addExperience(id, m_db.connection.lastInsertRowId());
     if (m_counts)
         ++m_counts->experienceLines;
 }

@@ -14,7 +14,7 @@ class WorkLog;
 struct MergeCounts;
 
 // Writes the month and experience lines of a pack record into the rows of the current person
-// of PersonList: month rows in third_pu_payments, periods in third_pu_experience. Rows are
+// of persons: month rows in third_pu_payments, periods in third_pu_experience. Rows are
 // addressed by the ids that PackRowIds keeps, which it keeps up to date.
 class LineWriter
 {
@@ -25,12 +25,12 @@ public:
     void setCounts(MergeCounts* counts) { m_counts = counts; }
 
     // In replace mode, deletes the current person's experience periods.
-    void ClearExperience();
+    void clearExperience();
     // Updates or inserts the month row of a month line; months 1 to monthsToKeep of a person
     // who was already in the pack stay as they are. A month outside 1 to 12 is a Failure.
-    void ApplyAccrualLine(QStringView line, PersonState state);
+    void applyAccrualLine(QStringView line, PersonState state);
     // Adds the period of an experience line whose two dates have ten characters.
-    void ApplyExperienceLine(QStringView line);
+    void applyExperienceLine(QStringView line);
 
     // A whole number as the month field holds it: blanks in front, an optional sign, digits.
     // Anything else is a Failure "'<text>' is not a valid integer value".

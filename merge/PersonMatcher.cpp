@@ -40,12 +40,12 @@ PersonState PersonMatcher::handleRecord(PersonFields fields)
 {
     m_log.addEmptyLine();
     m_log.addLine(QStringLiteral("Сотрудник: ") + fields.joined());
-    if (FindPerson(fields)) {
+    if (findPerson(fields)) {
         m_log.addLine(QStringLiteral("Сотрудник найден"));
         return PersonState::ExistingPerson;
     }
     m_log.addLine(QStringLiteral("Исходные данные не найдены, создаем новую запись о сотруднике"));
-    CreatePerson(fields);
+    createPerson(fields);
     if (m_counts)
         ++m_counts->created;
     m_log.addLine(QStringLiteral("Новый сотрудник добавлен"));
@@ -54,16 +54,16 @@ PersonState PersonMatcher::handleRecord(PersonFields fields)
 
 bool PersonMatcher::searchByNumber(const PersonFields& fields)
 {
-    m_db.PersonList.first();
-    return m_db.PersonList.locate({InsuranceNumber, CategoryCode},
+    m_db.persons.first();
+    return m_db.persons.locate({InsuranceNumber, CategoryCode},
                                   {fields.insuranceNumber, fields.categoryCode});
 }
 
-bool PersonMatcher::FindPerson(PersonFields& fields)
+bool PersonMatcher::findPerson(PersonFields& fields)
 {
     if (Text::trimmed(fields.insuranceNumber).isEmpty()) {
         m_log.addLine(QStringLiteral("Личный номер пуст, ищем по ФИО"));
-        return SearchByName(fields);
+        return searchByName(fields);
     }
     m_log.addLine(QStringLiteral("Поиск сотрудника в исходных данных"));
     bool found = searchByNumber(fields);
@@ -74,14 +74,14 @@ bool PersonMatcher::FindPerson(PersonFields& fields)
                       + QStringLiteral(" не найден, меняем буквы на латинские"));
         // From here on the record's number is the Latin one: in the log, the question and
         // a new person's row.
-        fields.insuranceNumber = LatinizeNumber(fields.insuranceNumber);
+        fields.insuranceNumber = latinizeNumber(fields.insuranceNumber);
         found = searchByNumber(fields);
     }
     if (found) {
         m_log.addLine(QStringLiteral("Личный номер ") + fields.insuranceNumber
                       + QStringLiteral(" с кодом ") + fields.categoryCode
                       + QStringLiteral(" найден, проверяем ФИО"));
-        if (NamesAgree(fields)) {
+        if (namesAgree(fields)) {
             if (m_counts) {
                 ++m_counts->foundByNumber;
                 m_counts->foundAfterLatin += retriedInLatin;
@@ -94,12 +94,12 @@ bool PersonMatcher::FindPerson(PersonFields& fields)
     m_log.addLine(QStringLiteral("Личный номер ") + fields.insuranceNumber
                   + QStringLiteral(" с кодом ") + fields.categoryCode
                   + QStringLiteral(" не найден, ищем по ФИО"));
-    return SearchByName(fields);
+    return searchByName(fields);
 }
 
-bool PersonMatcher::NamesAgree(const PersonFields& fields) const
+bool PersonMatcher::namesAgree(const PersonFields& fields) const
 {
-    const DbList& row = m_db.PersonList;
+    const DbList& row = m_db.persons;
     const QString lastName = row.text(LastName);
     const QString firstName = row.text(FirstName);
     const QString middleName = row.text(MiddleName);
@@ -108,32 +108,32 @@ bool PersonMatcher::NamesAgree(const PersonFields& fields) const
             || Text::trimmed(middleName).isEmpty());
 }
 
-bool PersonMatcher::SearchByName(const PersonFields& fields)
+bool PersonMatcher::searchByName(const PersonFields& fields)
 {
-    m_db.PersonList.first();
+    m_db.persons.first();
     const bool found = Text::trimmed(fields.middleName).isEmpty()
-        ? m_db.PersonList.locate({LastName, FirstName, CategoryCode},
+        ? m_db.persons.locate({LastName, FirstName, CategoryCode},
                                  {fields.lastName, fields.firstName, fields.categoryCode})
-        : m_db.PersonList.locate({LastName, FirstName, MiddleName, CategoryCode},
+        : m_db.persons.locate({LastName, FirstName, MiddleName, CategoryCode},
                                  {fields.lastName, fields.firstName, fields.middleName,
                                   fields.categoryCode});
     if (!found)
         return false;
-    const DbList& row = m_db.PersonList;
+    const DbList& row = m_db.persons;
     const QString question = QStringLiteral("Ищем сотрудника ") + fields.joined() + u'\r'
         + QStringLiteral("Найден сотрудник ") + row.text(InsuranceNumber) + u' '
         + row.text(LastName) + u' ' + row.text(FirstName) + u' ' + row.text(MiddleName) + u' '
         + row.text(CategoryCode) + u'\r' + QStringLiteral("Это правильная запись?");
-    const bool confirmed = m_dialogs.AskConfirmation(question) == Answer::Yes;
+    const bool confirmed = m_dialogs.askConfirmation(question) == Answer::Yes;
     if (confirmed && m_counts)
         ++m_counts->foundByName;
     return confirmed;
 }
 
-qlonglong PersonMatcher::CreatePerson(const PersonFields& fields)
+qlonglong PersonMatcher::createPerson(const PersonFields& fields)
 {
-    Connection& connection = m_db.FDConnection1;
-    const qlonglong packageId = m_db.PackageList.value(QStringLiteral("id")).toLongLong();
+    Connection& connection = m_db.connection;
+    const qlonglong packageId = m_db.packages.value(QStringLiteral("id")).toLongLong();
     connection.execute(QStringLiteral("insert into third_pu (package_id, insurance_number,"
                                       " last_name, first_name, middle_name, category_code)"
                                       " values (?, ?, ?, ?, ?, ?)"),
@@ -160,16 +160,16 @@ qlonglong PersonMatcher::CreatePerson(const PersonFields& fields)
     // The list now holds what reopening it would give: the persons of the pack, the new one
     // last, since the engine returns them in the order of their ids. Only the new row is read,
     // so that a pack of many new persons does not read the whole pack again for each of them.
-    m_db.PersonList.appendRows(
+    m_db.persons.appendRows(
         QStringLiteral("select * from third_pu where package_id = ? and id = ?"), {packageId, id});
     // The month and experience lines that follow go to the current person: it must be this one.
-    if (!m_db.PersonList.locate({QStringLiteral("id")}, {id}))
+    if (!m_db.persons.locate({QStringLiteral("id")}, {id}))
         throw Failure(QStringLiteral("Новый сотрудник с id %1 не найден в списке сотрудников пачки")
                           .arg(id));
     return id;
 }
 
-QString PersonMatcher::LatinizeNumber(const QString& number)
+QString PersonMatcher::latinizeNumber(const QString& number)
 {
     static const struct {
         char16_t cyrillic;

@@ -9,7 +9,7 @@ class WorkLog;
 struct MergeCounts;
 
 // Finds the person of an outgoing record among the persons of the current draft pack, or
-// creates one with twelve empty month rows, and leaves that person current in PersonList.
+// creates one with twelve empty month rows, and leaves that person current in persons.
 class PersonMatcher
 {
 public:
@@ -20,13 +20,13 @@ public:
     // Logs the record, finds or creates the person: ExistingPerson or NewPerson.
     PersonState handleRecord(PersonFields fields);
 
-    bool FindPerson(PersonFields& fields);
-    qlonglong CreatePerson(const PersonFields& fields);
-    bool NamesAgree(const PersonFields& fields) const;
-    bool SearchByName(const PersonFields& fields);
+    bool findPerson(PersonFields& fields);
+    qlonglong createPerson(const PersonFields& fields);
+    bool namesAgree(const PersonFields& fields) const;
+    bool searchByName(const PersonFields& fields);
 
     // Cyrillic look-alikes (capital or small) of А В С Е Н К М О Р Т Х У become Latin capitals.
-    static QString LatinizeNumber(const QString& number);
+    static QString latinizeNumber(const QString& number);
 
 private:
     bool searchByNumber(const PersonFields& fields);

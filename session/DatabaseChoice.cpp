@@ -47,48 +47,48 @@ Backup backUp(const QString& dbPath)
 
 } // namespace
 
-Outcome MergeSession::OpenSourceDatabase()
+Outcome MergeSession::openDatabase()
 {
     // Not protected: a settings file that cannot be read is a failure for the failure box.
     const QString settingsPath = Platform::joinPath(Platform::appDataFolder(), SettingsFileName);
     if (QFileInfo(settingsPath).isFile()) {
         if (const std::optional<QString> configured = readConfiguredPath(settingsPath)) {
-            ConfiguredDbPath = *configured;
-            setEdit1(ConfiguredDbPath);
+            configuredDatabasePath = *configured;
+            setDatabasePathText(configuredDatabasePath);
         }
     }
 
     try {
         QString chosen;
-        if (!dialogs.ChooseDatabaseFile(Platform::folderPart(ConfiguredDbPath),
-                                        Platform::namePart(ConfiguredDbPath), chosen))
+        if (!dialogs.chooseDatabaseFile(Platform::folderPart(configuredDatabasePath),
+                                        Platform::namePart(configuredDatabasePath), chosen))
             return Outcome::Cancelled;
-        DbPath = chosen;
+        databasePath = chosen;
 
         // The backup is the user's only way back after a merge, which writes in place: the
         // log names it, and when the file is there and cannot be copied, the user is told
         // before anything is written. A trial run writes nothing beside the database.
-        BackupPath.clear();
-        const bool wanted = QFileInfo(DbPath).isFile() && !DryRun;
-        const Backup backup = wanted ? backUp(DbPath) : Backup{};
+        backupPath.clear();
+        const bool wanted = QFileInfo(databasePath).isFile() && !dryRun;
+        const Backup backup = wanted ? backUp(databasePath) : Backup{};
         if (backup.written)
-            BackupPath = backup.name;
+            backupPath = backup.name;
 
-        setEdit1(DbPath);
-        workLog.addLine(DatabaseChosen + DbPath);
+        setDatabasePathText(databasePath);
+        workLog.addLine(DatabaseChosen + databasePath);
         if (backup.written) {
             workLog.addLine(BackupWritten + backup.name);
         } else if (wanted) {
-            dialogs.ShowInformation(BackupFailed + backup.name);
+            dialogs.showInformation(BackupFailed + backup.name);
             workLog.addLine(BackupFailed + backup.name);
         }
 
-        database.FDConnection1.setFile(DbPath);
-        database.FDConnection1.connect();
-        database.OrganizationList.open();
+        database.connection.setFile(databasePath);
+        database.connection.connect();
+        database.organizations.open();
     } catch (const std::exception&) {
-        dialogs.ShowInformation(CannotOpen);
-        workLog.addLine(CannotOpen + u' ' + DbPath);
+        dialogs.showInformation(CannotOpen);
+        workLog.addLine(CannotOpen + u' ' + databasePath);
         return Outcome::Stopped;
     }
     return Outcome::Done;

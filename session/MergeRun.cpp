@@ -15,37 +15,37 @@ constexpr int ProgressEvery = 256;
 
 // The checks before the walk: the first one that fails ends the run with its notice, and its
 // log line once the notice is closed. Nothing is written to the database before the walk.
-Outcome MergeSession::MergePack()
+Outcome MergeSession::mergePack()
 {
     m_counts = {};
-    if (DbPath.isEmpty()) {
-        dialogs.ShowNotice(QStringLiteral("Не выбран файл программы ВводДПУ с исходными данными"));
+    if (databasePath.isEmpty()) {
+        dialogs.showNotice(QStringLiteral("Не выбран файл программы ВводДПУ с исходными данными"));
         return Outcome::Stopped;
     }
-    if (PackPath.isEmpty()) {
-        dialogs.ShowNotice(QStringLiteral("Не выбран файл пачки с новыми данными"));
+    if (packPath.isEmpty()) {
+        dialogs.showNotice(QStringLiteral("Не выбран файл пачки с новыми данными"));
         return Outcome::Stopped;
     }
-    if (database.PersonList.rowCount() == 0) {
+    if (database.persons.rowCount() == 0) {
         const QString text = QStringLiteral("Таблица с данными пуста, объединение невозможно");
-        dialogs.ShowNotice(text);
+        dialogs.showNotice(text);
         workLog.addLine(text);
         return Outcome::Stopped;
     }
-    if (MonthsToKeep == 0) {
+    if (monthsToKeep == 0) {
         const QString warning =
             QStringLiteral("Вы не указали месяцы, данные за которые нужно сохранить.")
             + QStringLiteral("\n\r")
             + QStringLiteral("Все имеющиеся данные будут заменены на новые. Продолжить?");
         // Every month of every person is about to be replaced: only an explicit Yes goes on;
         // a dialog closed without an answer stops as No does.
-        if (dialogs.AskWarning(warning) != Answer::Yes)
+        if (dialogs.askWarning(warning) != Answer::Yes)
             return Outcome::Stopped;
     }
-    OrgUnpFond = database.OrganizationList.text(QStringLiteral("unp_fond"));
-    OrgUnpTax = database.OrganizationList.text(QStringLiteral("unp_tax"));
-    if (OrgUnpFond.isEmpty() && OrgUnpTax.isEmpty()) {
-        dialogs.ShowNotice(QStringLiteral("Не удалось прочитать учетный номер плательщика"));
+    unpFond = database.organizations.text(QStringLiteral("unp_fond"));
+    unpTax = database.organizations.text(QStringLiteral("unp_tax"));
+    if (unpFond.isEmpty() && unpTax.isEmpty()) {
+        dialogs.showNotice(QStringLiteral("Не удалось прочитать учетный номер плательщика"));
         workLog.addLine(
             QStringLiteral("В программе ВводДПУ не заполнен учетный номер плательщика"));
         return Outcome::Stopped;
@@ -53,34 +53,34 @@ Outcome MergeSession::MergePack()
 
     packFile.rewind();
     if (!packFile.readLine().startsWith(PackFormat::HeaderStart)) {
-        const QString text = QStringLiteral("Файл ") + PackPath
+        const QString text = QStringLiteral("Файл ") + packPath
             + QStringLiteral(" имеет неправильный формат");
-        dialogs.ShowNotice(text);
+        dialogs.showNotice(text);
         workLog.addLine(text);
         return Outcome::Stopped;
     }
     // An empty or blank payer number names no payer: it never matches, not even an
     // organisation's empty number, so that no other payer's data come in.
     const QString payer = PackFormat::payerNumber(packFile.readLine());
-    if (Text::trimmed(payer).isEmpty() || (payer != OrgUnpFond && payer != OrgUnpTax)) {
+    if (Text::trimmed(payer).isEmpty() || (payer != unpFond && payer != unpTax)) {
         const QString text = QStringLiteral(
             "Учетный номер плательщика в исходной и загружаемой пачке не совпадает");
-        dialogs.ShowNotice(text);
+        dialogs.showNotice(text);
         workLog.addLine(text);
         return Outcome::Stopped;
     }
-    workLog.addLine(QStringLiteral("Начало загрузки данных. Исходные данные за месяцы ") + edit3()
+    workLog.addLine(QStringLiteral("Начало загрузки данных. Исходные данные за месяцы ") + monthsText()
                     + QStringLiteral(" будут сохранены"));
 
     // The whole walk is one transaction: a failure anywhere in it undoes every write of this
     // merge, so the draft pack is never left half old and half new.
-    Transaction transaction(database.FDConnection1);
+    Transaction transaction(database.connection);
     try {
         walkPack();
-        if (DryRun) {
+        if (dryRun) {
             transaction.rollback();
             // The list held the persons the trial created: it shows what the file holds.
-            database.LoadPersons();
+            database.loadPersons();
         } else {
             transaction.commit();
         }
@@ -99,7 +99,7 @@ void MergeSession::reportMerge()
     workLog.addEmptyLine();
     for (const QString& line : m_counts.summaryLines())
         workLog.addLine(line);
-    if (DryRun)
+    if (dryRun)
         workLog.addLine(QStringLiteral("Пробный запуск: изменения не сохранены"));
 }
 
@@ -114,7 +114,7 @@ void MergeSession::undoMerge(Transaction& transaction)
     }
     // The list held the persons created by the merge: it shows again what the file holds.
     try {
-        database.LoadPersons();
+        database.loadPersons();
     } catch (const std::exception&) {
         // The list stays closed; the failure that broke the merge off is the one to show.
     }
@@ -122,10 +122,10 @@ void MergeSession::undoMerge(Transaction& transaction)
 
 void MergeSession::walkPack()
 {
-    PackRowIds rows(database.FDConnection1,
-                    database.PackageList.value(QStringLiteral("id")).toLongLong());
+    PackRowIds rows(database.connection,
+                    database.packages.value(QStringLiteral("id")).toLongLong());
     PersonMatcher matcher(database, rows, workLog, dialogs);
-    LineWriter writer(database, rows, workLog, MonthsToKeep, ExperienceMode);
+    LineWriter writer(database, rows, workLog, monthsToKeep, experienceMode);
     matcher.setCounts(&m_counts);
     writer.setCounts(&m_counts);
     PersonState state = PersonState::NoPerson;
@@ -152,16 +152,16 @@ void MergeSession::walkPack()
             }
             state = matcher.handleRecord(PersonFields::fromRecord(record));
             workLog.addLine(QStringLiteral("Загружаем данные о начислениях и взносах"));
-            writer.ClearExperience();
+            writer.clearExperience();
             break;
         }
         case PackFormat::LineKind::Month:
             if (state != PersonState::NoPerson)
-                writer.ApplyAccrualLine(line, state);
+                writer.applyAccrualLine(line, state);
             break;
         case PackFormat::LineKind::Experience:
             if (state != PersonState::NoPerson)
-                writer.ApplyExperienceLine(line);
+                writer.applyExperienceLine(line);
             break;
         case PackFormat::LineKind::Other:
             break;

@@ -15,58 +15,58 @@ MergeSession::MergeSession(Dialogs& d, QObject* parent)
 
 MergeSession::~MergeSession() = default;
 
-void MergeSession::setEdit1(const QString& text)
+void MergeSession::setDatabasePathText(const QString& text)
 {
-    m_edit1 = text;
+    m_databasePathText = text;
     emit boxesChanged();
 }
 
-void MergeSession::setEdit2(const QString& text)
+void MergeSession::setPackPathText(const QString& text)
 {
-    m_edit2 = text;
+    m_packPathText = text;
     emit boxesChanged();
 }
 
-void MergeSession::setEdit3(const QString& text)
+void MergeSession::setMonthsText(const QString& text)
 {
-    m_edit3 = text;
+    m_monthsText = text;
     emit boxesChanged();
 }
 
-void MergeSession::ShowMonthsToKeep()
+void MergeSession::showMonthsToKeep()
 {
-    const int n = MonthsToKeep;
-    setEdit3(n > 0 ? QStringLiteral("1-") + QString::number(n) : QStringLiteral("0"));
+    const int n = monthsToKeep;
+    setMonthsText(n > 0 ? QStringLiteral("1-") + QString::number(n) : QStringLiteral("0"));
 }
 
-void MergeSession::ShowHelp()
+void MergeSession::showHelp()
 {
     // The program's own folder, not the current one, which the file dialogs may change.
-    dialogs.OpenWithShell(
+    dialogs.openWithShell(
         Platform::joinPath(QCoreApplication::applicationDirPath(), QStringLiteral("help.doc")));
 }
 
-void MergeSession::OpenWebPage()
+void MergeSession::openWebPage()
 {
-    dialogs.OpenWithShell(Maker::WebAddress);
+    dialogs.openWithShell(Maker::WebAddress);
 }
 
-void MergeSession::ExitProgram()
+void MergeSession::exitProgram()
 {
     // Saving the log and closing the pack file are one protected block; the lists and the
     // window are closed whatever happened in it, and only then does the failure go on.
     std::exception_ptr failure;
     try {
-        if (KeepLog)
-            SaveWorkLog(logDisplayLines());
+        if (keepLog)
+            saveWorkLog(logDisplayLines());
         if (packFile.isOpen())
             packFile.close();
     } catch (...) {
         failure = std::current_exception();
     }
-    database.PersonList.close();
-    database.PackageList.close();
-    database.OrganizationList.close();
+    database.persons.close();
+    database.packages.close();
+    database.organizations.close();
     emit exitRequested();
     if (failure)
         std::rethrow_exception(failure);

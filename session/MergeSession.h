@@ -36,45 +36,45 @@ public:
     PackFile packFile;
 
     // Form state; an empty text means nothing was chosen.
-    QString ConfiguredDbPath;
-    QString DbPath;
-    QString PackPath;
-    QString OrgUnpFond;
-    QString OrgUnpTax;
+    QString configuredDatabasePath;
+    QString databasePath;
+    QString packPath;
+    QString unpFond;
+    QString unpTax;
 
     // Choices, kept in step with their controls by the front end.
-    int MonthsToKeep = 0;   // 0 to 12
-    ::ExperienceMode ExperienceMode = ::ExperienceMode::Replace;
-    bool KeepLog = true;
+    int monthsToKeep = 0;   // 0 to 12
+    ExperienceMode experienceMode = ExperienceMode::Replace;
+    bool keepLog = true;
 
     // A trial run: the database is chosen without a backup copy, and a merge undoes all its
     // writes at its end, so the file stays as it was. The command sets it; the window never.
-    bool DryRun = false;
+    bool dryRun = false;
     // The backup copy made when the database was chosen last; empty when none was written.
-    QString BackupPath;
+    QString backupPath;
     // The figures of the last merge's walk, as far as it got; zero when a check stopped it.
     const MergeCounts& counts() const { return m_counts; }
 
     // The texts of the three read-only boxes: database path, pack path, months to keep.
-    const QString& edit1() const { return m_edit1; }
-    const QString& edit2() const { return m_edit2; }
-    const QString& edit3() const { return m_edit3; }
-    void setEdit1(const QString& text);
-    void setEdit2(const QString& text);
-    void setEdit3(const QString& text);
+    const QString& databasePathText() const { return m_databasePathText; }
+    const QString& packPathText() const { return m_packPathText; }
+    const QString& monthsText() const { return m_monthsText; }
+    void setDatabasePathText(const QString& text);
+    void setPackPathText(const QString& text);
+    void setMonthsText(const QString& text);
 
     // The lines that the log file receives: the log pane's display lines in the window.
     std::function<QStringList()> logDisplayLines;
 
     // The operations behind the handlers. Expected failures are reported through the dialogs
     // and the work log; any other failure is raised as a Failure for the front end to show.
-    Outcome OpenSourceDatabase();
-    Outcome OpenPackFile();
-    Outcome MergePack();
-    void ShowMonthsToKeep();
-    void ShowHelp();
-    void OpenWebPage();
-    void ExitProgram();
+    Outcome openDatabase();
+    Outcome openPackFile();
+    Outcome mergePack();
+    void showMonthsToKeep();
+    void showHelp();
+    void openWebPage();
+    void exitProgram();
 
 signals:
     void boxesChanged();
@@ -88,8 +88,8 @@ private:
     void undoMerge(Transaction& transaction);
     void reportMerge();
 
-    QString m_edit1;
-    QString m_edit2;
-    QString m_edit3;
+    QString m_databasePathText;
+    QString m_packPathText;
+    QString m_monthsText;
     MergeCounts m_counts;
 };

@@ -9,30 +9,30 @@ const QString CannotOpen = QStringLiteral("Не удалось открыть ф
 const QString PackChosen = QStringLiteral("Выбран файл пачки ПУ-3 с новыми данными ");
 }
 
-Outcome MergeSession::OpenPackFile()
+Outcome MergeSession::openPackFile()
 {
     try {
         QString chosen;
-        if (!dialogs.ChoosePackFile(PackPath, chosen))
+        if (!dialogs.choosePackFile(packPath, chosen))
             return Outcome::Cancelled;
 
         // The file of the former choice is let go before anything else, so that it is free
         // for other programs again whatever becomes of the new choice.
         packFile.unassign();
-        PackPath = chosen;
-        setEdit2(PackPath);
+        packPath = chosen;
+        setPackPathText(packPath);
 
         // A name that does not exist is no failure: the choice is logged and nothing is open,
         // so the next merge stops at its rewind.
-        if (!PackPath.isEmpty() && QFileInfo(PackPath).isFile()) {
-            packFile.assign(PackPath, Platform::ansiCodePage());
+        if (!packPath.isEmpty() && QFileInfo(packPath).isFile()) {
+            packFile.assign(packPath, Platform::ansiCodePage());
             packFile.open();
         }
-        workLog.addLine(PackChosen + PackPath);
+        workLog.addLine(PackChosen + packPath);
     } catch (const std::exception&) {
         // The failure itself is not shown: the box and the log line are the whole report.
-        dialogs.ShowInformation(CannotOpen);
-        workLog.addLine(CannotOpen + u' ' + PackPath);
+        dialogs.showInformation(CannotOpen);
+        workLog.addLine(CannotOpen + u' ' + packPath);
         return Outcome::Stopped;
     }
     return Outcome::Done;

@@ -104,7 +104,7 @@ QString timeStamp(const QDateTime& moment)
 
 } // namespace
 
-void SaveWorkLog(const QStringList& workLogLines)
+void saveWorkLog(const QStringList& workLogLines)
 {
     const QString path = Platform::joinPath(
         Platform::joinPath(Platform::appDataFolder(), QStringLiteral("Quorvine")),

@@ -5,4 +5,4 @@
 // Appends one block (separator, date and time, separator, the lines) to the log file
 // <application-data folder>/Quorvine/log.txt. The folder is never created. A failure is raised
 // as a Failure and leaves the old file as it was.
-void SaveWorkLog(const QStringList& lines);
+void saveWorkLog(const QStringList& lines);

@@ -58,9 +58,9 @@ void TestDatabase::init()
 void TestDatabase::settingsAreAppliedOnConnect()
 {
     Database db;
-    db.FDConnection1.setFile(m_path);
-    db.FDConnection1.connect();
-    auto& c = db.FDConnection1;
+    db.connection.setFile(m_path);
+    db.connection.connect();
+    auto& c = db.connection;
     QCOMPARE(c.scalar(QStringLiteral("pragma cache_size")).toInt(), 10000);
     QCOMPARE(c.scalar(QStringLiteral("pragma locking_mode")).toString(), QStringLiteral("exclusive"));
     QCOMPARE(c.scalar(QStringLiteral("pragma synchronous")).toInt(), 0);
@@ -72,68 +72,68 @@ void TestDatabase::settingsAreAppliedOnConnect()
 void TestDatabase::browseChainLoadsFirstRows()
 {
     Database db;
-    db.FDConnection1.setFile(m_path);
-    db.FDConnection1.connect();
-    db.OrganizationList.open();
-    QCOMPARE(db.OrganizationList.rowCount(), 4);
-    QCOMPARE(db.OrganizationList.text(QStringLiteral("name")), QStringLiteral("ООО \"Ромашка\""));
-    QCOMPARE(db.PackageList.rowCount(), 2);
-    QCOMPARE(db.PackageList.text(QStringLiteral("id")), QStringLiteral("1"));
-    QCOMPARE(db.PersonList.rowCount(), 3);
-    QCOMPARE(db.PersonList.text(QStringLiteral("last_name")), QStringLiteral("Иванов"));
+    db.connection.setFile(m_path);
+    db.connection.connect();
+    db.organizations.open();
+    QCOMPARE(db.organizations.rowCount(), 4);
+    QCOMPARE(db.organizations.text(QStringLiteral("name")), QStringLiteral("ООО \"Ромашка\""));
+    QCOMPARE(db.packages.rowCount(), 2);
+    QCOMPARE(db.packages.text(QStringLiteral("id")), QStringLiteral("1"));
+    QCOMPARE(db.persons.rowCount(), 3);
+    QCOMPARE(db.persons.text(QStringLiteral("last_name")), QStringLiteral("Иванов"));
 
     // Another organisation reloads its packs, then the persons of its first pack.
-    db.OrganizationList.moveTo(1);
-    QCOMPARE(db.PackageList.text(QStringLiteral("id")), QStringLiteral("5"));
-    QCOMPARE(db.PersonList.rowCount(), 1);
-    QCOMPARE(db.PersonList.text(QStringLiteral("last_name")), QStringLiteral("Козлов"));
+    db.organizations.moveTo(1);
+    QCOMPARE(db.packages.text(QStringLiteral("id")), QStringLiteral("5"));
+    QCOMPARE(db.persons.rowCount(), 1);
+    QCOMPARE(db.persons.text(QStringLiteral("last_name")), QStringLiteral("Козлов"));
 
     // Another pack reloads its persons.
-    db.OrganizationList.moveTo(0);
-    db.PackageList.moveTo(1);
-    QCOMPARE(db.PersonList.rowCount(), 0);
-    QVERIFY(db.PersonList.isOpen());
+    db.organizations.moveTo(0);
+    db.packages.moveTo(1);
+    QCOMPARE(db.persons.rowCount(), 0);
+    QVERIFY(db.persons.isOpen());
 }
 
 void TestDatabase::onlyDraftPu3PacksAreShown()
 {
     Database db;
-    db.FDConnection1.setFile(m_path);
-    db.FDConnection1.connect();
-    db.OrganizationList.open();
+    db.connection.setFile(m_path);
+    db.connection.connect();
+    db.organizations.open();
     QStringList aliases;
-    for (int row = 0; row < db.PackageList.rowCount(); ++row)
-        aliases << db.PackageList.valueAt(row, db.PackageList.columnIndex("alias")).toString();
+    for (int row = 0; row < db.packages.rowCount(); ++row)
+        aliases << db.packages.valueAt(row, db.packages.columnIndex("alias")).toString();
     QCOMPARE(aliases, (QStringList{"Годовая", "Пустая"}));
-    QCOMPARE(db.PackageList.columns(),
+    QCOMPARE(db.packages.columns(),
              (QStringList{"id", "type", "year", "quarter", "alias"}));
 }
 
 void TestDatabase::organisationWithoutDraftsLeavesPersonsClosed()
 {
     Database db;
-    db.FDConnection1.setFile(m_path);
-    db.FDConnection1.connect();
-    db.OrganizationList.open();
-    db.OrganizationList.moveTo(3); // only a sent pack
-    QVERIFY(db.PackageList.isOpen());
-    QCOMPARE(db.PackageList.rowCount(), 0);
-    QVERIFY(!db.PersonList.isOpen());
-    QCOMPARE(db.PersonList.rowCount(), 0);
+    db.connection.setFile(m_path);
+    db.connection.connect();
+    db.organizations.open();
+    db.organizations.moveTo(3); // only a sent pack
+    QVERIFY(db.packages.isOpen());
+    QCOMPARE(db.packages.rowCount(), 0);
+    QVERIFY(!db.persons.isOpen());
+    QCOMPARE(db.persons.rowCount(), 0);
 }
 
 void TestDatabase::emptyDatabaseLeavesListsClosed()
 {
     Fixtures::createDatabase(m_path, false);
     Database db;
-    db.FDConnection1.setFile(m_path);
-    db.FDConnection1.connect();
-    db.OrganizationList.open();
-    QVERIFY(db.OrganizationList.isOpen());
-    QCOMPARE(db.OrganizationList.rowCount(), 0);
-    QVERIFY(!db.PackageList.isOpen());
-    QVERIFY(!db.PersonList.isOpen());
-    QCOMPARE(db.PersonList.rowCount(), 0);
+    db.connection.setFile(m_path);
+    db.connection.connect();
+    db.organizations.open();
+    QVERIFY(db.organizations.isOpen());
+    QCOMPARE(db.organizations.rowCount(), 0);
+    QVERIFY(!db.packages.isOpen());
+    QVERIFY(!db.persons.isOpen());
+    QCOMPARE(db.persons.rowCount(), 0);
 }
 
 void TestDatabase::endMarksRunTheReactionOnce()
@@ -145,25 +145,25 @@ void TestDatabase::endMarksRunTheReactionOnce()
         "delete from package where organization_id > 1;"
         "delete from organization where id > 1;"));
     Database db;
-    db.FDConnection1.setFile(m_path);
-    db.FDConnection1.connect();
-    db.OrganizationList.open();
-    QSignalSpy packReloads(&db.PackageList, &DbList::reset);
+    db.connection.setFile(m_path);
+    db.connection.connect();
+    db.organizations.open();
+    QSignalSpy packReloads(&db.packages, &DbList::reset);
 
-    db.OrganizationList.moveBy(-1); // up on the first row right after opening
+    db.organizations.moveBy(-1); // up on the first row right after opening
     QCOMPARE(packReloads.count(), 0);
 
-    db.PackageList.moveTo(1);
-    QCOMPARE(db.PackageList.currentRow(), 1);
-    db.OrganizationList.moveBy(1); // down on the last organisation: reloads once
+    db.packages.moveTo(1);
+    QCOMPARE(db.packages.currentRow(), 1);
+    db.organizations.moveBy(1); // down on the last organisation: reloads once
     QVERIFY(packReloads.count() > 0);
-    QCOMPARE(db.PackageList.currentRow(), 0);
-    QCOMPARE(db.PersonList.rowCount(), 3);
+    QCOMPARE(db.packages.currentRow(), 0);
+    QCOMPARE(db.persons.rowCount(), 3);
     packReloads.clear();
-    db.PackageList.moveTo(1);
-    db.OrganizationList.moveBy(1); // a second time: nothing
+    db.packages.moveTo(1);
+    db.organizations.moveBy(1); // a second time: nothing
     QCOMPARE(packReloads.count(), 0);
-    QCOMPARE(db.PackageList.currentRow(), 1);
+    QCOMPARE(db.packages.currentRow(), 1);
 }
 
 void TestDatabase::searchComparesWholeTextsWithoutCase_data()
@@ -183,72 +183,72 @@ void TestDatabase::searchComparesWholeTextsWithoutCase()
     QFETCH(QString, lastName);
     QFETCH(bool, found);
     Database db;
-    db.FDConnection1.setFile(m_path);
-    db.FDConnection1.connect();
-    db.OrganizationList.open();
-    db.PersonList.moveTo(2);
-    QCOMPARE(db.PersonList.locate({QStringLiteral("last_name")}, {lastName}), found);
+    db.connection.setFile(m_path);
+    db.connection.connect();
+    db.organizations.open();
+    db.persons.moveTo(2);
+    QCOMPARE(db.persons.locate({QStringLiteral("last_name")}, {lastName}), found);
     // Found: Ivanov's row; not found: the current row stays.
-    QCOMPARE(db.PersonList.currentRow(), found ? 0 : 2);
+    QCOMPARE(db.persons.currentRow(), found ? 0 : 2);
 }
 
 void TestDatabase::searchConvertsToTheColumnType()
 {
     Database db;
-    db.FDConnection1.setFile(m_path);
-    db.FDConnection1.connect();
-    db.OrganizationList.open();
-    QVERIFY(db.PersonList.locate({QStringLiteral("id")}, {QStringLiteral("3")}));
-    QCOMPARE(db.PersonList.text(QStringLiteral("last_name")), QStringLiteral("Сидоров"));
-    QVERIFY(db.PersonList.locate({QStringLiteral("id")}, {qlonglong(2)}));
-    QCOMPARE(db.PersonList.text(QStringLiteral("last_name")), QStringLiteral("Петрова"));
-    QVERIFY(db.PersonList.locate({QStringLiteral("insurance_number"), QStringLiteral("category_code")},
+    db.connection.setFile(m_path);
+    db.connection.connect();
+    db.organizations.open();
+    QVERIFY(db.persons.locate({QStringLiteral("id")}, {QStringLiteral("3")}));
+    QCOMPARE(db.persons.text(QStringLiteral("last_name")), QStringLiteral("Сидоров"));
+    QVERIFY(db.persons.locate({QStringLiteral("id")}, {qlonglong(2)}));
+    QCOMPARE(db.persons.text(QStringLiteral("last_name")), QStringLiteral("Петрова"));
+    QVERIFY(db.persons.locate({QStringLiteral("insurance_number"), QStringLiteral("category_code")},
                                  {QStringLiteral("3120379a001pb1"), QStringLiteral("01")}));
-    QCOMPARE(db.PersonList.currentRow(), 0);
-    QVERIFY(!db.PersonList.locate({QStringLiteral("insurance_number"), QStringLiteral("category_code")},
+    QCOMPARE(db.persons.currentRow(), 0);
+    QVERIFY(!db.persons.locate({QStringLiteral("insurance_number"), QStringLiteral("category_code")},
                                   {QStringLiteral("3120379A001PB1"), QStringLiteral("02")}));
 }
 
 void TestDatabase::missingColumnIsAFailure()
 {
     Database db;
-    db.FDConnection1.setFile(m_path);
-    db.FDConnection1.connect();
-    db.OrganizationList.open();
-    QVERIFY_THROWS_EXCEPTION(Failure, db.PackageList.text(QStringLiteral("package_type")));
-    QVERIFY_THROWS_EXCEPTION(Failure, db.PersonList.locate({QStringLiteral("nope")}, {1}));
+    db.connection.setFile(m_path);
+    db.connection.connect();
+    db.organizations.open();
+    QVERIFY_THROWS_EXCEPTION(Failure, db.packages.text(QStringLiteral("package_type")));
+    QVERIFY_THROWS_EXCEPTION(Failure, db.persons.locate({QStringLiteral("nope")}, {1}));
 }
 
 void TestDatabase::sameFileKeepsRowsAnotherClosesLists()
 {
     Database db;
-    db.FDConnection1.setFile(m_path);
-    db.FDConnection1.connect();
-    db.OrganizationList.open();
-    db.OrganizationList.moveTo(1);
-    db.FDConnection1.setFile(QStringLiteral("  ") + m_path + QStringLiteral("\t\n"));
-    QVERIFY(db.FDConnection1.isConnected());
-    QCOMPARE(db.OrganizationList.currentRow(), 1);
-    QCOMPARE(db.PersonList.rowCount(), 1);
+    db.connection.setFile(m_path);
+    db.connection.connect();
+    db.organizations.open();
+    db.organizations.moveTo(1);
+    db.connection.setFile(QStringLiteral("  ") + m_path + QStringLiteral("\t\n"));
+    QVERIFY(db.connection.isConnected());
+    QCOMPARE(db.organizations.currentRow(), 1);
+    QCOMPARE(db.persons.rowCount(), 1);
 
-    db.FDConnection1.setFile(m_dir.filePath(QStringLiteral("other.db")));
-    QVERIFY(!db.FDConnection1.isConnected());
-    QVERIFY(!db.OrganizationList.isOpen());
-    QVERIFY(!db.PackageList.isOpen());
-    QVERIFY(!db.PersonList.isOpen());
+    db.connection.setFile(m_dir.filePath(QStringLiteral("other.db")));
+    QVERIFY(!db.connection.isConnected());
+    QVERIFY(!db.organizations.isOpen());
+    QVERIFY(!db.packages.isOpen());
+    QVERIFY(!db.persons.isOpen());
 }
 
 void TestDatabase::lockedForOthersAfterFirstRead()
 {
     Database db;
-    db.FDConnection1.setFile(m_path);
-    db.FDConnection1.connect();
-    db.OrganizationList.open();
+    db.connection.setFile(m_path);
+    db.connection.connect();
+    db.organizations.open();
     OtherProgram other(m_path);
     QCOMPARE(other.exec("update organization set name = 'x' where id = 1"),
              QStringLiteral("database is locked"));
     // Once the tool has written, the other program cannot even read.
-    db.FDConnection1.execute(QStringLiteral("update organization set address = ? where id = ?"),
+    db.connection.execute(QStringLiteral("update organization set address = ? where id = ?"),
                              {QStringLiteral("Минск"), 1});
     QCOMPARE(other.exec("select count(*) from organization"), QStringLiteral("database is locked"));
 }
@@ -258,15 +258,15 @@ void TestDatabase::lockedByOthersFailsAtOnce()
     OtherProgram other(m_path);
     QCOMPARE(other.exec("pragma locking_mode = exclusive; begin exclusive;"), QString());
     Database db;
-    db.FDConnection1.setFile(m_path);
+    db.connection.setFile(m_path);
     try {
-        db.FDConnection1.connect();
-        db.OrganizationList.open();
+        db.connection.connect();
+        db.organizations.open();
         QFAIL("a locked database must fail");
     } catch (const Failure& failure) {
         QCOMPARE(failure.message(), QStringLiteral("database is locked"));
     }
-    QVERIFY(!db.OrganizationList.isOpen());
+    QVERIFY(!db.organizations.isOpen());
 }
 
 void TestDatabase::badFilesFailWithTheEngineMessage_data()
@@ -284,16 +284,16 @@ void TestDatabase::badFilesFailWithTheEngineMessage()
     QFETCH(QString, message);
     Fixtures::writeBytes(m_path, content);
     Database db;
-    db.FDConnection1.setFile(m_path);
+    db.connection.setFile(m_path);
     try {
-        db.FDConnection1.connect();
-        db.OrganizationList.open();
+        db.connection.connect();
+        db.organizations.open();
         QFAIL("must fail");
     } catch (const Failure& failure) {
         QCOMPARE(failure.message(), message);
     }
-    QVERIFY(!db.OrganizationList.isOpen());
-    QCOMPARE(db.OrganizationList.rowCount(), 0);
+    QVERIFY(!db.organizations.isOpen());
+    QCOMPARE(db.organizations.rowCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -6,9 +6,10 @@
 
 #include "core/Clock.h"
 #include "db/Connection.h"
-#include "gui/Unit1.h"
+#include "gui/MainWindow.h"
 #include "demo/Fixtures.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowControls.h"
 #include "support/WhenModal.h"
 
 #include <QCheckBox>
@@ -114,7 +115,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 void TestFaults::init()
@@ -126,7 +127,7 @@ void TestFaults::init()
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Quorvine")));
     Fixtures::createDatabase(db());
     m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_form = std::make_unique<TForm1>(m_dialogs.get());
+    m_form = std::make_unique<MainWindow>(m_dialogs.get());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -143,8 +144,8 @@ void TestFaults::cleanup()
 void TestFaults::openDatabase()
 {
     m_dialogs->expectDatabaseFile(db());
-    QTest::mouseClick(m_form->Button1, Qt::LeftButton);
-    QVERIFY(m_form->session().database.OrganizationList.isOpen());
+    QTest::mouseClick(WindowControls(*m_form).chooseDatabaseButton, Qt::LeftButton);
+    QVERIFY(m_form->session().database.organizations.isOpen());
 }
 
 void TestFaults::choosePack(const QStringList& lines)
@@ -152,8 +153,8 @@ void TestFaults::choosePack(const QStringList& lines)
     const QString pack = QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("pack.txt")));
     Fixtures::writePack(pack, lines);
     m_dialogs->expectPackFile(pack);
-    QTest::mouseClick(m_form->Button2, Qt::LeftButton);
-    QCOMPARE(m_form->session().PackPath, pack);
+    QTest::mouseClick(WindowControls(*m_form).choosePackButton, Qt::LeftButton);
+    QCOMPARE(m_form->session().packPath, pack);
 }
 
 QString TestFaults::failureBoxOf(const std::function<void()>& action)
@@ -295,7 +296,7 @@ void TestFaults::backupCopyOnAFullDisk()
         QVERIFY(QFileInfo(db()).size() > 4096);
         m_dialogs->expectDatabaseFile(db());
         m_dialogs->expectInformation(); // the user is told before anything is written
-        QTest::mouseClick(m_form->Button1, Qt::LeftButton);
+        QTest::mouseClick(WindowControls(*m_form).chooseDatabaseButton, Qt::LeftButton);
     }
     QCOMPARE(m_dialogs->shown.last(), QStringLiteral("Information: Не удалось создать резервную копию ") + backup);
     const QStringList log = m_form->session().workLog.lines();
@@ -306,13 +307,13 @@ void TestFaults::backupCopyOnAFullDisk()
     QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.part")}), QStringList());
 
     choosePack(Fixtures::demoPackLines());
-    m_form->TrackBar1->setValue(3);
+    WindowControls(*m_form).keepMonthsSlider->setValue(3);
     m_dialogs->expectInformation(); // the summary at the end
-    QCOMPARE(failureBoxOf([&] { QTest::mouseClick(m_form->Button3, Qt::LeftButton); }), QString());
+    QCOMPARE(failureBoxOf([&] { QTest::mouseClick(WindowControls(*m_form).mergeButton, Qt::LeftButton); }), QString());
     QVERIFY(m_form->session().workLog.lines().contains(QStringLiteral("Новый сотрудник добавлен")));
     // Through the window's own connection, which holds the file for itself.
     QCOMPARE(m_form->session()
-                 .database.FDConnection1
+                 .database.connection
                  .scalar(QStringLiteral("select count(*) from third_pu where last_name = 'Новиков'"))
                  .toInt(),
              1);
@@ -337,10 +338,12 @@ void TestFaults::databaseFileGoneUnderTheWindow()
     QFETCH(bool, replaced);
     QFETCH(bool, duringMerge);
 
-    TForm1& f = *m_form;
+    MainWindow& f = *m_form;
+
+    const WindowControls ui(f);
     openDatabase();
     choosePack(Fixtures::demoPackLines());
-    f.TrackBar1->setValue(3);
+    ui.keepMonthsSlider->setValue(3);
 
     const QString other = m_dir->filePath(QStringLiteral("other.db"));
     Fixtures::createDatabase(other);
@@ -363,7 +366,7 @@ void TestFaults::databaseFileGoneUnderTheWindow()
         takeAway();
     }
 
-    const QString box = failureBoxOf([&] { QTest::mouseClick(f.Button3, Qt::LeftButton); });
+    const QString box = failureBoxOf([&] { QTest::mouseClick(ui.mergeButton, Qt::LeftButton); });
     QCOMPARE(box, QStringLiteral("Файл базы данных %1 удален или заменен другим файлом.").arg(db()));
     const QStringList log = f.session().workLog.lines();
     if (duringMerge)
@@ -374,7 +377,7 @@ void TestFaults::databaseFileGoneUnderTheWindow()
     if (replaced)
         QCOMPARE(Fixtures::allRows(db()), otherRows);
     // The window goes on: the person list still shows the draft pack it showed.
-    QCOMPARE(f.session().database.PersonList.rowCount(), 3);
+    QCOMPARE(f.session().database.persons.rowCount(), 3);
 }
 
 // The log file cannot be written when the exit button is pressed: the failure box, and the
@@ -394,19 +397,21 @@ void TestFaults::logFileCannotBeWrittenAtExit()
     QFETCH(bool, folderIsAFile);
     QFETCH(QString, failurePrefix);
 
-    TForm1& f = *m_form;
+    MainWindow& f = *m_form;
+
+    const WindowControls ui(f);
     openDatabase();
     const QString folder = m_dir->filePath(QStringLiteral("Quorvine"));
     const QString kept = folderIsAFile ? folder : logPath();
     if (folderIsAFile)
         QVERIFY(QDir(folder).removeRecursively());
     Fixtures::writeBytes(kept, "old log\r\n");
-    QVERIFY(f.CheckBox1->isChecked());
+    QVERIFY(ui.saveLogCheck->isChecked());
 
     QString box;
     {
         const FileSizeLimit full(folderIsAFile ? RLIM_INFINITY : 16);
-        box = failureBoxOf([&] { QTest::mouseClick(f.Button5, Qt::LeftButton); });
+        box = failureBoxOf([&] { QTest::mouseClick(ui.exitButton, Qt::LeftButton); });
     }
     QVERIFY2(box.startsWith(failurePrefix), qPrintable(box));
     QVERIFY(!f.isVisible());

@@ -77,10 +77,10 @@ struct Merge {
             Fixtures::runSql(db, sql);
         Fixtures::writePack(packPath, lines);
         dialogs.expectDatabaseFile(db);
-        session.OpenSourceDatabase();
+        session.openDatabase();
         dialogs.expectPackFile(packPath);
-        session.OpenPackFile();
-        if (session.DbPath != db || session.PackPath != packPath)
+        session.openPackFile();
+        if (session.databasePath != db || session.packPath != packPath)
             throw std::runtime_error("the fixture could not be chosen");
     }
 
@@ -88,14 +88,14 @@ struct Merge {
     // question, when one is expected, is answered with confirmation.
     bool run(int keep, ExperienceMode mode = ExperienceMode::Replace, int confirmation = -1)
     {
-        session.MonthsToKeep = keep;
-        session.ShowMonthsToKeep();
-        session.ExperienceMode = mode;
+        session.monthsToKeep = keep;
+        session.showMonthsToKeep();
+        session.experienceMode = mode;
         if (keep == 0)
             dialogs.expectWarning(Answer::Yes);
         if (confirmation >= 0)
             dialogs.expectConfirmation(Answer(confirmation));
-        return session.MergePack() == Outcome::Done;
+        return session.mergePack() == Outcome::Done;
     }
 
     // The work log from the line after the start line up to the summary.
@@ -116,7 +116,7 @@ struct Merge {
     // Rows through the session's own connection, which holds the file for itself.
     QStringList rows(const QString& sql)
     {
-        Statement query(session.database.FDConnection1, sql);
+        Statement query(session.database.connection, sql);
         QStringList result;
         while (query.step()) {
             QStringList cells;
@@ -143,7 +143,7 @@ struct Merge {
     }
     qlonglong currentPerson() const
     {
-        return session.database.PersonList.value(QStringLiteral("id")).toLongLong();
+        return session.database.persons.value(QStringLiteral("id")).toLongLong();
     }
 };
 
@@ -262,32 +262,32 @@ void TestMerge::checksStopBeforeWriting()
         ScriptedDialogs dialogs;
         MergeSession fresh(dialogs);
         dialogs.expectNotice();
-        QCOMPARE(fresh.MergePack(), Outcome::Stopped);
+        QCOMPARE(fresh.mergePack(), Outcome::Stopped);
         QCOMPARE(dialogs.shown, QStringList{"Notice: " + notice});
         QVERIFY(fresh.workLog.lines().isEmpty());
         return;
     }
     if (setup == u"database only")
-        merge.session.PackPath.clear();
+        merge.session.packPath.clear();
     if (setup == u"empty pack")
-        QVERIFY(db.PackageList.locate({"id"}, {2}));
+        QVERIFY(db.packages.locate({"id"}, {2}));
     if (setup == u"no numbers")
-        QVERIFY(db.OrganizationList.locate({"id"}, {3}));
+        QVERIFY(db.organizations.locate({"id"}, {3}));
     if (setup == u"organisation 2")
-        QVERIFY(db.OrganizationList.locate({"id"}, {2}));
+        QVERIFY(db.organizations.locate({"id"}, {2}));
     const bool asked = setup == u"answer no" || setup == u"no answer";
-    QVERIFY(db.PersonList.rowCount() > 0 || setup == u"empty pack");
+    QVERIFY(db.persons.rowCount() > 0 || setup == u"empty pack");
 
     const QStringList before = merge.session.workLog.lines();
     const qsizetype shownBefore = merge.dialogs.shown.size();
     const QString payments = merge.one("select group_concat(payment_sum) from third_pu_payments");
-    merge.session.MonthsToKeep = asked ? 0 : 2;
-    merge.session.ShowMonthsToKeep();
+    merge.session.monthsToKeep = asked ? 0 : 2;
+    merge.session.showMonthsToKeep();
     if (asked)
         merge.dialogs.expectWarning(setup == u"answer no" ? Answer::No : Answer::None);
     else
         merge.dialogs.expectNotice();
-    QCOMPARE(merge.session.MergePack(), Outcome::Stopped);
+    QCOMPARE(merge.session.mergePack(), Outcome::Stopped);
 
     const QString text = notice.contains(u"%1") ? notice.arg(merge.packPath) : notice;
     const QStringList shown = merge.dialogs.shown.mid(shownBefore);
@@ -334,7 +334,7 @@ void TestMerge::acceptedHeaders()
     QFETCH(QString, startLine);
 
     Merge merge(lines);
-    QVERIFY(merge.session.database.OrganizationList.locate({"id"}, {organization}));
+    QVERIFY(merge.session.database.organizations.locate({"id"}, {organization}));
     const QString payments = merge.one("select group_concat(payment_sum) from third_pu_payments");
     QVERIFY(merge.run(keep));
     // The start line, and right after it the summary of a walk that found nothing to do.
@@ -474,7 +474,7 @@ void TestMerge::matchingPersons()
         // A new person keeps the record's texts as read, with the number as the search left it.
         QString number = fields.insuranceNumber;
         if (!log.contains(u"Личный номер пуст, ищем по ФИО"))
-            number = PersonMatcher::LatinizeNumber(number);
+            number = PersonMatcher::latinizeNumber(number);
         QCOMPARE(merge.one(QString("select package_id, insurance_number, last_name, first_name,"
                                    " middle_name, category_code from third_pu where id = %1")
                                .arg(id)),
@@ -509,7 +509,7 @@ void TestMerge::createdPersonHasTwelveMonthsAndIsCurrent()
                         " from third_pu_payments where third_pu_id = " + id + " order by id"),
              months);
     QCOMPARE(merge.currentPerson(), id.toLongLong());
-    QCOMPARE(merge.session.database.PersonList.rowCount(), 4);
+    QCOMPARE(merge.session.database.persons.rowCount(), 4);
 }
 
 void TestMerge::createdPersonIsFoundByALaterRecord()
@@ -573,7 +573,7 @@ void TestMerge::createdPersonThatLeavesThePackIsAFailure()
 
 void TestMerge::latinizeNumber()
 {
-    QCOMPARE(PersonMatcher::LatinizeNumber("АВСЕНКМОРТХУ авсенкмортху БЖ бж 1-2"),
+    QCOMPARE(PersonMatcher::latinizeNumber("АВСЕНКМОРТХУ авсенкмортху БЖ бж 1-2"),
              QString("ABCEHKMOPTXY ABCEHKMOPTXY БЖ бж 1-2"));
 }
 
@@ -794,7 +794,7 @@ void TestMerge::failureUndoesTheWholeMerge()
                       person("8030387F006PB5", "Новиков", "Олег", "Игоревич"), month(2, "22"),
                       month(3, "1,2,3"), month(4, "44")}));
     const QStringList before = merge.allRows();
-    const int persons = merge.session.database.PersonList.rowCount();
+    const int persons = merge.session.database.persons.rowCount();
     try {
         merge.run(0);
         QFAIL("the run went on");
@@ -807,15 +807,15 @@ void TestMerge::failureUndoesTheWholeMerge()
              QString("Изменения этого объединения отменены, база данных не изменилась"));
     QCOMPARE(merge.walkLog().count("Изменения этого объединения отменены, база данных не изменилась"), 1);
     // The person list shows what the file holds again: the created person is gone.
-    QCOMPARE(merge.session.database.PersonList.rowCount(), persons);
-    QVERIFY(!merge.session.database.FDConnection1.inTransaction());
+    QCOMPARE(merge.session.database.persons.rowCount(), persons);
+    QVERIFY(!merge.session.database.connection.inTransaction());
 
     // The next run starts again from the first line of the file, and its writes are kept.
     Fixtures::writePack(merge.packPath, pack({Ivanov, month(4, "44")}));
     QVERIFY(merge.run(0));
     QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1 and month = 4"),
              QString("44"));
-    QVERIFY(!merge.session.database.FDConnection1.inTransaction());
+    QVERIFY(!merge.session.database.connection.inTransaction());
 }
 
 namespace {
@@ -1027,8 +1027,8 @@ void TestMerge::summaryCountsEveryKindOfRecord()
     // A run that a check stops counts nothing.
     merge.dialogs.expectNotice();
     Fixtures::writePack(merge.packPath, pack({Ivanov}, "1"));
-    merge.session.MonthsToKeep = 3;
-    QCOMPARE(merge.session.MergePack(), Outcome::Stopped);
+    merge.session.monthsToKeep = 3;
+    QCOMPARE(merge.session.mergePack(), Outcome::Stopped);
     QCOMPARE(merge.session.counts(), MergeCounts());
 }
 
@@ -1192,9 +1192,9 @@ void TestMerge::commandWritesTheLogToStdout()
              qPrintable(err));
 
     Database check;
-    check.FDConnection1.setFile(db);
-    check.FDConnection1.connect();
-    QCOMPARE(check.FDConnection1
+    check.connection.setFile(db);
+    check.connection.connect();
+    QCOMPARE(check.connection
                  .scalar("select payment_sum from third_pu_payments where third_pu_id = 2 and month = 5")
                  .toString(),
              QString("555"));

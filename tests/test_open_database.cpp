@@ -30,16 +30,16 @@ public:
     QString edit1AtDialog;
     qsizetype logLinesAtInformation = -1;
 
-    bool ChooseDatabaseFile(const QString& initialFolder, const QString& fileName,
+    bool chooseDatabaseFile(const QString& initialFolder, const QString& fileName,
                             QString& chosen) override
     {
-        edit1AtDialog = session->edit1();
-        return ScriptedDialogs::ChooseDatabaseFile(initialFolder, fileName, chosen);
+        edit1AtDialog = session->databasePathText();
+        return ScriptedDialogs::chooseDatabaseFile(initialFolder, fileName, chosen);
     }
-    void ShowInformation(const QString& text) override
+    void showInformation(const QString& text) override
     {
         logLinesAtInformation = session->workLog.lines().size();
-        ScriptedDialogs::ShowInformation(text);
+        ScriptedDialogs::showInformation(text);
     }
 };
 
@@ -99,7 +99,7 @@ private:
     void choose(const QString& path)
     {
         m_dialogs->expectDatabaseFile(path);
-        m_session->OpenSourceDatabase();
+        m_session->openDatabase();
         QVERIFY(m_dialogs->scriptDone());
     }
     QStringList backups() const
@@ -140,16 +140,16 @@ void TestOpenDatabase::withoutSettingsNothingIsProposed()
     QCOMPARE(m_dialogs->lastInitialFolder, QString());
     QCOMPARE(m_dialogs->lastFileName, QString());
     QCOMPARE(m_dialogs->edit1AtDialog, QString());
-    QCOMPARE(m_session->ConfiguredDbPath, QString());
-    QCOMPARE(m_session->DbPath, path);
-    QCOMPARE(m_session->edit1(), path);
+    QCOMPARE(m_session->configuredDatabasePath, QString());
+    QCOMPARE(m_session->databasePath, path);
+    QCOMPARE(m_session->databasePathText(), path);
     QCOMPARE(m_session->workLog.lines(),
              (QStringList{Chosen + path, BackupWritten + file("dat" + Stamp + ".bak")}));
-    QCOMPARE(m_session->BackupPath, file("dat" + Stamp + ".bak"));
-    QCOMPARE(m_session->database.FDConnection1.file(), path);
-    QCOMPARE(m_session->database.OrganizationList.rowCount(), 4);
-    QCOMPARE(m_session->database.PackageList.rowCount(), 2);
-    QCOMPARE(m_session->database.PersonList.rowCount(), 3);
+    QCOMPARE(m_session->backupPath, file("dat" + Stamp + ".bak"));
+    QCOMPARE(m_session->database.connection.file(), path);
+    QCOMPARE(m_session->database.organizations.rowCount(), 4);
+    QCOMPARE(m_session->database.packages.rowCount(), 2);
+    QCOMPARE(m_session->database.persons.rowCount(), 3);
 }
 
 void TestOpenDatabase::configuredPathIsProposedAndCancelChangesNothing()
@@ -168,14 +168,14 @@ void TestOpenDatabase::configuredPathIsProposedAndCancelChangesNothing()
     QCOMPARE(m_dialogs->lastInitialFolder, file(QStringLiteral("base/")));
     QCOMPARE(m_dialogs->lastFileName, QStringLiteral("data.db"));
     QCOMPARE(m_dialogs->edit1AtDialog, configured);
-    QCOMPARE(m_session->ConfiguredDbPath, configured);
-    QCOMPARE(m_session->edit1(), configured);
-    QCOMPARE(m_session->DbPath, open);
+    QCOMPARE(m_session->configuredDatabasePath, configured);
+    QCOMPARE(m_session->databasePathText(), configured);
+    QCOMPARE(m_session->databasePath, open);
     QCOMPARE(m_session->workLog.lines(),
              (QStringList{Chosen + open, BackupWritten + file("ope" + Stamp + ".bak")}));
     QVERIFY(QDir(file(QStringLiteral("base"))).entryList({QStringLiteral("*.bak")}).isEmpty());
-    QCOMPARE(m_session->database.FDConnection1.file(), open);
-    QVERIFY(m_session->database.OrganizationList.isOpen());
+    QCOMPARE(m_session->database.connection.file(), open);
+    QVERIFY(m_session->database.organizations.isOpen());
 }
 
 void TestOpenDatabase::settingsFile_data()
@@ -261,25 +261,25 @@ void TestOpenDatabase::settingsFile()
     const QString before = QStringLiteral("/before/data.db");
     Fixtures::writeBytes(file(QStringLiteral("secret.txt")), "/secret/data.db");
     writeSettings(xml.replace("%DIR%", QFile::encodeName(m_dir->path())));
-    m_session->ConfiguredDbPath = before;
-    m_session->setEdit1(before);
+    m_session->configuredDatabasePath = before;
+    m_session->setDatabasePathText(before);
 
     if (configured.isNull()) {
         bool failed = false;
         try {
-            m_session->OpenSourceDatabase();
+            m_session->openDatabase();
         } catch (const Failure& failure) {
             failed = true;
             QVERIFY(!failure.message().contains(QStringLiteral("/secret/")));
         }
         QVERIFY(failed);
         QVERIFY(m_dialogs->shown.isEmpty());
-        QCOMPARE(m_session->ConfiguredDbPath, before);
-        QCOMPARE(m_session->edit1(), before);
+        QCOMPARE(m_session->configuredDatabasePath, before);
+        QCOMPARE(m_session->databasePathText(), before);
     } else {
         choose(QString()); // cancelled
-        QCOMPARE(m_session->ConfiguredDbPath, configured);
-        QCOMPARE(m_session->edit1(), configured);
+        QCOMPARE(m_session->configuredDatabasePath, configured);
+        QCOMPARE(m_session->databasePathText(), configured);
         QCOMPARE(m_dialogs->lastFileName, Platform::namePart(configured));
     }
     QVERIFY(m_session->workLog.lines().isEmpty());
@@ -313,15 +313,15 @@ void TestOpenDatabase::sameFileAgainKeepsRowsAndEveryBackup()
     Fixtures::createDatabase(path);
     choose(path);
     auto& db = m_session->database;
-    db.OrganizationList.moveTo(1);
-    db.FDConnection1.execute(QStringLiteral("update organization set name = 'Изменено' where id = 1"));
+    db.organizations.moveTo(1);
+    db.connection.execute(QStringLiteral("update organization set name = 'Изменено' where id = 1"));
 
     // Within the same minute, and again: the first backup, the only one of the file as it was,
     // is never replaced.
     choose(path);
     choose(path);
-    QCOMPARE(db.OrganizationList.currentRow(), 1);
-    QCOMPARE(db.PackageList.value(QStringLiteral("id")).toInt(), 5);
+    QCOMPARE(db.organizations.currentRow(), 1);
+    QCOMPARE(db.packages.value(QStringLiteral("id")).toInt(), 5);
     const QString first = file(QStringLiteral("dat") + Stamp + ".bak");
     const QString second = file(QStringLiteral("dat") + Stamp + "-2.bak");
     const QString third = file(QStringLiteral("dat") + Stamp + "-3.bak");
@@ -333,7 +333,7 @@ void TestOpenDatabase::sameFileAgainKeepsRowsAndEveryBackup()
     QCOMPARE(m_session->workLog.lines(),
              (QStringList{Chosen + path, BackupWritten + first, Chosen + path,
                           BackupWritten + second, Chosen + path, BackupWritten + third}));
-    QCOMPARE(m_session->BackupPath, third);
+    QCOMPARE(m_session->backupPath, third);
 }
 
 void TestOpenDatabase::anotherFileReloadsFromItsFirstOrganisation()
@@ -343,14 +343,14 @@ void TestOpenDatabase::anotherFileReloadsFromItsFirstOrganisation()
     Fixtures::createDatabase(first);
     Fixtures::createDatabase(second);
     choose(first);
-    m_session->database.OrganizationList.moveTo(2);
+    m_session->database.organizations.moveTo(2);
 
     choose(second);
     auto& db = m_session->database;
-    QCOMPARE(db.FDConnection1.file(), second);
-    QCOMPARE(db.OrganizationList.currentRow(), 0);
-    QCOMPARE(db.PackageList.value(QStringLiteral("id")).toInt(), 1);
-    QCOMPARE(db.PersonList.rowCount(), 3);
+    QCOMPARE(db.connection.file(), second);
+    QCOMPARE(db.organizations.currentRow(), 0);
+    QCOMPARE(db.packages.value(QStringLiteral("id")).toInt(), 1);
+    QCOMPARE(db.persons.rowCount(), 3);
     // The former file is free for the outside program again.
     Fixtures::runSql(first, QStringLiteral("update organization set name = 'x' where id = 1"));
 }
@@ -393,7 +393,7 @@ void TestOpenDatabase::failuresAreReported()
 
     m_dialogs->expectDatabaseFile(path);
     m_dialogs->expectInformation();
-    m_session->OpenSourceDatabase(); // no failure leaves the operation
+    m_session->openDatabase(); // no failure leaves the operation
     QVERIFY(m_dialogs->scriptDone());
 
     QCOMPARE(m_dialogs->shown.last(), QStringLiteral("Information: Не удалось открыть файл"));
@@ -403,10 +403,10 @@ void TestOpenDatabase::failuresAreReported()
         lines << BackupWritten + backup;
     QCOMPARE(m_dialogs->logLinesAtInformation, lines.size());
     QCOMPARE(m_session->workLog.lines(), lines + QStringList{CannotOpen + path});
-    QCOMPARE(m_session->DbPath, path);
-    QCOMPARE(m_session->edit1(), path);
-    QVERIFY(!m_session->database.OrganizationList.isOpen());
-    QCOMPARE(m_session->database.PersonList.rowCount(), 0);
+    QCOMPARE(m_session->databasePath, path);
+    QCOMPARE(m_session->databasePathText(), path);
+    QVERIFY(!m_session->database.organizations.isOpen());
+    QCOMPARE(m_session->database.persons.rowCount(), 0);
     QCOMPARE(QFileInfo::exists(backup), backedUp);
     if (name == u"new.db") // connecting created it, and it stays
         QCOMPARE(QFileInfo(path).size(), 0);
@@ -424,12 +424,12 @@ void TestOpenDatabase::failedBackupIsShownLoggedAndOpeningGoesOn()
 
     m_dialogs->expectDatabaseFile(path);
     m_dialogs->expectInformation();
-    m_session->OpenSourceDatabase();
+    m_session->openDatabase();
     QVERIFY(m_dialogs->scriptDone());
     QCOMPARE(m_dialogs->shown.last(), "Information: " + BackupFailed + backup);
     QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + path, BackupFailed + backup}));
-    QCOMPARE(m_session->BackupPath, QString());
-    QCOMPARE(m_session->database.OrganizationList.rowCount(), 4);
+    QCOMPARE(m_session->backupPath, QString());
+    QCOMPARE(m_session->database.organizations.rowCount(), 4);
     QCOMPARE(contentOf(file(QStringLiteral("dat%1-1000.bak").arg(Stamp))), QByteArray("older"));
     QCOMPARE(backups().size(), 1000);
 }

@@ -48,7 +48,7 @@ private:
     void choose(const QString& path)
     {
         m_dialogs.expectPackFile(path);
-        m_session->OpenPackFile();
+        m_session->openPackFile();
         QVERIFY(m_dialogs.scriptDone());
     }
 
@@ -72,8 +72,8 @@ void TestOpenPack::init()
 void TestOpenPack::choiceOpensAtFirstLine()
 {
     choose(m_first);
-    QCOMPARE(m_session->PackPath, m_first);
-    QCOMPARE(m_session->edit2(), m_first);
+    QCOMPARE(m_session->packPath, m_first);
+    QCOMPARE(m_session->packPathText(), m_first);
     QCOMPARE(m_session->workLog.lines(), QStringList{Chosen + m_first});
     QCOMPARE(m_session->packFile.state(), PackFile::State::Open);
     QCOMPARE(m_session->packFile.readLine(), QStringLiteral("ЗГЛВ=1.first"));
@@ -90,8 +90,8 @@ void TestOpenPack::cancelChangesNothing()
     m_session->packFile.readLine();
 
     choose(QString()); // cancelled
-    QCOMPARE(m_session->PackPath, m_first);
-    QCOMPARE(m_session->edit2(), m_first);
+    QCOMPARE(m_session->packPath, m_first);
+    QCOMPARE(m_session->packPathText(), m_first);
     QCOMPARE(m_session->workLog.lines().size(), 1);
     QCOMPARE(m_session->packFile.state(), PackFile::State::Open);
     QCOMPARE(m_session->packFile.readLine(), QStringLiteral("ПЛАТЧ=1="));
@@ -112,7 +112,7 @@ void TestOpenPack::nameWithoutFileIsLoggedAndLeavesNoFile()
 
     choose(m_first);
     choose(path); // no message: the script holds none
-    QCOMPARE(m_session->edit2(), path);
+    QCOMPARE(m_session->packPathText(), path);
     QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + m_first, Chosen + path}));
     QCOMPARE(m_session->packFile.state(), PackFile::State::NoFile);
     QVERIFY(OtherProgram(m_first).lockForWriting()); // the former file is let go
@@ -170,14 +170,14 @@ void TestOpenPack::failedOpeningIsReported()
     choose(m_first);
     m_dialogs.expectPackFile(path);
     m_dialogs.expectInformation();
-    m_session->OpenPackFile();
+    m_session->openPackFile();
     QVERIFY(m_dialogs.scriptDone());
 
     QCOMPARE(m_dialogs.shown.last(), QStringLiteral("Information: ") + CannotOpen);
     QCOMPARE(m_session->workLog.lines(),
              (QStringList{Chosen + m_first, CannotOpen + QStringLiteral(" ") + path}));
-    QCOMPARE(m_session->PackPath, path);
-    QCOMPARE(m_session->edit2(), path);
+    QCOMPARE(m_session->packPath, path);
+    QCOMPARE(m_session->packPathText(), path);
     QCOMPARE(m_session->packFile.state(), state);
     QVERIFY(OtherProgram(m_first).lockForWriting());
 }

@@ -2,10 +2,11 @@
 #include "gui/ListGrid.h"
 #include "core/Maker.h"
 #include "gui/QtTranslations.h"
-#include "gui/Unit1.h"
+#include "gui/MainWindow.h"
 #include "gui/WindowDialogs.h"
 #include "demo/Fixtures.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowControls.h"
 #include "support/WhenModal.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -71,7 +72,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 namespace {
@@ -153,7 +154,7 @@ void TestWindow::init()
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Quorvine")));
     Fixtures::createDatabase(m_dir->filePath(QStringLiteral("data.db")));
     m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_form = std::make_unique<TForm1>(m_dialogs.get());
+    m_form = std::make_unique<MainWindow>(m_dialogs.get());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -170,74 +171,75 @@ void TestWindow::cleanup()
 void TestWindow::openDatabase()
 {
     m_dialogs->expectDatabaseFile(m_dir->filePath(QStringLiteral("data.db")));
-    QTest::mouseClick(m_form->Button1, Qt::LeftButton);
-    QVERIFY(m_form->session().database.OrganizationList.isOpen());
+    QTest::mouseClick(WindowControls(*m_form).chooseDatabaseButton, Qt::LeftButton);
+    QVERIFY(m_form->session().database.organizations.isOpen());
 }
 
 void TestWindow::startState()
 {
-    TForm1& f = *m_form;
+    MainWindow& f = *m_form;
+    const WindowControls ui(f);
     QCOMPARE(f.windowTitle(), QStringLiteral("Объединение пачек ПУ-3"));
     QCOMPARE(f.size(), QSize(776, 672));
     QCOMPARE(f.minimumSize(), QSize(776, 672));
     f.resize(500, 400);
     QCOMPARE(f.size(), QSize(776, 672));
 
-    QCOMPARE(f.Label1->text(), QStringLiteral("Путь к базе данных программы \"Ввод ДПУ\":"));
-    QCOMPARE(f.Label2->text(), QStringLiteral("Загружемая пачка с данными:"));
-    QCOMPARE(f.Label3->text(), QStringLiteral("Сохранить исходные данные за месяцы:"));
-    QCOMPARE(f.Label6->text(), QStringLiteral("Рабочие пачки ПУ-3 (выберите нужную):"));
-    QCOMPARE(f.Label7->text(), QStringLiteral("Организации (выберите нужную):"));
-    QCOMPARE(f.Label4->text(), Maker::CreditLine);
-    QCOMPARE(QTextDocumentFragment::fromHtml(f.Label5->text()).toPlainText(), Maker::WebCaption);
-    QCOMPARE(f.Button1->text(), QStringLiteral("..."));
-    QCOMPARE(f.Button2->text(), QStringLiteral("..."));
-    QCOMPARE(f.Button3->text(), QStringLiteral("Объединить данные"));
-    QCOMPARE(f.Button4->text(), QStringLiteral("Справка"));
-    QCOMPARE(f.Button5->text(), QStringLiteral("Выход"));
+    QCOMPARE(ui.databasePathLabel->text(), QStringLiteral("Путь к базе данных программы \"Ввод ДПУ\":"));
+    QCOMPARE(ui.packPathLabel->text(), QStringLiteral("Загружемая пачка с данными:"));
+    QCOMPARE(ui.keepMonthsLabel->text(), QStringLiteral("Сохранить исходные данные за месяцы:"));
+    QCOMPARE(ui.packageGridLabel->text(), QStringLiteral("Рабочие пачки ПУ-3 (выберите нужную):"));
+    QCOMPARE(ui.organizationGridLabel->text(), QStringLiteral("Организации (выберите нужную):"));
+    QCOMPARE(ui.creditLabel->text(), Maker::CreditLine);
+    QCOMPARE(QTextDocumentFragment::fromHtml(ui.developerLink->text()).toPlainText(), Maker::WebCaption);
+    QCOMPARE(ui.chooseDatabaseButton->text(), QStringLiteral("..."));
+    QCOMPARE(ui.choosePackButton->text(), QStringLiteral("..."));
+    QCOMPARE(ui.mergeButton->text(), QStringLiteral("Объединить данные"));
+    QCOMPARE(ui.helpButton->text(), QStringLiteral("Справка"));
+    QCOMPARE(ui.exitButton->text(), QStringLiteral("Выход"));
 
-    for (QLineEdit* box : {f.Edit1, f.Edit2, f.Edit3}) {
+    for (QLineEdit* box : {ui.databasePathEdit, ui.packPathEdit, ui.keepMonthsEdit}) {
         QVERIFY(box->isReadOnly());
         QCOMPARE(box->text(), QString());
     }
-    QCOMPARE(f.TrackBar1->minimum(), 0);
-    QCOMPARE(f.TrackBar1->maximum(), 12);
-    QCOMPARE(f.TrackBar1->value(), 0);
-    QCOMPARE(f.TrackBar1->tickPosition(), QSlider::TicksBelow);
-    QCOMPARE(f.TrackBar1->tickInterval(), 1);
+    QCOMPARE(ui.keepMonthsSlider->minimum(), 0);
+    QCOMPARE(ui.keepMonthsSlider->maximum(), 12);
+    QCOMPARE(ui.keepMonthsSlider->value(), 0);
+    QCOMPARE(ui.keepMonthsSlider->tickPosition(), QSlider::TicksBelow);
+    QCOMPARE(ui.keepMonthsSlider->tickInterval(), 1);
 
-    QCOMPARE(f.RadioGroup1->title(), QStringLiteral("Сведения о стаже"));
-    const auto radios = f.RadioGroup1->findChildren<QRadioButton*>();
+    QCOMPARE(ui.experienceModeGroup->title(), QStringLiteral("Сведения о стаже"));
+    const auto radios = ui.experienceModeGroup->findChildren<QRadioButton*>();
     QCOMPARE(radios.size(), 2);
     QCOMPARE(radios[0]->text(), QStringLiteral("Добавлять"));
     QCOMPARE(radios[1]->text(), QStringLiteral("Заменять"));
     QVERIFY(radios[0]->y() == radios[1]->y() && radios[0]->x() < radios[1]->x());
     QVERIFY(radios[1]->isChecked());
-    QCOMPARE(f.session().ExperienceMode, ExperienceMode::Replace);
+    QCOMPARE(f.session().experienceMode, ExperienceMode::Replace);
     radios[0]->click();
-    QCOMPARE(f.session().ExperienceMode, ExperienceMode::Add);
+    QCOMPARE(f.session().experienceMode, ExperienceMode::Add);
 
-    QCOMPARE(f.CheckBox1->text(), QStringLiteral("Сохранять журнал работы программы"));
-    QVERIFY(f.CheckBox1->isChecked());
+    QCOMPARE(ui.saveLogCheck->text(), QStringLiteral("Сохранять журнал работы программы"));
+    QVERIFY(ui.saveLogCheck->isChecked());
 
-    QVERIFY(f.Memo1->isReadOnly());
-    QCOMPARE(f.Memo1->toPlainText(), QString());
-    QCOMPARE(f.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(f.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(ui.logPane->isReadOnly());
+    QCOMPARE(ui.logPane->toPlainText(), QString());
+    QCOMPARE(ui.logPane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(ui.logPane->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 
-    QCOMPARE(f.Label5->palette().color(QPalette::WindowText), QColor(Qt::blue));
-    QCOMPARE(f.Label5->font().pixelSize(), 15);
-    QVERIFY(!f.Label5->font().underline());
-    QCOMPARE(f.Label5->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(f.Label1->font().pixelSize(), 14);
+    QCOMPARE(ui.developerLink->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    QCOMPARE(ui.developerLink->font().pixelSize(), 15);
+    QVERIFY(!ui.developerLink->font().underline());
+    QCOMPARE(ui.developerLink->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(ui.databasePathLabel->font().pixelSize(), 14);
 
     // The grids: only their columns, in order, with their titles and widths; empty at start.
-    QCOMPARE(gridTitles(f.DBGrid3), (QStringList{"Организация", "УНП", "УНПФ"}));
-    QCOMPARE(gridTitles(f.DBGrid1), (QStringList{"Тип", "Год", "Квартал", "Имя пачки"}));
-    QCOMPARE(gridTitles(f.DBGrid2),
+    QCOMPARE(gridTitles(ui.organizationGrid), (QStringList{"Организация", "УНП", "УНПФ"}));
+    QCOMPARE(gridTitles(ui.packageGrid), (QStringList{"Тип", "Год", "Квартал", "Имя пачки"}));
+    QCOMPARE(gridTitles(ui.personGrid),
              (QStringList{"Номер страхования", "Фамилия", "Имя", "Отчество", "Категория",
                           "Дата контр.", "№ контр."}));
-    for (ListGrid* grid : {f.DBGrid1, f.DBGrid2, f.DBGrid3}) {
+    for (ListGrid* grid : {ui.packageGrid, ui.personGrid, ui.organizationGrid}) {
         QCOMPARE(grid->model()->rowCount(), 0);
         QVERIFY(grid->verticalHeader()->isVisible()); // the row indicator
         QVERIFY(grid->horizontalHeader()->isVisible());
@@ -256,27 +258,27 @@ void TestWindow::controlGeometry_data()
         QTest::newRow(name) << QString::fromLatin1(name) << start << grown;
     };
     auto fixed = [&](const char* name, QRect start) { row(name, start, start); };
-    fixed("Edit1", {25, 41, 312, 30});
-    fixed("Button1", {338, 41, 31, 32});
-    fixed("Edit2", {409, 41, 312, 30});
-    fixed("Button2", {722, 41, 31, 32});
-    fixed("TrackBar1", {25, 105, 296, 40});
-    fixed("Edit3", {320, 105, 49, 24});
-    fixed("RadioGroup1", {409, 79, 336, 50});
-    fixed("CheckBox1", {409, 128, 311, 27});
-    fixed("DBGrid3", {24, 184, 345, 120});
-    fixed("DBGrid1", {407, 184, 346, 120});
-    row("DBGrid2", {23, 314, 730, 217}, {23, 314, 830, 267});
-    row("Memo1", {25, 535, 558, 97}, {25, 585, 658, 97});
-    row("Button3", {604, 537, 149, 31}, {704, 587, 149, 31});
-    row("Button4", {604, 577, 149, 31}, {704, 627, 149, 31});
-    row("Button5", {604, 617, 149, 31}, {704, 667, 149, 31});
+    fixed("databasePathEdit", {25, 41, 312, 30});
+    fixed("chooseDatabaseButton", {338, 41, 31, 32});
+    fixed("packPathEdit", {409, 41, 312, 30});
+    fixed("choosePackButton", {722, 41, 31, 32});
+    fixed("keepMonthsSlider", {25, 105, 296, 40});
+    fixed("keepMonthsEdit", {320, 105, 49, 24});
+    fixed("experienceModeGroup", {409, 79, 336, 50});
+    fixed("saveLogCheck", {409, 128, 311, 27});
+    fixed("organizationGrid", {24, 184, 345, 120});
+    fixed("packageGrid", {407, 184, 346, 120});
+    row("personGrid", {23, 314, 730, 217}, {23, 314, 830, 267});
+    row("logPane", {25, 535, 558, 97}, {25, 585, 658, 97});
+    row("mergeButton", {604, 537, 149, 31}, {704, 587, 149, 31});
+    row("helpButton", {604, 577, 149, 31}, {704, 627, 149, 31});
+    row("exitButton", {604, 617, 149, 31}, {704, 667, 149, 31});
     // Labels: their place; their width is what their text takes.
-    fixed("Label1", {23, 22, 0, 16});
-    fixed("Label3", {23, 86, 0, 16});
-    fixed("Label6", {407, 164, 0, 16});
-    row("Label4", {25, 648, 0, 16}, {25, 698, 0, 16});
-    row("Label5", {192, 648, 0, 16}, {192, 698, 0, 16});
+    fixed("databasePathLabel", {23, 22, 0, 16});
+    fixed("keepMonthsLabel", {23, 86, 0, 16});
+    fixed("packageGridLabel", {407, 164, 0, 16});
+    row("creditLabel", {25, 648, 0, 16}, {25, 698, 0, 16});
+    row("developerLink", {192, 648, 0, 16}, {192, 698, 0, 16});
 }
 
 void TestWindow::controlGeometry()
@@ -301,78 +303,81 @@ void TestWindow::tabFromPackButtonGoesToPersons()
 {
     QApplication::setActiveWindow(m_form.get());
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-    m_form->Button2->setFocus();
-    QTest::keyClick(m_form->Button2, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_form->DBGrid2));
+    WindowControls(*m_form).choosePackButton->setFocus();
+    QTest::keyClick(WindowControls(*m_form).choosePackButton, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(WindowControls(*m_form).personGrid));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_form->Button3));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(WindowControls(*m_form).mergeButton));
 }
 
 void TestWindow::monthsBox()
 {
-    TForm1& f = *m_form;
-    QCOMPARE(f.Edit3->text(), QString());
-    f.TrackBar1->setValue(12);
-    QCOMPARE(f.Edit3->text(), QStringLiteral("1-12"));
-    QCOMPARE(f.session().MonthsToKeep, 12);
-    f.TrackBar1->setValue(0);
-    QCOMPARE(f.Edit3->text(), QStringLiteral("0"));
+    MainWindow& f = *m_form;
+    const WindowControls ui(f);
+    QCOMPARE(ui.keepMonthsEdit->text(), QString());
+    ui.keepMonthsSlider->setValue(12);
+    QCOMPARE(ui.keepMonthsEdit->text(), QStringLiteral("1-12"));
+    QCOMPARE(f.session().monthsToKeep, 12);
+    ui.keepMonthsSlider->setValue(0);
+    QCOMPARE(ui.keepMonthsEdit->text(), QStringLiteral("0"));
     // Arrow keys move it by one, page keys by two.
-    QTest::keyClick(f.TrackBar1, Qt::Key_Right);
-    QCOMPARE(f.Edit3->text(), QStringLiteral("1-1"));
-    QTest::keyClick(f.TrackBar1, Qt::Key_PageUp);
-    QCOMPARE(f.TrackBar1->value(), 3);
-    QCOMPARE(f.Edit3->text(), QStringLiteral("1-3"));
-    QCOMPARE(f.session().MonthsToKeep, 3);
+    QTest::keyClick(ui.keepMonthsSlider, Qt::Key_Right);
+    QCOMPARE(ui.keepMonthsEdit->text(), QStringLiteral("1-1"));
+    QTest::keyClick(ui.keepMonthsSlider, Qt::Key_PageUp);
+    QCOMPARE(ui.keepMonthsSlider->value(), 3);
+    QCOMPARE(ui.keepMonthsEdit->text(), QStringLiteral("1-3"));
+    QCOMPARE(f.session().monthsToKeep, 3);
 }
 
 void TestWindow::gridsFollowTheLists()
 {
     openDatabase();
-    TForm1& f = *m_form;
+    MainWindow& f = *m_form;
+    const WindowControls ui(f);
     const QString db = m_dir->filePath(QStringLiteral("data.db"));
-    QCOMPARE(f.Edit1->text(), db);
+    QCOMPARE(ui.databasePathEdit->text(), db);
 
-    QCOMPARE(gridRows(f.DBGrid3),
+    QCOMPARE(gridRows(ui.organizationGrid),
              Fixtures::queryRows(db, QStringLiteral("select name, ifnull(unp_tax, ''),"
                                                     " ifnull(unp_fond, '') from organization")));
-    QCOMPARE(gridRows(f.DBGrid1),
+    QCOMPARE(gridRows(ui.packageGrid),
              Fixtures::queryRows(db, QStringLiteral("select type, year, quarter, alias from package"
                                                     " where organization_id = 1 and"
                                                     " package_type = 'THIRD_PU' and status = 'DRAFT'")));
-    QCOMPARE(gridRows(f.DBGrid2),
+    QCOMPARE(gridRows(ui.personGrid),
              Fixtures::queryRows(db, QStringLiteral("select insurance_number, last_name,"
                                                     " first_name, middle_name, category_code,"
                                                     " ifnull(order_date, ''), ifnull(order_number, '')"
                                                     " from third_pu where package_id = 1")));
     // The reloads keep the widths.
-    QCOMPARE(gridWidths(f.DBGrid3), (QList<int>{165, 70, 70}));
-    QCOMPARE(gridWidths(f.DBGrid1), (QList<int>{80, 50, 70, 105}));
-    QCOMPARE(gridWidths(f.DBGrid2).mid(0, 6), (QList<int>{140, 160, 80, 80, 78, 80}));
+    QCOMPARE(gridWidths(ui.organizationGrid), (QList<int>{165, 70, 70}));
+    QCOMPARE(gridWidths(ui.packageGrid), (QList<int>{80, 50, 70, 105}));
+    QCOMPARE(gridWidths(ui.personGrid).mid(0, 6), (QList<int>{140, 160, 80, 80, 78, 80}));
 
     // A move of the list moves its grid and reloads the grids below.
     Database& d = f.session().database;
-    QCOMPARE(f.DBGrid3->currentIndex().row(), 0);
-    d.OrganizationList.moveTo(1);
-    QCOMPARE(f.DBGrid3->currentIndex().row(), 1);
-    QCOMPARE(gridRows(f.DBGrid1), QStringList{QStringLiteral("ИСХД|2019|4|Василёк")});
-    QCOMPARE(f.DBGrid1->currentIndex().row(), 0);
-    QCOMPARE(gridRows(f.DBGrid2).size(), 1);
+    QCOMPARE(ui.organizationGrid->currentIndex().row(), 0);
+    d.organizations.moveTo(1);
+    QCOMPARE(ui.organizationGrid->currentIndex().row(), 1);
+    QCOMPARE(gridRows(ui.packageGrid), QStringList{QStringLiteral("ИСХД|2019|4|Василёк")});
+    QCOMPARE(ui.packageGrid->currentIndex().row(), 0);
+    QCOMPARE(gridRows(ui.personGrid).size(), 1);
 }
 
 void TestWindow::gridMovesReachTheLists()
 {
     openDatabase();
-    TForm1& f = *m_form;
-    DbList& organizations = f.session().database.OrganizationList;
-    DbList& packs = f.session().database.PackageList;
+    MainWindow& f = *m_form;
+    const WindowControls ui(f);
+    DbList& organizations = f.session().database.organizations;
+    DbList& packs = f.session().database.packages;
 
     // A click on a row.
-    ListGrid* grid = f.DBGrid3;
+    ListGrid* grid = ui.organizationGrid;
     const QModelIndex third = grid->model()->index(2, 0);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(third).center());
     QCOMPARE(organizations.currentRow(), 2);
-    QCOMPARE(gridRows(f.DBGrid1), QStringList{QStringLiteral("ИСХД|2019|4|Лютик")});
+    QCOMPARE(gridRows(ui.packageGrid), QStringList{QStringLiteral("ИСХД|2019|4|Лютик")});
 
     // The arrows, the page keys and the wheel.
     QTest::keyClick(grid, Qt::Key_Up);
@@ -400,35 +405,36 @@ void TestWindow::gridMovesReachTheLists()
     // The packs grid moves the persons.
     QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(organizations.currentRow(), 0);
-    QCOMPARE(gridRows(f.DBGrid2).size(), 3);
-    QTest::keyClick(f.DBGrid1, Qt::Key_Down);
+    QCOMPARE(gridRows(ui.personGrid).size(), 3);
+    QTest::keyClick(ui.packageGrid, Qt::Key_Down);
     QCOMPARE(packs.currentRow(), 1);
-    QCOMPARE(gridRows(f.DBGrid2), QStringList());
+    QCOMPARE(gridRows(ui.personGrid), QStringList());
 }
 
 void TestWindow::mergeWithNothingChosenShowsNotice()
 {
     m_dialogs->expectNotice();
-    QTest::mouseClick(m_form->Button3, Qt::LeftButton);
+    QTest::mouseClick(WindowControls(*m_form).mergeButton, Qt::LeftButton);
     QCOMPARE(m_dialogs->shown,
              QStringList{QStringLiteral("Notice: Не выбран файл программы ВводДПУ с исходными данными")});
 
     // Enter on the focused button presses it too.
     m_dialogs->expectNotice();
-    m_form->Button3->setFocus();
-    QTest::keyClick(m_form->Button3, Qt::Key_Return);
+    WindowControls(*m_form).mergeButton->setFocus();
+    QTest::keyClick(WindowControls(*m_form).mergeButton, Qt::Key_Return);
     QCOMPARE(m_dialogs->shown.size(), 2);
 }
 
 void TestWindow::mergeTakesNoInputAndLogFollows()
 {
-    TForm1& f = *m_form;
+    MainWindow& f = *m_form;
+    const WindowControls ui(f);
     openDatabase();
     const QString pack = m_dir->filePath(QStringLiteral("pack.txt"));
     Fixtures::writePack(pack, Fixtures::demoPackLines());
     m_dialogs->expectPackFile(pack);
-    QTest::mouseClick(f.Button2, Qt::LeftButton);
-    f.TrackBar1->setValue(3);
+    QTest::mouseClick(ui.choosePackButton, Qt::LeftButton);
+    ui.keepMonthsSlider->setValue(3);
 
     // Clicks on the window while the merge runs (the window is painted meanwhile) are dropped,
     // not run during the merge nor after it.
@@ -445,11 +451,11 @@ void TestWindow::mergeTakesNoInputAndLogFollows()
     int reports = 0;
     connect(&f.session(), &MergeSession::mergeProgress, this, [&] {
         if (reports++ == 0)
-            postClick(f.Button4);
+            postClick(ui.helpButton);
     });
     // The end of the merge is told in a box with the summary's figures.
     m_dialogs->expectInformation();
-    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    QTest::mouseClick(ui.mergeButton, Qt::LeftButton);
     QVERIFY(reports > 0);
     QCOMPARE(m_dialogs->shown.last(),
              QStringLiteral("Information: Объединение завершено\n\n"
@@ -464,19 +470,20 @@ void TestWindow::mergeTakesNoInputAndLogFollows()
 
     const QStringList log = f.session().workLog.lines();
     QVERIFY(log.contains(QStringLiteral("Новый сотрудник добавлен")));
-    QCOMPARE(f.Memo1->toPlainText(), log.join(u'\n'));
-    QScrollBar* bar = f.Memo1->verticalScrollBar();
+    QCOMPARE(ui.logPane->toPlainText(), log.join(u'\n'));
+    QScrollBar* bar = ui.logPane->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
 
     // Afterwards the window takes input again.
-    QTest::mouseClick(f.Button4, Qt::LeftButton);
+    QTest::mouseClick(ui.helpButton, Qt::LeftButton);
     QCOMPARE(m_dialogs->shellOpened.size(), 1);
 }
 
 void TestWindow::failedMergeIsUndoneAndGridsReload()
 {
-    TForm1& f = *m_form;
+    MainWindow& f = *m_form;
+    const WindowControls ui(f);
     openDatabase();
     // The last record creates a person and then fails on its last amount.
     QStringList lines = Fixtures::demoPackLines();
@@ -484,9 +491,9 @@ void TestWindow::failedMergeIsUndoneAndGridsReload()
     const QString pack = m_dir->filePath(QStringLiteral("pack.txt"));
     Fixtures::writePack(pack, lines);
     m_dialogs->expectPackFile(pack);
-    QTest::mouseClick(f.Button2, Qt::LeftButton);
-    f.TrackBar1->setValue(3);
-    const QStringList persons = gridRows(f.DBGrid2);
+    QTest::mouseClick(ui.choosePackButton, Qt::LeftButton);
+    ui.keepMonthsSlider->setValue(3);
+    const QStringList persons = gridRows(ui.personGrid);
     QCOMPARE(persons.size(), 3);
 
     BoxSeen box;
@@ -494,20 +501,20 @@ void TestWindow::failedMergeIsUndoneAndGridsReload()
         box = readBox(modal);
         modal->close();
     });
-    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    QTest::mouseClick(ui.mergeButton, Qt::LeftButton);
     QCOMPARE(box.caption, AppTitle);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.text, QStringLiteral("Сумма '1.2,3' в строке начислений не является числом."));
     QCOMPARE(f.session().workLog.lines().last(),
              QStringLiteral("Изменения этого объединения отменены, база данных не изменилась"));
-    QVERIFY(f.Memo1->toPlainText().endsWith(f.session().workLog.lines().last()));
+    QVERIFY(ui.logPane->toPlainText().endsWith(f.session().workLog.lines().last()));
     // The grid shows what the file holds: the person created by the merge is gone again.
-    QCOMPARE(gridRows(f.DBGrid2), persons);
+    QCOMPARE(gridRows(ui.personGrid), persons);
 }
 
 void TestWindow::closeBoxWritesNoLog()
 {
-    QVERIFY(m_form->CheckBox1->isChecked());
+    QVERIFY(WindowControls(*m_form).saveLogCheck->isChecked());
     m_form->session().workLog.addLine(QStringLiteral("строка"));
     QVERIFY(m_form->close());
     QVERIFY(!QFileInfo::exists(logPath()));
@@ -515,13 +522,13 @@ void TestWindow::closeBoxWritesNoLog()
 
 void TestWindow::helpAndWebPage()
 {
-    QTest::mouseClick(m_form->Button4, Qt::LeftButton);
-    QTest::mouseClick(m_form->Label5, Qt::LeftButton);
+    QTest::mouseClick(WindowControls(*m_form).helpButton, Qt::LeftButton);
+    QTest::mouseClick(WindowControls(*m_form).developerLink, Qt::LeftButton);
     QCOMPARE(m_dialogs->shellOpened,
              (QStringList{QDir(QCoreApplication::applicationDirPath())
                               .filePath(QStringLiteral("help.doc")),
                           Maker::WebAddress}));
-    QCOMPARE(m_form->Memo1->toPlainText(), QString()); // nothing logged
+    QCOMPARE(WindowControls(*m_form).logPane->toPlainText(), QString()); // nothing logged
 }
 
 void TestWindow::exitProgram_data()
@@ -541,7 +548,8 @@ void TestWindow::exitProgram_data()
 // tabs and repeats, must break exactly where the pane's own layout breaks them.
 void TestWindow::logLinesAsThePaneShowsThem()
 {
-    TForm1& f = *m_form;
+    MainWindow& f = *m_form;
+    const WindowControls ui(f);
     QStringList entries;
     const QStringList letters = {QStringLiteral("i"), QStringLiteral("Ш"), QStringLiteral("W"),
                                  QStringLiteral("a b "), QStringLiteral("Сотрудник: 0000001A001PB1 "),
@@ -561,7 +569,7 @@ void TestWindow::logLinesAsThePaneShowsThem()
 
     // Every block laid out by the pane's layout, as it paints them.
     QStringList expected;
-    QTextDocument* document = f.Memo1->document();
+    QTextDocument* document = ui.logPane->document();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         document->documentLayout()->blockBoundingRect(block);
         const QTextLayout* layout = block.layout();
@@ -581,7 +589,9 @@ void TestWindow::exitProgram()
     QFETCH(bool, written);
     QFETCH(QString, failurePrefix);
 
-    TForm1& f = *m_form;
+    MainWindow& f = *m_form;
+
+    const WindowControls ui(f);
     openDatabase();
     // An entry wider than the pane goes to the file as the lines the pane shows.
     const QString wide = QStringLiteral("Длинная строка журнала ").repeated(12).trimmed();
@@ -598,7 +608,7 @@ void TestWindow::exitProgram()
         Fixtures::writeBytes(logPath(), before);
     else
         QVERIFY(QDir(m_dir->filePath(QStringLiteral("Quorvine"))).removeRecursively());
-    f.CheckBox1->setChecked(keepLog);
+    ui.saveLogCheck->setChecked(keepLog);
     Clock::setNow([] { return QDateTime(QDate(2019, 5, 28), QTime(0, 0)); });
 
     BoxSeen box;
@@ -610,12 +620,12 @@ void TestWindow::exitProgram()
             modal->close();
         });
     }
-    QTest::mouseClick(f.Button5, Qt::LeftButton);
+    QTest::mouseClick(ui.exitButton, Qt::LeftButton);
 
     QVERIFY(!f.isVisible());
-    QVERIFY(!f.session().database.OrganizationList.isOpen());
-    QVERIFY(!f.session().database.PackageList.isOpen());
-    QVERIFY(!f.session().database.PersonList.isOpen());
+    QVERIFY(!f.session().database.organizations.isOpen());
+    QVERIFY(!f.session().database.packages.isOpen());
+    QVERIFY(!f.session().database.persons.isOpen());
     QCOMPARE(boxShown, !failurePrefix.isEmpty());
     if (boxShown) {
         QCOMPARE(box.caption, AppTitle);
@@ -704,13 +714,13 @@ void TestWindow::messageDialogs()
     const QString text = QStringLiteral("Текст сообщения");
     Answer result = Answer::None;
     if (kind == QStringLiteral("information"))
-        dialogs.ShowInformation(text);
+        dialogs.showInformation(text);
     else if (kind == QStringLiteral("notice"))
-        dialogs.ShowNotice(text);
+        dialogs.showNotice(text);
     else if (kind == QStringLiteral("warning"))
-        result = dialogs.AskWarning(text);
+        result = dialogs.askWarning(text);
     else
-        result = dialogs.AskConfirmation(text);
+        result = dialogs.askConfirmation(text);
 
     QCOMPARE(seen.caption, caption);
     QCOMPARE(seen.text, text);
@@ -742,7 +752,7 @@ void TestWindow::databaseDialog()
         QMetaObject::invokeMethod(dialog, "accept");
     });
     QString chosen;
-    QVERIFY(dialogs.ChooseDatabaseFile(m_dir->path() + u'/', QStringLiteral("data.db"), chosen));
+    QVERIFY(dialogs.chooseDatabaseFile(m_dir->path() + u'/', QStringLiteral("data.db"), chosen));
     QCOMPARE(filters,
              QStringList{QStringLiteral("Файл базы данных программы \"ВводДПУ\" (data.db)")});
     QCOMPARE(proposed, m_dir->filePath(QStringLiteral("data.db")));
@@ -752,7 +762,7 @@ void TestWindow::databaseDialog()
 
     // An answer given in advance is taken once, without a dialog.
     dialogs.nextPackFile = QStringLiteral("/d/pack.txt");
-    QVERIFY(dialogs.ChoosePackFile(QString(), chosen));
+    QVERIFY(dialogs.choosePackFile(QString(), chosen));
     QCOMPARE(chosen, QStringLiteral("/d/pack.txt"));
     QVERIFY(dialogs.nextPackFile.isEmpty());
 }

@@ -141,7 +141,7 @@ void TestWorkLogFile::appendsBlock()
 
     if (exists)
         Fixtures::writeBytes(logPath(), before);
-    SaveWorkLog(workLog);
+    saveWorkLog(workLog);
     QCOMPARE(readLog(), after);
     // The temporary file that took the log's place leaves nothing else behind.
     QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -150,8 +150,8 @@ void TestWorkLogFile::appendsBlock()
 
 void TestWorkLogFile::twoSavesMakeTwoBlocks()
 {
-    SaveWorkLog({QStringLiteral("первый")});
-    SaveWorkLog({QStringLiteral("второй")});
+    saveWorkLog({QStringLiteral("первый")});
+    saveWorkLog({QStringLiteral("второй")});
     QCOMPARE(readLog(), encoded("windows-1251", block({QStringLiteral("первый")}) + QStringList{QString()}
                                                     + block({QStringLiteral("второй")})));
 }
@@ -159,7 +159,7 @@ void TestWorkLogFile::twoSavesMakeTwoBlocks()
 void TestWorkLogFile::timeStampHasDateAndTime()
 {
     Clock::setNow([] { return QDateTime(Day, QTime(14, 30, 5)); });
-    SaveWorkLog({});
+    saveWorkLog({});
     const QString stamp = QString::fromLatin1(readLog()).split(QStringLiteral("\r\n")).value(1);
     QVERIFY2(stamp.startsWith(midnightStamp() + u' '), qPrintable(stamp));
     QVERIFY2(stamp.contains(QStringLiteral(":30:05")), qPrintable(stamp));
@@ -169,7 +169,7 @@ void TestWorkLogFile::missingFolderIsNotCreated()
 {
     QVERIFY(QDir(folder()).removeRecursively());
     try {
-        SaveWorkLog({QStringLiteral("строка")});
+        saveWorkLog({QStringLiteral("строка")});
         QFAIL("the save went through without its folder");
     } catch (const Failure& failure) {
         QVERIFY2(failure.message().startsWith(QStringLiteral("Cannot create file")),
@@ -184,7 +184,7 @@ void TestWorkLogFile::unreadableLogIsLeftAlone()
 {
     // A log path that cannot be read as a file: the save stops before writing anything.
     QVERIFY(QDir(folder()).mkdir(QStringLiteral("log.txt")));
-    QVERIFY_THROWS_EXCEPTION(Failure, SaveWorkLog({QStringLiteral("строка")}));
+    QVERIFY_THROWS_EXCEPTION(Failure, saveWorkLog({QStringLiteral("строка")}));
     QVERIFY(QFileInfo(logPath()).isDir());
     QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("log.txt")});

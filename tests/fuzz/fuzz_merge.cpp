@@ -37,25 +37,25 @@ public:
     {
     }
 
-    void ShowInformation(const QString&) override {}
-    Answer AskWarning(const QString&) override { return Answer::Yes; }
-    Answer AskConfirmation(const QString&) override
+    void showInformation(const QString&) override {}
+    Answer askWarning(const QString&) override { return Answer::Yes; }
+    Answer askConfirmation(const QString&) override
     {
         const bool yes = (m_confirmations >> (m_asked++ % 3)) & 1;
         return yes ? Answer::Yes : Answer::No;
     }
-    void ShowNotice(const QString&) override {}
-    bool ChooseDatabaseFile(const QString&, const QString&, QString& chosen) override
+    void showNotice(const QString&) override {}
+    bool chooseDatabaseFile(const QString&, const QString&, QString& chosen) override
     {
         chosen = m_db;
         return true;
     }
-    bool ChoosePackFile(const QString&, QString& chosen) override
+    bool choosePackFile(const QString&, QString& chosen) override
     {
         chosen = m_pack;
         return true;
     }
-    void OpenWithShell(const QString&) override {}
+    void openWithShell(const QString&) override {}
 
 private:
     QString m_db;
@@ -119,18 +119,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         AnsweringDialogs dialogs(w.db, w.pack, choices >> 5);
         MergeSession session(dialogs);
-        if (session.OpenSourceDatabase() != Outcome::Done
-            || session.OpenPackFile() != Outcome::Done)
+        if (session.openDatabase() != Outcome::Done
+            || session.openPackFile() != Outcome::Done)
             fail("the demo could not be chosen");
-        session.MonthsToKeep = (choices & 0x0F) % 13;
-        session.ShowMonthsToKeep();
-        session.ExperienceMode = choices & 0x10 ? ExperienceMode::Add : ExperienceMode::Replace;
+        session.monthsToKeep = (choices & 0x0F) % 13;
+        session.showMonthsToKeep();
+        session.experienceMode = choices & 0x10 ? ExperienceMode::Add : ExperienceMode::Replace;
         try {
-            stopped = session.MergePack() != Outcome::Done;
+            stopped = session.mergePack() != Outcome::Done;
         } catch (const Failure&) {
             broken = true;
         }
-        if (session.database.FDConnection1.inTransaction())
+        if (session.database.connection.inTransaction())
             fail("the transaction outlived the merge");
     }
 

@@ -17,27 +17,27 @@ ScriptedDialogs::Step ScriptedDialogs::next(Kind kind, const QString& descriptio
     return m_script.takeFirst();
 }
 
-void ScriptedDialogs::ShowInformation(const QString& text)
+void ScriptedDialogs::showInformation(const QString& text)
 {
     next(Kind::Information, QStringLiteral("Information: ") + text);
 }
 
-Answer ScriptedDialogs::AskWarning(const QString& text)
+Answer ScriptedDialogs::askWarning(const QString& text)
 {
     return next(Kind::Warning, QStringLiteral("Warning: ") + text).answer;
 }
 
-Answer ScriptedDialogs::AskConfirmation(const QString& text)
+Answer ScriptedDialogs::askConfirmation(const QString& text)
 {
     return next(Kind::Confirmation, QStringLiteral("Confirm: ") + text).answer;
 }
 
-void ScriptedDialogs::ShowNotice(const QString& text)
+void ScriptedDialogs::showNotice(const QString& text)
 {
     next(Kind::Notice, QStringLiteral("Notice: ") + text);
 }
 
-bool ScriptedDialogs::ChooseDatabaseFile(const QString& initialFolder, const QString& fileName,
+bool ScriptedDialogs::chooseDatabaseFile(const QString& initialFolder, const QString& fileName,
                                          QString& chosen)
 {
     lastInitialFolder = initialFolder;
@@ -49,7 +49,7 @@ bool ScriptedDialogs::ChooseDatabaseFile(const QString& initialFolder, const QSt
     return true;
 }
 
-bool ScriptedDialogs::ChoosePackFile(const QString& proposed, QString& chosen)
+bool ScriptedDialogs::choosePackFile(const QString& proposed, QString& chosen)
 {
     lastProposedPack = proposed;
     const Step step = next(Kind::PackFile, QStringLiteral("PackFile: ") + proposed);
@@ -59,7 +59,7 @@ bool ScriptedDialogs::ChoosePackFile(const QString& proposed, QString& chosen)
     return true;
 }
 
-void ScriptedDialogs::OpenWithShell(const QString& target)
+void ScriptedDialogs::openWithShell(const QString& target)
 {
     shellOpened.append(target);
 }

@@ -21,55 +21,51 @@ class WindowDialogs;
 
 inline const QString AppTitle = QStringLiteral("Объединение пачек ПУ-3");
 
-// The main window: the controls over one MergeSession, and the nine handlers that run its
+// The main window: the controls over one MergeSession, and the handlers that run its
 // operations. A failure that an operation does not catch ends the handler and is shown in
 // the failure box.
-class TForm1 : public QWidget
+class MainWindow : public QWidget
 {
     Q_OBJECT
 public:
     // With no dialogs given, the window's own real dialogs are used.
-    explicit TForm1(Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     MergeSession& session() { return *m_session; }
     // The window's own dialogs; null when dialogs were given.
     WindowDialogs* windowDialogs() { return m_windowDialogs.get(); }
 
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    QPushButton* Button1;
-    QLabel* Label2;
-    QLineEdit* Edit2;
-    QPushButton* Button2;
-    QLabel* Label3;
-    ListGrid* DBGrid2;
-    QPushButton* Button3;
-    QPushButton* Button4;
-    QPlainTextEdit* Memo1;
-    QSlider* TrackBar1;
-    QLineEdit* Edit3;
-    QCheckBox* CheckBox1;
-    QPushButton* Button5;
-    QLabel* Label4;
-    QLabel* Label5;
-    QGroupBox* RadioGroup1;
-    QLabel* Label6;
-    ListGrid* DBGrid1;
-    ListGrid* DBGrid3;
-    QLabel* Label7;
-
-    void Button1Click();
-    void Button5Click();
-    void Button2Click();
-    void Button3Click();
-    void TrackBar1Change();
-    void Label5Click();
-    void Button4Click();
-    // The browse chain's two reactions, LoadPackages and LoadPersons, are the database's own
+    // The handlers of the window's controls, one for each action.
+    void chooseDatabase();
+    void choosePackFile();
+    void merge();
+    void showHelp();
+    void exitProgram();
+    void keepMonthsChanged();
+    void openDeveloperPage();
+    // The browse chain's two reactions, loadPackages and loadPersons, are the database's own
     // (db/Database.h): the command needs them as much as the window.
 
 private:
+    // The controls, each found by tests under its member's name as its object name.
+    QLineEdit* m_databasePathEdit = nullptr;
+    QPushButton* m_chooseDatabaseButton = nullptr;
+    QLineEdit* m_packPathEdit = nullptr;
+    QPushButton* m_choosePackButton = nullptr;
+    QSlider* m_keepMonthsSlider = nullptr;
+    QLineEdit* m_keepMonthsEdit = nullptr;
+    QGroupBox* m_experienceModeGroup = nullptr;
+    QCheckBox* m_saveLogCheck = nullptr;
+    ListGrid* m_organizationGrid = nullptr;
+    ListGrid* m_packageGrid = nullptr;
+    ListGrid* m_personGrid = nullptr;
+    QPlainTextEdit* m_logPane = nullptr;
+    QPushButton* m_mergeButton = nullptr;
+    QPushButton* m_helpButton = nullptr;
+    QPushButton* m_exitButton = nullptr;
+    QLabel* m_developerLink = nullptr;
+
     void createControls();
     void connectControls();
     // Runs a handler's work; a failure it raises goes to the failure box.
@@ -85,6 +81,3 @@ private:
     QStringList m_pendingLog; // work log lines not yet in the pane
     int m_logPaneLines = 0;
 };
-
-// The one main window of the program.
-extern TForm1* Form1;

@@ -1,4 +1,4 @@
-#include "gui/Unit1.h"
+#include "gui/MainWindow.h"
 
 #include "gui/AnchorLayout.h"
 #include "core/Failure.h"
@@ -26,8 +26,6 @@
 #include <QTimer>
 
 #include <optional>
-
-TForm1* Form1 = nullptr;
 
 namespace {
 
@@ -186,7 +184,7 @@ QRect labelRect(QLabel* label, int left, int top, int width, int height)
 
 } // namespace
 
-TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
+MainWindow::MainWindow(Dialogs* dialogs, QWidget* parent)
     : QWidget(parent)
 {
     if (!dialogs) {
@@ -194,7 +192,7 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
         dialogs = m_windowDialogs.get();
     }
     m_session = std::make_unique<MergeSession>(*dialogs);
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(AppTitle);
     setFont(windowFont());
     createControls();
@@ -202,24 +200,24 @@ TForm1::TForm1(Dialogs* dialogs, QWidget* parent)
     resize(776, 672);
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     // The grids' models and row indicators refer to the session's lists: the grids go first.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
-void TForm1::createControls()
+void MainWindow::createControls()
 {
     Database& db = m_session->database;
 
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Путь к базе данных программы \"Ввод ДПУ\":"));
-    Edit1 = makeBox(this, "Edit1");
-    Button1 = makeButton(this, "Button1", QStringLiteral("..."));
-    Label2 = makeLabel(this, "Label2", QStringLiteral("Загружемая пачка с данными:"));
-    Edit2 = makeBox(this, "Edit2");
-    Button2 = makeButton(this, "Button2", QStringLiteral("..."));
-    Label3 = makeLabel(this, "Label3", QStringLiteral("Сохранить исходные данные за месяцы:"));
-    DBGrid2 = makeGrid(this, "DBGrid2", db.PersonList,
+    auto* databasePathLabel = makeLabel(this, "databasePathLabel", QStringLiteral("Путь к базе данных программы \"Ввод ДПУ\":"));
+    m_databasePathEdit = makeBox(this, "databasePathEdit");
+    m_chooseDatabaseButton = makeButton(this, "chooseDatabaseButton", QStringLiteral("..."));
+    auto* packPathLabel = makeLabel(this, "packPathLabel", QStringLiteral("Загружемая пачка с данными:"));
+    m_packPathEdit = makeBox(this, "packPathEdit");
+    m_choosePackButton = makeButton(this, "choosePackButton", QStringLiteral("..."));
+    auto* keepMonthsLabel = makeLabel(this, "keepMonthsLabel", QStringLiteral("Сохранить исходные данные за месяцы:"));
+    m_personGrid = makeGrid(this, "personGrid", db.persons,
                        {{QStringLiteral("insurance_number"), QStringLiteral("Номер страхования"), 140},
                         {QStringLiteral("last_name"), QStringLiteral("Фамилия"), 160},
                         {QStringLiteral("first_name"), QStringLiteral("Имя"), 80},
@@ -227,60 +225,60 @@ void TForm1::createControls()
                         {QStringLiteral("category_code"), QStringLiteral("Категория"), 78},
                         {QStringLiteral("order_date"), QStringLiteral("Дата контр."), 80},
                         {QStringLiteral("order_number"), QStringLiteral("№ контр."), 0}});
-    Button3 = makeButton(this, "Button3", QStringLiteral("Объединить данные"));
-    Button4 = makeButton(this, "Button4", QStringLiteral("Справка"));
+    m_mergeButton = makeButton(this, "mergeButton", QStringLiteral("Объединить данные"));
+    m_helpButton = makeButton(this, "helpButton", QStringLiteral("Справка"));
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    Memo1->setUndoRedoEnabled(false);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setTabChangesFocus(true);
+    m_logPane = new QPlainTextEdit(this);
+    m_logPane->setObjectName(QStringLiteral("logPane"));
+    m_logPane->setReadOnly(true);
+    m_logPane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_logPane->setUndoRedoEnabled(false);
+    m_logPane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_logPane->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_logPane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_logPane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_logPane->setTabChangesFocus(true);
 
-    TrackBar1 = new QSlider(Qt::Horizontal, this);
-    TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
-    TrackBar1->setRange(0, 12);
-    TrackBar1->setValue(0);
-    TrackBar1->setSingleStep(1);
-    TrackBar1->setPageStep(2);
-    TrackBar1->setTickPosition(QSlider::TicksBelow);
-    TrackBar1->setTickInterval(1);
+    m_keepMonthsSlider = new QSlider(Qt::Horizontal, this);
+    m_keepMonthsSlider->setObjectName(QStringLiteral("keepMonthsSlider"));
+    m_keepMonthsSlider->setRange(0, 12);
+    m_keepMonthsSlider->setValue(0);
+    m_keepMonthsSlider->setSingleStep(1);
+    m_keepMonthsSlider->setPageStep(2);
+    m_keepMonthsSlider->setTickPosition(QSlider::TicksBelow);
+    m_keepMonthsSlider->setTickInterval(1);
 
-    Edit3 = makeBox(this, "Edit3");
+    m_keepMonthsEdit = makeBox(this, "keepMonthsEdit");
 
-    CheckBox1 = new QCheckBox(QStringLiteral("Сохранять журнал работы программы"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setChecked(true);
+    m_saveLogCheck = new QCheckBox(QStringLiteral("Сохранять журнал работы программы"), this);
+    m_saveLogCheck->setObjectName(QStringLiteral("saveLogCheck"));
+    m_saveLogCheck->setChecked(true);
 
-    Button5 = makeButton(this, "Button5", QStringLiteral("Выход"));
-    Label4 = makeLabel(this, "Label4", Maker::CreditLine);
-    // A link that the label reports instead of opening it, so that the click runs Label5Click.
-    Label5 = makeLabel(this, "Label5",
+    m_exitButton = makeButton(this, "exitButton", QStringLiteral("Выход"));
+    auto* creditLabel = makeLabel(this, "creditLabel", Maker::CreditLine);
+    // A link that the label reports instead of opening it, so that the click runs openDeveloperPage.
+    m_developerLink = makeLabel(this, "developerLink",
                        // The link's own underline is taken off inside it: Qt draws links underlined.
                        QStringLiteral("<a href=\"%1\"><span style=\"color: blue;"
                                       " text-decoration: none\">%2</span></a>")
                            .arg(Maker::WebAddress.toHtmlEscaped(), Maker::WebCaption.toHtmlEscaped()));
-    Label5->setTextFormat(Qt::RichText);
-    Label5->setOpenExternalLinks(false);
+    m_developerLink->setTextFormat(Qt::RichText);
+    m_developerLink->setOpenExternalLinks(false);
     QFont linkFont = font();
     linkFont.setPixelSize(15);
-    Label5->setFont(linkFont);
-    QPalette linkPalette = Label5->palette();
+    m_developerLink->setFont(linkFont);
+    QPalette linkPalette = m_developerLink->palette();
     linkPalette.setColor(QPalette::WindowText, Qt::blue);
-    Label5->setPalette(linkPalette);
-    Label5->setCursor(Qt::PointingHandCursor);
+    m_developerLink->setPalette(linkPalette);
+    m_developerLink->setCursor(Qt::PointingHandCursor);
 
-    RadioGroup1 = new QGroupBox(QStringLiteral("Сведения о стаже"), this);
-    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    auto* add = new QRadioButton(QStringLiteral("Добавлять"), RadioGroup1);
-    auto* replace = new QRadioButton(QStringLiteral("Заменять"), RadioGroup1);
-    add->setObjectName(QStringLiteral("RadioGroup1Add"));
-    replace->setObjectName(QStringLiteral("RadioGroup1Replace"));
-    auto* columns = new QGridLayout(RadioGroup1);
+    m_experienceModeGroup = new QGroupBox(QStringLiteral("Сведения о стаже"), this);
+    m_experienceModeGroup->setObjectName(QStringLiteral("experienceModeGroup"));
+    auto* add = new QRadioButton(QStringLiteral("Добавлять"), m_experienceModeGroup);
+    auto* replace = new QRadioButton(QStringLiteral("Заменять"), m_experienceModeGroup);
+    add->setObjectName(QStringLiteral("addExperienceButton"));
+    replace->setObjectName(QStringLiteral("replaceExperienceButton"));
+    auto* columns = new QGridLayout(m_experienceModeGroup);
     columns->setContentsMargins(8, 0, 8, 0);
     columns->addWidget(add, 0, 0);
     columns->addWidget(replace, 0, 1);
@@ -289,81 +287,81 @@ void TForm1::createControls()
     m_experienceButtons->addButton(replace, 1);
     replace->setChecked(true);
 
-    Label6 = makeLabel(this, "Label6", QStringLiteral("Рабочие пачки ПУ-3 (выберите нужную):"));
-    DBGrid1 = makeGrid(this, "DBGrid1", db.PackageList,
+    auto* packageGridLabel = makeLabel(this, "packageGridLabel", QStringLiteral("Рабочие пачки ПУ-3 (выберите нужную):"));
+    m_packageGrid = makeGrid(this, "packageGrid", db.packages,
                        {{QStringLiteral("type"), QStringLiteral("Тип"), 80},
                         {QStringLiteral("year"), QStringLiteral("Год"), 50},
                         {QStringLiteral("quarter"), QStringLiteral("Квартал"), 70},
                         {QStringLiteral("alias"), QStringLiteral("Имя пачки"), 105}});
-    DBGrid3 = makeGrid(this, "DBGrid3", db.OrganizationList,
+    m_organizationGrid = makeGrid(this, "organizationGrid", db.organizations,
                        {{QStringLiteral("name"), QStringLiteral("Организация"), 165},
                         {QStringLiteral("unp_tax"), QStringLiteral("УНП"), 70},
                         {QStringLiteral("unp_fond"), QStringLiteral("УНПФ"), 70}});
-    Label7 = makeLabel(this, "Label7", QStringLiteral("Организации (выберите нужную):"));
+    auto* organizationGridLabel = makeLabel(this, "organizationGridLabel", QStringLiteral("Организации (выберите нужную):"));
 
     auto* layout = new AnchorLayout(this, QSize(776, 672));
-    layout->place(Label1, labelRect(Label1, 23, 22, 283, 16));
-    layout->place(Edit1, {25, 41, 312, 30});
-    layout->place(Button1, {338, 41, 31, 32});
-    layout->place(Label2, labelRect(Label2, 407, 22, 196, 16));
-    layout->place(Edit2, {409, 41, 312, 30});
-    layout->place(Button2, {722, 41, 31, 32});
-    layout->place(Label3, labelRect(Label3, 23, 86, 259, 16));
-    layout->place(TrackBar1, {25, 105, 296, 40});
-    layout->place(Edit3, {320, 105, 49, 24});
-    layout->place(RadioGroup1, {409, 79, 336, 50});
-    layout->place(CheckBox1, {409, 128, 311, 27});
-    layout->place(Label7, labelRect(Label7, 25, 164, 220, 16));
-    layout->place(Label6, labelRect(Label6, 407, 164, 264, 16));
-    layout->place(DBGrid3, {24, 184, 345, 120});
-    layout->place(DBGrid1, {407, 184, 346, 120});
-    layout->place(DBGrid2, {23, 314, 730, 217}, A::Left | A::Top | A::Right | A::Bottom);
-    layout->place(Memo1, {25, 535, 558, 97}, A::Left | A::Right | A::Bottom);
-    layout->place(Button3, {604, 537, 149, 31}, A::Right | A::Bottom);
-    layout->place(Button4, {604, 577, 149, 31}, A::Right | A::Bottom);
-    layout->place(Button5, {604, 617, 149, 31}, A::Right | A::Bottom);
-    layout->place(Label4, labelRect(Label4, 25, 648, 139, 16), A::Left | A::Bottom);
-    layout->place(Label5, labelRect(Label5, 192, 648, 87, 16), A::Left | A::Bottom);
+    layout->place(databasePathLabel, labelRect(databasePathLabel, 23, 22, 283, 16));
+    layout->place(m_databasePathEdit, {25, 41, 312, 30});
+    layout->place(m_chooseDatabaseButton, {338, 41, 31, 32});
+    layout->place(packPathLabel, labelRect(packPathLabel, 407, 22, 196, 16));
+    layout->place(m_packPathEdit, {409, 41, 312, 30});
+    layout->place(m_choosePackButton, {722, 41, 31, 32});
+    layout->place(keepMonthsLabel, labelRect(keepMonthsLabel, 23, 86, 259, 16));
+    layout->place(m_keepMonthsSlider, {25, 105, 296, 40});
+    layout->place(m_keepMonthsEdit, {320, 105, 49, 24});
+    layout->place(m_experienceModeGroup, {409, 79, 336, 50});
+    layout->place(m_saveLogCheck, {409, 128, 311, 27});
+    layout->place(organizationGridLabel, labelRect(organizationGridLabel, 25, 164, 220, 16));
+    layout->place(packageGridLabel, labelRect(packageGridLabel, 407, 164, 264, 16));
+    layout->place(m_organizationGrid, {24, 184, 345, 120});
+    layout->place(m_packageGrid, {407, 184, 346, 120});
+    layout->place(m_personGrid, {23, 314, 730, 217}, A::Left | A::Top | A::Right | A::Bottom);
+    layout->place(m_logPane, {25, 535, 558, 97}, A::Left | A::Right | A::Bottom);
+    layout->place(m_mergeButton, {604, 537, 149, 31}, A::Right | A::Bottom);
+    layout->place(m_helpButton, {604, 577, 149, 31}, A::Right | A::Bottom);
+    layout->place(m_exitButton, {604, 617, 149, 31}, A::Right | A::Bottom);
+    layout->place(creditLabel, labelRect(creditLabel, 25, 648, 139, 16), A::Left | A::Bottom);
+    layout->place(m_developerLink, labelRect(m_developerLink, 192, 648, 87, 16), A::Left | A::Bottom);
 
     // The tab order does not follow the visual order.
-    const QList<QWidget*> tabOrder{Edit1,     Button1, Edit2,   Button2, DBGrid2,
-                                   Button3,   Button4, Memo1,   TrackBar1, Edit3,
-                                   CheckBox1, Button5, add,     replace, DBGrid1,
-                                   DBGrid3};
+    const QList<QWidget*> tabOrder{m_databasePathEdit,     m_chooseDatabaseButton, m_packPathEdit,   m_choosePackButton, m_personGrid,
+                                   m_mergeButton,   m_helpButton, m_logPane,   m_keepMonthsSlider, m_keepMonthsEdit,
+                                   m_saveLogCheck, m_exitButton, add,     replace, m_packageGrid,
+                                   m_organizationGrid};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
 
-void TForm1::connectControls()
+void MainWindow::connectControls()
 {
     MergeSession& s = *m_session;
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-    connect(TrackBar1, &QSlider::valueChanged, this, [this](int value) {
-        m_session->MonthsToKeep = value;
-        TrackBar1Change();
+    connect(m_chooseDatabaseButton, &QPushButton::clicked, this, &MainWindow::chooseDatabase);
+    connect(m_choosePackButton, &QPushButton::clicked, this, &MainWindow::choosePackFile);
+    connect(m_mergeButton, &QPushButton::clicked, this, &MainWindow::merge);
+    connect(m_helpButton, &QPushButton::clicked, this, &MainWindow::showHelp);
+    connect(m_exitButton, &QPushButton::clicked, this, &MainWindow::exitProgram);
+    connect(m_keepMonthsSlider, &QSlider::valueChanged, this, [this](int value) {
+        m_session->monthsToKeep = value;
+        keepMonthsChanged();
     });
-    connect(Label5, &QLabel::linkActivated, this, &TForm1::Label5Click);
+    connect(m_developerLink, &QLabel::linkActivated, this, &MainWindow::openDeveloperPage);
 
     // The choices live in their controls; the session follows them.
     connect(m_experienceButtons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked)
-            m_session->ExperienceMode = id == 0 ? ExperienceMode::Add : ExperienceMode::Replace;
+            m_session->experienceMode = id == 0 ? ExperienceMode::Add : ExperienceMode::Replace;
     });
-    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { m_session->KeepLog = on; });
+    connect(m_saveLogCheck, &QCheckBox::toggled, this, [this](bool on) { m_session->keepLog = on; });
 
-    connect(&s, &MergeSession::boxesChanged, this, &TForm1::showBoxes);
-    connect(&s.workLog, &WorkLog::lineAdded, this, &TForm1::appendToLogPane);
+    connect(&s, &MergeSession::boxesChanged, this, &MainWindow::showBoxes);
+    connect(&s.workLog, &WorkLog::lineAdded, this, &MainWindow::appendToLogPane);
     s.logDisplayLines = [this] { return logPaneLines(); };
 
-    for (ListGrid* grid : {DBGrid1, DBGrid2, DBGrid3})
+    for (ListGrid* grid : {m_packageGrid, m_personGrid, m_organizationGrid})
         grid->runGuarded = [this](const std::function<void()>& move) { runHandler(move); };
 }
 
-void TForm1::runHandler(const std::function<void()>& work)
+void MainWindow::runHandler(const std::function<void()>& work)
 {
     try {
         work();
@@ -377,10 +375,10 @@ void TForm1::runHandler(const std::function<void()>& work)
     }
 }
 
-void TForm1::showBoxes()
+void MainWindow::showBoxes()
 {
     const std::pair<QLineEdit*, QString> boxes[] = {
-        {Edit1, m_session->edit1()}, {Edit2, m_session->edit2()}, {Edit3, m_session->edit3()}};
+        {m_databasePathEdit, m_session->databasePathText()}, {m_packPathEdit, m_session->packPathText()}, {m_keepMonthsEdit, m_session->monthsText()}};
     for (const auto& [box, text] : boxes) {
         if (box->text() != text) {
             box->setText(text);
@@ -389,16 +387,16 @@ void TForm1::showBoxes()
     }
 }
 
-void TForm1::appendToLogPane(const QString& line)
+void MainWindow::appendToLogPane(const QString& line)
 {
     // Lines come in bursts during a merge; the pane takes them in batches, when the window
     // next gets to paint or when a handler ends.
     if (m_pendingLog.isEmpty())
-        QTimer::singleShot(0, this, &TForm1::flushLogPane);
+        QTimer::singleShot(0, this, &MainWindow::flushLogPane);
     m_pendingLog.append(line);
 }
 
-void TForm1::flushLogPane()
+void MainWindow::flushLogPane()
 {
     if (m_pendingLog.isEmpty())
         return;
@@ -409,15 +407,15 @@ void TForm1::flushLogPane()
         batch += u'\n';
     batch += m_pendingLog.join(u'\n');
     m_logPaneLines += int(m_pendingLog.size());
-    QTextCursor cursor(Memo1->document());
+    QTextCursor cursor(m_logPane->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(batch);
     m_pendingLog.clear();
-    QScrollBar* bar = Memo1->verticalScrollBar();
+    QScrollBar* bar = m_logPane->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
 
-QStringList TForm1::logPaneLines()
+QStringList MainWindow::logPaneLines()
 {
     // The lines as the pane shows them: an entry wider than the pane gives one line for each
     // of its display lines. Laying every entry out would take seconds after a large merge, so
@@ -427,7 +425,7 @@ QStringList TForm1::logPaneLines()
     QStringList lines;
     if (m_logPaneLines == 0)
         return lines;
-    QTextDocument* document = Memo1->document();
+    QTextDocument* document = m_logPane->document();
     QAbstractTextDocumentLayout* layout = document->documentLayout();
     // The width a line may take: the pane's layout gives it to every line it makes.
     qreal width = 0;
@@ -481,16 +479,16 @@ QStringList TForm1::logPaneLines()
     return lines;
 }
 
-void TForm1::Button1Click()
+void MainWindow::chooseDatabase()
 {
-    runHandler([this] { m_session->OpenSourceDatabase(); });
+    runHandler([this] { m_session->openDatabase(); });
 }
 
-void TForm1::Button5Click()
+void MainWindow::exitProgram()
 {
     std::optional<Failure> failure;
     try {
-        m_session->ExitProgram();
+        m_session->exitProgram();
     } catch (const Failure& f) {
         failure = f;
     } catch (const std::exception& e) {
@@ -511,40 +509,40 @@ void TForm1::Button5Click()
         QCoreApplication::quit();
 }
 
-void TForm1::Button2Click()
+void MainWindow::choosePackFile()
 {
-    runHandler([this] { m_session->OpenPackFile(); });
+    runHandler([this] { m_session->openPackFile(); });
 }
 
-void TForm1::Button3Click()
+void MainWindow::merge()
 {
     runHandler([this] {
         Outcome outcome;
         {
-            MergeFeedback feedback(*this, *m_session, {DBGrid1, DBGrid2, DBGrid3});
-            outcome = m_session->MergePack();
+            MergeFeedback feedback(*this, *m_session, {m_packageGrid, m_personGrid, m_organizationGrid});
+            outcome = m_session->mergePack();
         }
         // The end of a merge is worth a box: the log pane may show only its last lines.
         if (outcome == Outcome::Done) {
             flushLogPane();
-            m_session->dialogs.ShowInformation(
+            m_session->dialogs.showInformation(
                 QStringLiteral("Объединение завершено\n\n")
                 + m_session->counts().summaryLines().join(u'\n'));
         }
     });
 }
 
-void TForm1::TrackBar1Change()
+void MainWindow::keepMonthsChanged()
 {
-    runHandler([this] { m_session->ShowMonthsToKeep(); });
+    runHandler([this] { m_session->showMonthsToKeep(); });
 }
 
-void TForm1::Label5Click()
+void MainWindow::openDeveloperPage()
 {
-    runHandler([this] { m_session->OpenWebPage(); });
+    runHandler([this] { m_session->openWebPage(); });
 }
 
-void TForm1::Button4Click()
+void MainWindow::showHelp()
 {
-    runHandler([this] { m_session->ShowHelp(); });
+    runHandler([this] { m_session->showHelp(); });
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "gui/ListGrid.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+
+// The main window's controls, found by their object names as a user's script would find them.
+// A control that is not there stops the test at once, with its name.
+class WindowControls
+{
+    // First of the members, so that it is set before the controls are looked up.
+    QWidget& m_window;
+
+public:
+    explicit WindowControls(QWidget& window) : m_window(window) {}
+
+    QLabel* const databasePathLabel = find<QLabel>("databasePathLabel");
+    QLineEdit* const databasePathEdit = find<QLineEdit>("databasePathEdit");
+    QPushButton* const chooseDatabaseButton = find<QPushButton>("chooseDatabaseButton");
+    QLabel* const packPathLabel = find<QLabel>("packPathLabel");
+    QLineEdit* const packPathEdit = find<QLineEdit>("packPathEdit");
+    QPushButton* const choosePackButton = find<QPushButton>("choosePackButton");
+    QLabel* const keepMonthsLabel = find<QLabel>("keepMonthsLabel");
+    QSlider* const keepMonthsSlider = find<QSlider>("keepMonthsSlider");
+    QLineEdit* const keepMonthsEdit = find<QLineEdit>("keepMonthsEdit");
+    QGroupBox* const experienceModeGroup = find<QGroupBox>("experienceModeGroup");
+    QCheckBox* const saveLogCheck = find<QCheckBox>("saveLogCheck");
+    QLabel* const organizationGridLabel = find<QLabel>("organizationGridLabel");
+    ListGrid* const organizationGrid = find<ListGrid>("organizationGrid");
+    QLabel* const packageGridLabel = find<QLabel>("packageGridLabel");
+    ListGrid* const packageGrid = find<ListGrid>("packageGrid");
+    ListGrid* const personGrid = find<ListGrid>("personGrid");
+    QPlainTextEdit* const logPane = find<QPlainTextEdit>("logPane");
+    QPushButton* const mergeButton = find<QPushButton>("mergeButton");
+    QPushButton* const helpButton = find<QPushButton>("helpButton");
+    QPushButton* const exitButton = find<QPushButton>("exitButton");
+    QLabel* const creditLabel = find<QLabel>("creditLabel");
+    QLabel* const developerLink = find<QLabel>("developerLink");
+
+private:
+    template <typename T>
+    T* find(const char* name) const
+    {
+        T* control = m_window.findChild<T*>(QLatin1String(name));
+        if (!control)
+            qFatal("The window has no control named %s", name);
+        return control;
+    }
+};
