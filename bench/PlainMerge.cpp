@@ -51,8 +51,7 @@ void bindText(sqlite3_stmt* statement, int index, std::string_view text)
 }
 
 // The fields of a line, numbered from 1 as the pack's description numbers them.
-struct Fields
-{
+struct Fields {
     explicit Fields(std::string_view line)
     {
         for (size_t start = 0;;) {
@@ -85,9 +84,9 @@ double PlainMerge::run(const QString& database, const QString& pack, int monthsT
     if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
         != SQLITE_OK)
         fail("open");
-    for (const char* setting : {"pragma cache_size = 10000", "pragma locking_mode = exclusive",
-                                "pragma journal_mode = delete", "pragma foreign_keys = on",
-                                "pragma synchronous = full"})
+    for (const char* setting :
+         {"pragma cache_size = 10000", "pragma locking_mode = exclusive",
+          "pragma journal_mode = delete", "pragma foreign_keys = on", "pragma synchronous = full"})
         exec(setting);
 
     QFile file(pack);
@@ -98,20 +97,20 @@ double PlainMerge::run(const QString& database, const QString& pack, int monthsT
     const std::string_view text(utf8.constData(), size_t(utf8.size()));
 
     std::unordered_map<std::string, sqlite3_int64> persons;
-    std::unordered_map<sqlite3_int64, sqlite3_int64> payments; // person * 16 + month -> row
+    std::unordered_map<sqlite3_int64, sqlite3_int64> payments;     // person * 16 + month -> row
     std::unordered_multimap<sqlite3_int64, sqlite3_int64> periods; // person -> row
     sqlite3_stmt* read = prepare("select insurance_number, category_code, id from third_pu"
                                  " where package_id = 1");
     while (sqlite3_step(read) == SQLITE_ROW)
         persons[std::string(reinterpret_cast<const char*>(sqlite3_column_text(read, 0))) + '|'
-                + reinterpret_cast<const char*>(sqlite3_column_text(read, 1))] =
-            sqlite3_column_int64(read, 2);
+                + reinterpret_cast<const char*>(sqlite3_column_text(read, 1))]
+            = sqlite3_column_int64(read, 2);
     sqlite3_finalize(read);
     read = prepare("select p.rowid, p.third_pu_id, p.month from third_pu_payments p"
                    " where p.third_pu_id in (select id from third_pu where package_id = 1)");
     while (sqlite3_step(read) == SQLITE_ROW)
-        payments[sqlite3_column_int64(read, 1) * 16 + sqlite3_column_int64(read, 2)] =
-            sqlite3_column_int64(read, 0);
+        payments[sqlite3_column_int64(read, 1) * 16 + sqlite3_column_int64(read, 2)]
+            = sqlite3_column_int64(read, 0);
     sqlite3_finalize(read);
     read = prepare("select e.rowid, e.third_pu_id from third_pu_experience e"
                    " where e.third_pu_id in (select id from third_pu where package_id = 1)");
@@ -123,7 +122,8 @@ double PlainMerge::run(const QString& database, const QString& pack, int monthsT
         "insert into third_pu (package_id, insurance_number, last_name, first_name, middle_name,"
         " category_code) values (1, ?, ?, ?, ?, ?)");
     sqlite3_stmt* personId = prepare("select id from third_pu where rowid = ?");
-    sqlite3_stmt* setOriginal = prepare("update third_pu set third_pu_original_id = ? where id = ?");
+    sqlite3_stmt* setOriginal = prepare(
+        "update third_pu set third_pu_original_id = ? where id = ?");
     sqlite3_stmt* addMonth = prepare("insert into third_pu_payments (month, third_pu_id,"
                                      " third_pu_original_id) values (?, ?, ?)");
     sqlite3_stmt* updateMonth = prepare(
@@ -193,8 +193,8 @@ double PlainMerge::run(const QString& database, const QString& pack, int monthsT
             for (int v = 0; v < 7; ++v)
                 sqlite3_bind_double(updateMonth, 2 + v, amount(f[size_t(3 + v)]));
             int index = 9;
-            for (const sqlite3_int64 value : {sqlite3_int64(1), sqlite3_int64(28), sqlite3_int64(6),
-                                              person, person})
+            for (const sqlite3_int64 value :
+                 {sqlite3_int64(1), sqlite3_int64(28), sqlite3_int64(6), person, person})
                 sqlite3_bind_int64(updateMonth, index++, value);
             sqlite3_bind_int64(updateMonth, 14, payments.at(person * 16 + month));
             done(updateMonth);

@@ -118,10 +118,11 @@ CaseFigures merge(Fixtures::Schema schema, const Case& c, int persons, int runs)
     const QString pack = dir.filePath(QStringLiteral("pack.txt"));
     Fixtures::createLargeDatabase(seed, c.allNew ? 1 : persons, schema);
     Fixtures::writeLargePack(pack, persons, c.allNew ? 1000000 : 1);
-    QStringList arguments{QStringLiteral("--db"), db, QStringLiteral("--pack"), pack,
-                          QStringLiteral("--keep-months"), QString::number(c.keep),
-                          QStringLiteral("--experience"),
-                          c.add ? QStringLiteral("add") : QStringLiteral("replace")};
+    QStringList arguments{
+        QStringLiteral("--db"),          db,
+        QStringLiteral("--pack"),        pack,
+        QStringLiteral("--keep-months"), QString::number(c.keep),
+        QStringLiteral("--experience"),  c.add ? QStringLiteral("add") : QStringLiteral("replace")};
     if (c.keep == 0)
         arguments << QStringLiteral("--yes");
 
@@ -193,9 +194,8 @@ int main(int argc, char** argv)
         << runs << " runs; plain: the same statements alone\n";
     out << qSetFieldWidth(10) << Qt::left << "schema" << qSetFieldWidth(28) << "case"
         << qSetFieldWidth(10) << "seconds" << qSetFieldWidth(12) << "persons/s"
-        << qSetFieldWidth(10) << "peak MB" << qSetFieldWidth(10) << "plain s"
-        << qSetFieldWidth(10) << "x plain" << qSetFieldWidth(10) << "same rows"
-        << qSetFieldWidth(0) << "status\n";
+        << qSetFieldWidth(10) << "peak MB" << qSetFieldWidth(10) << "plain s" << qSetFieldWidth(10)
+        << "x plain" << qSetFieldWidth(10) << "same rows" << qSetFieldWidth(0) << "status\n";
     for (const Fixtures::Schema schema : schemas) {
         for (const Case& c : cases) {
             const CaseFigures all = merge(schema, c, persons, runs);

@@ -38,7 +38,8 @@ qint64 writePack(const QString& path, qint64 bytes)
     if (!file.open(QIODevice::WriteOnly))
         return -1;
     QByteArray chunk = QStringEncoder("windows-1251")
-                           .encode(QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019==\r\nПЛАТЧ=190000001=ООО=\r\n"));
+                           .encode(
+                               QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019==\r\nПЛАТЧ=190000001=ООО=\r\n"));
     int person = 0;
     while (file.size() + chunk.size() < bytes) {
         while (chunk.size() < (1 << 20))

@@ -8,50 +8,49 @@
 
 namespace {
 
-const char* const Usage =
-    "Использование:\n"
-    "  pu3merge-cli --db ПУТЬ --pack ПУТЬ [--organization ID] [--package ID]\n"
-    "               [--keep-months N] [--experience add|replace]\n"
-    "               [--confirm-name yes|no|ask] [--yes] [--dry-run] [--json]\n"
-    "  pu3merge-cli --help | --version\n"
-    "\n"
-    "Объединяет данные пачки ПУ-3 (файл --pack) с черновой пачкой ПУ-3 в базе данных\n"
-    "программы ВводДПУ (файл --db). Перед работой рядом с базой создается резервная копия.\n"
-    "\n"
-    "  --db ПУТЬ             файл базы данных ВводДПУ (data.db); без него берется файл\n"
-    "                        из настроек программы ВводДПУ (dpu.cfg)\n"
-    "  --pack ПУТЬ           файл пачки ПУ-3 с новыми данными\n"
-    "  --organization ID     организация (organization.id); по умолчанию первая\n"
-    "  --package ID          черновая пачка ПУ-3 организации (package.id); по умолчанию первая\n"
-    "  --keep-months N       сохранить исходные данные за месяцы 1-N (0..12, по умолчанию 0)\n"
-    "  --experience MODE     сведения о стаже: add - добавлять, replace - заменять\n"
-    "                        (по умолчанию replace)\n"
-    "  --confirm-name ОТВЕТ  ответ на вопрос о сотруднике, найденном по ФИО: yes, no или\n"
-    "                        ask - спросить в терминале (по умолчанию ask, если ввод идет\n"
-    "                        с терминала, иначе no)\n"
-    "  --yes                 ответить «да» на предупреждение о замене данных за все месяцы\n"
-    "                        (без него вопрос задается в терминале, а без терминала - «нет»)\n"
-    "  --dry-run             пробный запуск: все проверки, вопросы, журнал и итоги, но\n"
-    "                        изменения в базе данных в конце отменяются, а резервная копия\n"
-    "                        не создается\n"
-    "  --json                вывести итог работы в стандартный вывод одним объектом JSON;\n"
-    "                        журнал работы тогда выводится в поток ошибок\n"
-    "  --version             версия программы\n"
-    "  -h, --help            эта справка\n"
-    "\n"
-    "Журнал работы выводится в стандартный вывод, сообщения и вопросы - в поток ошибок.\n"
-    "Пока идет объединение, в терминале обновляется строка с ходом работы.\n"
-    "Коды завершения: 0 - данные загружены до конца пачки; 1 - объединение остановлено\n"
-    "проверкой или файл не открылся; 2 - ошибка во время работы (изменения этого\n"
-    "объединения отменены); 64 - ошибка в параметрах.\n";
+const char* const Usage
+    = "Использование:\n"
+      "  pu3merge-cli --db ПУТЬ --pack ПУТЬ [--organization ID] [--package ID]\n"
+      "               [--keep-months N] [--experience add|replace]\n"
+      "               [--confirm-name yes|no|ask] [--yes] [--dry-run] [--json]\n"
+      "  pu3merge-cli --help | --version\n"
+      "\n"
+      "Объединяет данные пачки ПУ-3 (файл --pack) с черновой пачкой ПУ-3 в базе данных\n"
+      "программы ВводДПУ (файл --db). Перед работой рядом с базой создается резервная копия.\n"
+      "\n"
+      "  --db ПУТЬ             файл базы данных ВводДПУ (data.db); без него берется файл\n"
+      "                        из настроек программы ВводДПУ (dpu.cfg)\n"
+      "  --pack ПУТЬ           файл пачки ПУ-3 с новыми данными\n"
+      "  --organization ID     организация (organization.id); по умолчанию первая\n"
+      "  --package ID          черновая пачка ПУ-3 организации (package.id); по умолчанию первая\n"
+      "  --keep-months N       сохранить исходные данные за месяцы 1-N (0..12, по умолчанию 0)\n"
+      "  --experience MODE     сведения о стаже: add - добавлять, replace - заменять\n"
+      "                        (по умолчанию replace)\n"
+      "  --confirm-name ОТВЕТ  ответ на вопрос о сотруднике, найденном по ФИО: yes, no или\n"
+      "                        ask - спросить в терминале (по умолчанию ask, если ввод идет\n"
+      "                        с терминала, иначе no)\n"
+      "  --yes                 ответить «да» на предупреждение о замене данных за все месяцы\n"
+      "                        (без него вопрос задается в терминале, а без терминала - «нет»)\n"
+      "  --dry-run             пробный запуск: все проверки, вопросы, журнал и итоги, но\n"
+      "                        изменения в базе данных в конце отменяются, а резервная копия\n"
+      "                        не создается\n"
+      "  --json                вывести итог работы в стандартный вывод одним объектом JSON;\n"
+      "                        журнал работы тогда выводится в поток ошибок\n"
+      "  --version             версия программы\n"
+      "  -h, --help            эта справка\n"
+      "\n"
+      "Журнал работы выводится в стандартный вывод, сообщения и вопросы - в поток ошибок.\n"
+      "Пока идет объединение, в терминале обновляется строка с ходом работы.\n"
+      "Коды завершения: 0 - данные загружены до конца пачки; 1 - объединение остановлено\n"
+      "проверкой или файл не открылся; 2 - ошибка во время работы (изменения этого\n"
+      "объединения отменены); 64 - ошибка в параметрах.\n";
 
 // The parser's own complaints, in the words of this command's other usage errors.
 class ParserMessages : public QTranslator
 {
 public:
     bool isEmpty() const override { return false; }
-    QString translate(const char* context, const char* sourceText, const char*,
-                      int) const override
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
     {
         if (qstrcmp(context, "QCommandLineParser") != 0)
             return QString();
@@ -143,10 +142,11 @@ void CommandOptions::read(const QStringList& arguments)
         organization = wholeNumber(QStringLiteral("--organization"),
                                    parser.value(organizationOption), LLONG_MIN, LLONG_MAX);
     if (parser.isSet(packageOption))
-        package = wholeNumber(QStringLiteral("--package"), parser.value(packageOption),
-                              LLONG_MIN, LLONG_MAX);
+        package = wholeNumber(QStringLiteral("--package"), parser.value(packageOption), LLONG_MIN,
+                              LLONG_MAX);
     if (parser.isSet(keepOption))
-        keepMonths = int(wholeNumber(QStringLiteral("--keep-months"), parser.value(keepOption), 0, 12));
+        keepMonths = int(
+            wholeNumber(QStringLiteral("--keep-months"), parser.value(keepOption), 0, 12));
     if (parser.isSet(experienceOption)) {
         const QString mode = parser.value(experienceOption);
         if (mode == u"add")

@@ -14,16 +14,16 @@ struct CommandResult {
     enum class Status { Done, Stopped, Failed, Usage };
 
     Status status = Status::Failed;
-    QString database;  // empty when none was chosen
-    QString backup;    // empty when no backup copy was written
-    QString pack;      // empty when none was given
+    QString database; // empty when none was chosen
+    QString backup;   // empty when no backup copy was written
+    QString pack;     // empty when none was given
     std::optional<qlonglong> organizationId;
     std::optional<qlonglong> packageId;
     int keepMonths = 0;
     ExperienceMode experienceMode = ExperienceMode::Replace;
     bool dryRun = false;
     MergeCounts counts;
-    QString message;   // the notice or failure that ended the run; empty when none
+    QString message; // the notice or failure that ended the run; empty when none
     double seconds = 0;
 
     // 0 done, 1 stopped by a check or a file that did not open, 2 a failure, 64 a usage error.

@@ -32,8 +32,7 @@ void writeError(const QByteArray& bytes)
 
 ProgressLine::ProgressLine()
     : m_enabled(Platform::isTerminal(stderr))
-{
-}
+{ }
 
 ProgressLine::~ProgressLine()
 {

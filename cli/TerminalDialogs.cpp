@@ -66,14 +66,15 @@ Answer TerminalDialogs::ask(const QString& text, Reply reply, const QString& noH
     }
     // Answered by the options: the question and its answer still go to stderr.
     const bool yes = reply == Reply::Yes;
-    printError(text + (yes ? QStringLiteral("\nОтвет: да") : QStringLiteral("\nОтвет: нет") + noHint));
+    printError(text
+               + (yes ? QStringLiteral("\nОтвет: да") : QStringLiteral("\nОтвет: нет") + noHint));
     return yes ? Answer::Yes : Answer::No;
 }
 
 Answer TerminalDialogs::askWarning(const QString& text)
 {
-    const Answer answer =
-        ask(text, monthsWarning, QStringLiteral(" (ответ «да» дает параметр --yes)"));
+    const Answer answer = ask(text, monthsWarning,
+                              QStringLiteral(" (ответ «да» дает параметр --yes)"));
     // Only No stops the merge.
     if (answer == Answer::No)
         lastMessage = withLineFeeds(text);
@@ -106,5 +107,4 @@ bool TerminalDialogs::choosePackFile(const QString&, QString& chosen)
 }
 
 void TerminalDialogs::openWithShell(const QString&)
-{
-}
+{ }

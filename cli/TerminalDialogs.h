@@ -14,7 +14,7 @@ class TerminalDialogs : public Dialogs
 public:
     enum class Reply { Yes, No, Ask };
 
-    Reply monthsWarning = Reply::No;  // the warning about months to keep
+    Reply monthsWarning = Reply::No;    // the warning about months to keep
     Reply nameConfirmation = Reply::No; // the question about a person found by name
 
     // The paths the file choices return; an empty database path takes the proposed one.

@@ -60,7 +60,8 @@ void chooseRows(MergeSession& session, const CommandOptions& options)
             QStringLiteral("в базе данных нет организации с id %1").arg(*options.organization)};
     if (organizations.rowCount() == 0)
         throw UsageFailure{QStringLiteral("в базе данных нет ни одной организации")};
-    const QString organization = QString::number(organizations.value(QStringLiteral("id")).toLongLong());
+    const QString organization = QString::number(
+        organizations.value(QStringLiteral("id")).toLongLong());
     if (options.package && !packages.locate({QStringLiteral("id")}, {*options.package}))
         throw UsageFailure{QStringLiteral("у организации с id %1 нет черновой пачки ПУ-3 с id %2")
                                .arg(organization)
@@ -150,20 +151,21 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options.version) {
-        writeLine(stdout, QCoreApplication::applicationName() + u' '
-                              + QCoreApplication::applicationVersion());
+        writeLine(stdout,
+                  QCoreApplication::applicationName() + u' '
+                      + QCoreApplication::applicationVersion());
         return 0;
     }
 
     takeOptions();
 
     TerminalDialogs dialogs;
-    dialogs.monthsWarning = options.yes ? TerminalDialogs::Reply::Yes
+    dialogs.monthsWarning = options.yes      ? TerminalDialogs::Reply::Yes
         : TerminalDialogs::inputIsTerminal() ? TerminalDialogs::Reply::Ask
                                              : TerminalDialogs::Reply::No;
-    dialogs.nameConfirmation = options.confirmName.value_or(
-        TerminalDialogs::inputIsTerminal() ? TerminalDialogs::Reply::Ask
-                                           : TerminalDialogs::Reply::No);
+    dialogs.nameConfirmation = options.confirmName.value_or(TerminalDialogs::inputIsTerminal()
+                                                                ? TerminalDialogs::Reply::Ask
+                                                                : TerminalDialogs::Reply::No);
     if (!options.db.isEmpty())
         dialogs.databasePath = result.database;
     dialogs.packPath = result.pack;

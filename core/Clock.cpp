@@ -6,7 +6,7 @@ std::function<QDateTime()>& source()
     static std::function<QDateTime()> s;
     return s;
 }
-}
+} // namespace
 
 QDateTime Clock::now()
 {

@@ -9,4 +9,4 @@
 namespace Clock {
 QDateTime now();
 void setNow(std::function<QDateTime()> source); // an empty function restores the system clock
-}
+} // namespace Clock

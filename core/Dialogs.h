@@ -24,7 +24,8 @@ public:
     // The database file dialog: starts in initialFolder with fileName proposed. Returns false
     // when cancelled; otherwise chosen holds the full path (it need not exist).
     virtual bool chooseDatabaseFile(const QString& initialFolder, const QString& fileName,
-                                    QString& chosen) = 0;
+                                    QString& chosen)
+        = 0;
     // The pack file dialog, proposing the path chosen last (empty the first time).
     virtual bool choosePackFile(const QString& proposed, QString& chosen) = 0;
 

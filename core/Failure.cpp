@@ -3,8 +3,7 @@
 Failure::Failure(QString message)
     : m_message(std::move(message))
     , m_what(m_message.toUtf8())
-{
-}
+{ }
 
 QString failureText(const Failure& failure)
 {

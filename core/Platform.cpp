@@ -33,7 +33,7 @@ qsizetype lastSeparator(const QString& path)
     }
     return -1;
 }
-}
+} // namespace
 
 QString Platform::appDataFolder()
 {
@@ -99,8 +99,7 @@ Platform::CopyResult Platform::copyToNewFile(const QString& from, const QString&
     }
     if (!partial.flush() || ::fsync(partial.handle()) != 0)
         return CopyResult::Failed;
-    if (::link(QFile::encodeName(partial.fileName()).constData(),
-               QFile::encodeName(to).constData())
+    if (::link(QFile::encodeName(partial.fileName()).constData(), QFile::encodeName(to).constData())
         == 0)
         return CopyResult::Copied;
     if (errno == EEXIST)

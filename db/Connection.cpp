@@ -11,8 +11,7 @@
 Statement::Statement(Connection& connection, const QString& sql)
     : m_connection(connection)
     , m_stmt(connection.prepared(sql))
-{
-}
+{ }
 
 Statement::~Statement()
 {
@@ -161,8 +160,7 @@ void Connection::connect()
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(m_file.toUtf8().constData(), &db,
                                    // One thread uses the connection: no lock around each call.
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                       | SQLITE_OPEN_NOMUTEX,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
@@ -173,10 +171,9 @@ void Connection::connect()
     m_db = db;
     sqlite3_busy_timeout(m_db, 0);
     try {
-        for (const char* setting :
-             {"pragma cache_size = 10000", "pragma locking_mode = exclusive",
-              "pragma synchronous = off", "pragma journal_mode = delete",
-              "pragma foreign_keys = on"}) {
+        for (const char* setting : {"pragma cache_size = 10000", "pragma locking_mode = exclusive",
+                                    "pragma synchronous = off", "pragma journal_mode = delete",
+                                    "pragma foreign_keys = on"}) {
             Statement pragma(*this, QString::fromLatin1(setting));
             while (pragma.step()) {
             }

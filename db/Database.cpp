@@ -3,9 +3,9 @@
 Database::Database()
     : organizations(connection, QStringLiteral("select * from organization"))
     , packages(connection,
-                  QStringLiteral("select id, type, year, quarter, alias from package"
-                                 " where package_type = 'THIRD_PU' and status = 'DRAFT'"
-                                 " and organization_id = ?"))
+               QStringLiteral("select id, type, year, quarter, alias from package"
+                              " where package_type = 'THIRD_PU' and status = 'DRAFT'"
+                              " and organization_id = ?"))
     , persons(connection, QStringLiteral("select * from third_pu where package_id = ?"))
 {
     organizations.afterScroll = [this] { loadPackages(); };

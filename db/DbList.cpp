@@ -8,8 +8,8 @@ namespace {
 bool isNumericType(const QString& declared)
 {
     const QString type = declared.toUpper();
-    if (type.isEmpty() || type.contains(u"CHAR") || type.contains(u"CLOB")
-        || type.contains(u"TEXT") || type.contains(u"BLOB"))
+    if (type.isEmpty() || type.contains(u"CHAR") || type.contains(u"CLOB") || type.contains(u"TEXT")
+        || type.contains(u"BLOB"))
         return false;
     return true;
 }
@@ -20,7 +20,7 @@ QString numberKey(double number)
         return QString::number(qlonglong(number));
     return QString::number(number, 'g', 17);
 }
-}
+} // namespace
 
 void DbList::readRows(Statement& query, int columns, std::vector<QVariantList>& rows)
 {
@@ -116,8 +116,7 @@ QString DbList::text(const QString& column) const
 
 QVariant DbList::valueAt(int row, int column) const
 {
-    if (!m_open || row < 0 || row >= int(m_rows.size()) || column < 0
-        || column >= m_columns.size())
+    if (!m_open || row < 0 || row >= int(m_rows.size()) || column < 0 || column >= m_columns.size())
         return QVariant();
     return m_rows[row][column];
 }

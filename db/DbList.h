@@ -61,7 +61,7 @@ public:
     std::function<void()> afterScroll;
 
 signals:
-    void reset();              // opened or closed: the rows are new
+    void reset(); // opened or closed: the rows are new
     void currentChanged(int row);
     void rowsAboutToBeAppended(int first, int last);
     void rowsAppended();

@@ -14,7 +14,7 @@ void requireFileInPlace(const Connection& connection)
         throw Failure(QStringLiteral("Файл базы данных %1 удален или заменен другим файлом")
                           .arg(connection.file()));
 }
-}
+} // namespace
 
 Transaction::Transaction(Connection& connection)
     : m_connection(connection)

@@ -4,8 +4,8 @@ class Connection;
 
 // One transaction on the connection: the writes between its start and commit() are kept
 // together, or none of them is. The commit is durable whatever the connection's own setting
-// (synchronous full from its start to its end), so a power cut during it cannot damage the file. Left
-// without commit() or rollback(), as when a failure passes through, it rolls back quietly.
+// (synchronous full from its start to its end), so a power cut during it cannot damage the file.
+// Left without commit() or rollback(), as when a failure passes through, it rolls back quietly.
 class Transaction
 {
 public:

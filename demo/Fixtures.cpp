@@ -135,7 +135,7 @@ struct Db {
         }
     }
 };
-}
+} // namespace
 
 void createDatabase(const QString& path, bool withData, Schema schema)
 {
@@ -181,7 +181,8 @@ QStringList allRows(const QString& path)
     QStringList rows;
     for (const char* table :
          {"organization", "package", "third_pu", "third_pu_payments", "third_pu_experience"})
-        rows += queryRows(path, QStringLiteral("select * from %1 order by id").arg(QLatin1String(table)));
+        rows += queryRows(path,
+                          QStringLiteral("select * from %1 order by id").arg(QLatin1String(table)));
     return rows;
 }
 
@@ -216,15 +217,17 @@ namespace {
 // The personal number of the large fixture's person number, as its database spells it.
 QString personNumber(int number)
 {
-    return QStringLiteral("%1A%2PB1").arg(number, 7, 10, QChar(u'0')).arg(number % 1000, 3, 10,
-                                                                         QChar(u'0'));
+    return QStringLiteral("%1A%2PB1")
+        .arg(number, 7, 10, QChar(u'0'))
+        .arg(number % 1000, 3, 10, QChar(u'0'));
 }
 } // namespace
 
 void createLargeDatabase(const QString& path, int persons, Schema schema)
 {
     createDatabase(path, false, schema);
-    runSql(path, QStringLiteral(R"SQL(
+    runSql(path,
+           QStringLiteral(R"SQL(
         begin;
         insert into organization (id, name, unp_tax, unp_fond) values (1, 'Бенч', '190000001', '');
         insert into package (id, organization_id, package_type, status) values (1, 1, 'THIRD_PU', 'DRAFT');
@@ -241,7 +244,8 @@ void createLargeDatabase(const QString& path, int persons, Schema schema)
           select id, id, '01.01.2018', '31.12.2018', 'ОБЩ' from third_pu
           union all select id, id, '01.01.2017', '31.12.2017', 'ОБЩ' from third_pu;
         commit;
-    )SQL").arg(persons));
+    )SQL")
+               .arg(persons));
 }
 
 void writeLargePack(const QString& path, int persons, int firstNumber)

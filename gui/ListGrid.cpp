@@ -30,8 +30,8 @@ protected:
         if (logicalIndex != m_list.currentRow())
             return;
         const QPointF c = QRectF(rect).center();
-        const QPointF triangle[3] = {{c.x() - 2.5, c.y() - 4.5}, {c.x() - 2.5, c.y() + 4.5},
-                                     {c.x() + 2.5, c.y()}};
+        const QPointF triangle[3] = {
+            {c.x() - 2.5, c.y() - 4.5}, {c.x() - 2.5, c.y() + 4.5}, {c.x() + 2.5, c.y()}};
         painter->save();
         painter->setClipRect(rect); // the section's painting leaves its own clip behind
         painter->setRenderHint(QPainter::Antialiasing);
@@ -71,8 +71,7 @@ ListGrid::ListGrid(DbList& list, QList<ListModel::Column> columns, QWidget* pare
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (const ListModel::Column& column : m_model.shownColumns())
-        m_widths.append(column.width > 0 ? column.width
-                                         : horizontalHeader()->defaultSectionSize());
+        m_widths.append(column.width > 0 ? column.width : horizontalHeader()->defaultSectionSize());
     for (int c = 0; c < m_widths.size(); ++c)
         horizontalHeader()->resizeSection(c, m_widths[c]);
 

@@ -113,8 +113,8 @@ private:
         if (m_lastPaint.isValid() && m_lastPaint.elapsed() < PaintEveryMs && done < total)
             return;
         if (!m_progress && m_clock.elapsed() >= ShowAfterMs) {
-            m_progress = std::make_unique<QProgressDialog>(
-                QStringLiteral("Объединение данных..."), QString(), 0, Steps, &m_window);
+            m_progress = std::make_unique<QProgressDialog>(QStringLiteral("Объединение данных..."),
+                                                           QString(), 0, Steps, &m_window);
             m_progress->setWindowTitle(AppTitle);
             // Wide enough for its title to be read whole; the label alone would make it narrow.
             m_progress->setMinimumWidth(360);
@@ -210,21 +210,25 @@ void MainWindow::createControls()
 {
     Database& db = m_session->database;
 
-    auto* databasePathLabel = makeLabel(this, "databasePathLabel", QStringLiteral("Путь к базе данных программы \"Ввод ДПУ\":"));
+    auto* databasePathLabel = makeLabel(
+        this, "databasePathLabel", QStringLiteral("Путь к базе данных программы \"Ввод ДПУ\":"));
     m_databasePathEdit = makeBox(this, "databasePathEdit");
     m_chooseDatabaseButton = makeButton(this, "chooseDatabaseButton", QStringLiteral("..."));
-    auto* packPathLabel = makeLabel(this, "packPathLabel", QStringLiteral("Загружемая пачка с данными:"));
+    auto* packPathLabel = makeLabel(this, "packPathLabel",
+                                    QStringLiteral("Загружемая пачка с данными:"));
     m_packPathEdit = makeBox(this, "packPathEdit");
     m_choosePackButton = makeButton(this, "choosePackButton", QStringLiteral("..."));
-    auto* keepMonthsLabel = makeLabel(this, "keepMonthsLabel", QStringLiteral("Сохранить исходные данные за месяцы:"));
-    m_personGrid = makeGrid(this, "personGrid", db.persons,
-                       {{QStringLiteral("insurance_number"), QStringLiteral("Номер страхования"), 140},
-                        {QStringLiteral("last_name"), QStringLiteral("Фамилия"), 160},
-                        {QStringLiteral("first_name"), QStringLiteral("Имя"), 80},
-                        {QStringLiteral("middle_name"), QStringLiteral("Отчество"), 80},
-                        {QStringLiteral("category_code"), QStringLiteral("Категория"), 78},
-                        {QStringLiteral("order_date"), QStringLiteral("Дата контр."), 80},
-                        {QStringLiteral("order_number"), QStringLiteral("№ контр."), 0}});
+    auto* keepMonthsLabel = makeLabel(this, "keepMonthsLabel",
+                                      QStringLiteral("Сохранить исходные данные за месяцы:"));
+    m_personGrid = makeGrid(
+        this, "personGrid", db.persons,
+        {{QStringLiteral("insurance_number"), QStringLiteral("Номер страхования"), 140},
+         {QStringLiteral("last_name"), QStringLiteral("Фамилия"), 160},
+         {QStringLiteral("first_name"), QStringLiteral("Имя"), 80},
+         {QStringLiteral("middle_name"), QStringLiteral("Отчество"), 80},
+         {QStringLiteral("category_code"), QStringLiteral("Категория"), 78},
+         {QStringLiteral("order_date"), QStringLiteral("Дата контр."), 80},
+         {QStringLiteral("order_number"), QStringLiteral("№ контр."), 0}});
     m_mergeButton = makeButton(this, "mergeButton", QStringLiteral("Объединить данные"));
     m_helpButton = makeButton(this, "helpButton", QStringLiteral("Справка"));
 
@@ -256,12 +260,14 @@ void MainWindow::createControls()
 
     m_exitButton = makeButton(this, "exitButton", QStringLiteral("Выход"));
     auto* creditLabel = makeLabel(this, "creditLabel", Maker::CreditLine);
-    // A link that the label reports instead of opening it, so that the click runs openDeveloperPage.
-    m_developerLink = makeLabel(this, "developerLink",
-                       // The link's own underline is taken off inside it: Qt draws links underlined.
-                       QStringLiteral("<a href=\"%1\"><span style=\"color: blue;"
-                                      " text-decoration: none\">%2</span></a>")
-                           .arg(Maker::WebAddress.toHtmlEscaped(), Maker::WebCaption.toHtmlEscaped()));
+    // A link that the label reports instead of opening it, so that the click runs
+    // openDeveloperPage.
+    m_developerLink = makeLabel(
+        this, "developerLink",
+        // The link's own underline is taken off inside it: Qt draws links underlined.
+        QStringLiteral("<a href=\"%1\"><span style=\"color: blue;"
+                       " text-decoration: none\">%2</span></a>")
+            .arg(Maker::WebAddress.toHtmlEscaped(), Maker::WebCaption.toHtmlEscaped()));
     m_developerLink->setTextFormat(Qt::RichText);
     m_developerLink->setOpenExternalLinks(false);
     QFont linkFont = font();
@@ -287,17 +293,19 @@ void MainWindow::createControls()
     m_experienceButtons->addButton(replace, 1);
     replace->setChecked(true);
 
-    auto* packageGridLabel = makeLabel(this, "packageGridLabel", QStringLiteral("Рабочие пачки ПУ-3 (выберите нужную):"));
+    auto* packageGridLabel = makeLabel(this, "packageGridLabel",
+                                       QStringLiteral("Рабочие пачки ПУ-3 (выберите нужную):"));
     m_packageGrid = makeGrid(this, "packageGrid", db.packages,
-                       {{QStringLiteral("type"), QStringLiteral("Тип"), 80},
-                        {QStringLiteral("year"), QStringLiteral("Год"), 50},
-                        {QStringLiteral("quarter"), QStringLiteral("Квартал"), 70},
-                        {QStringLiteral("alias"), QStringLiteral("Имя пачки"), 105}});
+                             {{QStringLiteral("type"), QStringLiteral("Тип"), 80},
+                              {QStringLiteral("year"), QStringLiteral("Год"), 50},
+                              {QStringLiteral("quarter"), QStringLiteral("Квартал"), 70},
+                              {QStringLiteral("alias"), QStringLiteral("Имя пачки"), 105}});
     m_organizationGrid = makeGrid(this, "organizationGrid", db.organizations,
-                       {{QStringLiteral("name"), QStringLiteral("Организация"), 165},
-                        {QStringLiteral("unp_tax"), QStringLiteral("УНП"), 70},
-                        {QStringLiteral("unp_fond"), QStringLiteral("УНПФ"), 70}});
-    auto* organizationGridLabel = makeLabel(this, "organizationGridLabel", QStringLiteral("Организации (выберите нужную):"));
+                                  {{QStringLiteral("name"), QStringLiteral("Организация"), 165},
+                                   {QStringLiteral("unp_tax"), QStringLiteral("УНП"), 70},
+                                   {QStringLiteral("unp_fond"), QStringLiteral("УНПФ"), 70}});
+    auto* organizationGridLabel = makeLabel(this, "organizationGridLabel",
+                                            QStringLiteral("Организации (выберите нужную):"));
 
     auto* layout = new AnchorLayout(this, QSize(776, 672));
     layout->place(databasePathLabel, labelRect(databasePathLabel, 23, 22, 283, 16));
@@ -321,12 +329,25 @@ void MainWindow::createControls()
     layout->place(m_helpButton, {604, 577, 149, 31}, A::Right | A::Bottom);
     layout->place(m_exitButton, {604, 617, 149, 31}, A::Right | A::Bottom);
     layout->place(creditLabel, labelRect(creditLabel, 25, 648, 139, 16), A::Left | A::Bottom);
-    layout->place(m_developerLink, labelRect(m_developerLink, 192, 648, 87, 16), A::Left | A::Bottom);
+    layout->place(m_developerLink, labelRect(m_developerLink, 192, 648, 87, 16),
+                  A::Left | A::Bottom);
 
     // The tab order does not follow the visual order.
-    const QList<QWidget*> tabOrder{m_databasePathEdit,     m_chooseDatabaseButton, m_packPathEdit,   m_choosePackButton, m_personGrid,
-                                   m_mergeButton,   m_helpButton, m_logPane,   m_keepMonthsSlider, m_keepMonthsEdit,
-                                   m_saveLogCheck, m_exitButton, add,     replace, m_packageGrid,
+    const QList<QWidget*> tabOrder{m_databasePathEdit,
+                                   m_chooseDatabaseButton,
+                                   m_packPathEdit,
+                                   m_choosePackButton,
+                                   m_personGrid,
+                                   m_mergeButton,
+                                   m_helpButton,
+                                   m_logPane,
+                                   m_keepMonthsSlider,
+                                   m_keepMonthsEdit,
+                                   m_saveLogCheck,
+                                   m_exitButton,
+                                   add,
+                                   replace,
+                                   m_packageGrid,
                                    m_organizationGrid};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -351,7 +372,8 @@ void MainWindow::connectControls()
         if (checked)
             m_session->experienceMode = id == 0 ? ExperienceMode::Add : ExperienceMode::Replace;
     });
-    connect(m_saveLogCheck, &QCheckBox::toggled, this, [this](bool on) { m_session->keepLog = on; });
+    connect(m_saveLogCheck, &QCheckBox::toggled, this,
+            [this](bool on) { m_session->keepLog = on; });
 
     connect(&s, &MergeSession::boxesChanged, this, &MainWindow::showBoxes);
     connect(&s.workLog, &WorkLog::lineAdded, this, &MainWindow::appendToLogPane);
@@ -378,7 +400,9 @@ void MainWindow::runHandler(const std::function<void()>& work)
 void MainWindow::showBoxes()
 {
     const std::pair<QLineEdit*, QString> boxes[] = {
-        {m_databasePathEdit, m_session->databasePathText()}, {m_packPathEdit, m_session->packPathText()}, {m_keepMonthsEdit, m_session->monthsText()}};
+        {m_databasePathEdit, m_session->databasePathText()},
+        {m_packPathEdit, m_session->packPathText()},
+        {m_keepMonthsEdit, m_session->monthsText()}};
     for (const auto& [box, text] : boxes) {
         if (box->text() != text) {
             box->setText(text);
@@ -519,15 +543,15 @@ void MainWindow::merge()
     runHandler([this] {
         Outcome outcome;
         {
-            MergeFeedback feedback(*this, *m_session, {m_packageGrid, m_personGrid, m_organizationGrid});
+            MergeFeedback feedback(*this, *m_session,
+                                   {m_packageGrid, m_personGrid, m_organizationGrid});
             outcome = m_session->mergePack();
         }
         // The end of a merge is worth a box: the log pane may show only its last lines.
         if (outcome == Outcome::Done) {
             flushLogPane();
-            m_session->dialogs.showInformation(
-                QStringLiteral("Объединение завершено\n\n")
-                + m_session->counts().summaryLines().join(u'\n'));
+            m_session->dialogs.showInformation(QStringLiteral("Объединение завершено\n\n")
+                                               + m_session->counts().summaryLines().join(u'\n'));
         }
     });
 }

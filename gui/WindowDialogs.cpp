@@ -97,8 +97,7 @@ bool takePreset(QString& preset, QString& chosen)
 
 WindowDialogs::WindowDialogs(QWidget* window)
     : m_window(window)
-{
-}
+{ }
 
 void WindowDialogs::showInformation(const QString& text)
 {
@@ -126,8 +125,7 @@ bool WindowDialogs::chooseDatabaseFile(const QString& initialFolder, const QStri
     if (takePreset(nextDatabaseFile, chosen))
         return true;
     // Only files named exactly data.db are listed.
-    return chooseFile(m_window,
-                      QStringLiteral("Файл базы данных программы \"ВводДПУ\" (data.db)"),
+    return chooseFile(m_window, QStringLiteral("Файл базы данных программы \"ВводДПУ\" (data.db)"),
                       QStringLiteral("db"), initialFolder, fileName, chosen);
 }
 

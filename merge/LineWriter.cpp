@@ -94,8 +94,9 @@ int LineWriter::readMonth(QStringView text)
             break;
     }
     const bool whole = i == text.size() && i > digitsStart;
-    if (whole && (negative ? value <= qint64(std::numeric_limits<int>::max()) + 1
-                           : value <= std::numeric_limits<int>::max()))
+    if (whole
+        && (negative ? value <= qint64(std::numeric_limits<int>::max()) + 1
+                     : value <= std::numeric_limits<int>::max()))
         return int(negative ? -value : value);
     throw Failure(QStringLiteral("'%1' is not a valid integer value").arg(text));
 }

@@ -3,7 +3,8 @@
 QStringList MergeCounts::summaryLines() const
 {
     return {
-        QStringLiteral("Итого: записей о сотрудниках прочитано %1, из них пропущено не исходящих %2")
+        QStringLiteral(
+            "Итого: записей о сотрудниках прочитано %1, из них пропущено не исходящих %2")
             .arg(persons)
             .arg(skipped),
         QStringLiteral("Итого: сотрудников найдено по личному номеру %1 (из них после замены букв"

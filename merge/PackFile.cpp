@@ -66,8 +66,7 @@ int codeForErrno(int error, const QString& path)
 InOutError::InOutError(int code)
     : Failure(messageFor(code))
     , m_code(code)
-{
-}
+{ }
 
 QString InOutError::messageFor(int code)
 {
@@ -135,13 +134,14 @@ void PackFile::setCodePage(const QByteArray& codePage)
         for (int c = 0; c < 256 && singleByte; ++c) {
             pair[1] = char(c);
             const QString two = probe.decode(pair);
-            singleByte = two.size() == 2 && two[0] == QChar(m_table[b]) && two[1] == QChar(m_table[c]);
+            singleByte = two.size() == 2 && two[0] == QChar(m_table[b])
+                && two[1] == QChar(m_table[c]);
         }
     }
     m_singleByte = singleByte;
-    m_decoder.reset(singleByte ? nullptr
-                               : new QStringDecoder(codePage.constData(),
-                                                    QStringConverter::Flag::Stateless));
+    m_decoder.reset(
+        singleByte ? nullptr
+                   : new QStringDecoder(codePage.constData(), QStringConverter::Flag::Stateless));
     m_codePage = codePage;
 }
 
@@ -175,7 +175,7 @@ void PackFile::open()
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         throw InOutError(codeForErrno(errno, m_path));
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const int error = info.st_mode != 0 ? EACCES : errno;
         ::close(fd);
@@ -271,8 +271,8 @@ QString PackFile::readLine()
         const char* end = data + m_bufferEnd;
         const auto* lineFeed = static_cast<const char*>(std::memchr(begin, LineFeed, end - begin));
         const char* searchEnd = lineFeed ? lineFeed : end;
-        const auto* mark =
-            static_cast<const char*>(std::memchr(begin, EndOfFileMark, searchEnd - begin));
+        const auto* mark = static_cast<const char*>(
+            std::memchr(begin, EndOfFileMark, searchEnd - begin));
         const char* stop = mark ? mark : lineFeed;
         if (stop) {
             m_bufferPos = stop - data + 1; // past the break or the 0x1A

@@ -57,8 +57,8 @@ public:
     QString readLine();
     // True when no byte is left or the next byte is 0x1A.
     bool atEnd();
-    void close();     // open -> not open
-    void unassign();  // closes and forgets the path: no file
+    void close();    // open -> not open
+    void unassign(); // closes and forgets the path: no file
 
     // For progress reports: bytes consumed so far and the file's size.
     qint64 position() const;

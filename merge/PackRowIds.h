@@ -35,8 +35,7 @@ public:
 private:
     // Everything of one person in one place, so that the lines of a record, which come one
     // after another, look the person up once.
-    struct Person
-    {
+    struct Person {
         std::array<Rows, 12> months;
         QList<qlonglong> experience;
     };

@@ -15,7 +15,7 @@ const QString LastName = QStringLiteral("last_name");
 const QString FirstName = QStringLiteral("first_name");
 const QString MiddleName = QStringLiteral("middle_name");
 const QString CategoryCode = QStringLiteral("category_code");
-}
+} // namespace
 
 PersonFields PersonFields::fromRecord(const PackFormat::Fields& record)
 {
@@ -33,8 +33,7 @@ PersonMatcher::PersonMatcher(Database& database, PackRowIds& rows, WorkLog& log,
     , m_rows(rows)
     , m_log(log)
     , m_dialogs(dialogs)
-{
-}
+{ }
 
 PersonState PersonMatcher::handleRecord(PersonFields fields)
 {
@@ -56,7 +55,7 @@ bool PersonMatcher::searchByNumber(const PersonFields& fields)
 {
     m_db.persons.first();
     return m_db.persons.locate({InsuranceNumber, CategoryCode},
-                                  {fields.insuranceNumber, fields.categoryCode});
+                               {fields.insuranceNumber, fields.categoryCode});
 }
 
 bool PersonMatcher::findPerson(PersonFields& fields)
@@ -104,8 +103,7 @@ bool PersonMatcher::namesAgree(const PersonFields& fields) const
     const QString firstName = row.text(FirstName);
     const QString middleName = row.text(MiddleName);
     return lastName == fields.lastName && firstName.left(1) == fields.firstName.left(1)
-        && (middleName.left(1) == fields.middleName.left(1)
-            || Text::trimmed(middleName).isEmpty());
+        && (middleName.left(1) == fields.middleName.left(1) || Text::trimmed(middleName).isEmpty());
 }
 
 bool PersonMatcher::searchByName(const PersonFields& fields)
@@ -113,10 +111,10 @@ bool PersonMatcher::searchByName(const PersonFields& fields)
     m_db.persons.first();
     const bool found = Text::trimmed(fields.middleName).isEmpty()
         ? m_db.persons.locate({LastName, FirstName, CategoryCode},
-                                 {fields.lastName, fields.firstName, fields.categoryCode})
-        : m_db.persons.locate({LastName, FirstName, MiddleName, CategoryCode},
-                                 {fields.lastName, fields.firstName, fields.middleName,
-                                  fields.categoryCode});
+                              {fields.lastName, fields.firstName, fields.categoryCode})
+        : m_db.persons.locate(
+            {LastName, FirstName, MiddleName, CategoryCode},
+            {fields.lastName, fields.firstName, fields.middleName, fields.categoryCode});
     if (!found)
         return false;
     const DbList& row = m_db.persons;
@@ -140,17 +138,18 @@ qlonglong PersonMatcher::createPerson(const PersonFields& fields)
                        {packageId, fields.insuranceNumber, fields.lastName, fields.firstName,
                         fields.middleName, fields.categoryCode});
     // The engine names the row it has just added; the largest id of the table need not be it.
-    const QVariant newId = connection.scalar(QStringLiteral("select id from third_pu where rowid = ?"),
-                                             {connection.lastInsertRowId()});
+    const QVariant newId = connection.scalar(
+        QStringLiteral("select id from third_pu where rowid = ?"), {connection.lastInsertRowId()});
     if (newId.isNull())
         throw Failure(QStringLiteral("Не удалось прочитать id нового сотрудника"));
     const qlonglong id = newId.toLongLong();
     connection.execute(QStringLiteral("update third_pu set third_pu_original_id = ? where id = ?"),
                        {id, id});
     for (int month = 1; month <= 12; ++month) {
-        Statement insert(connection, QStringLiteral("insert into third_pu_payments (month,"
-                                                    " third_pu_id, third_pu_original_id)"
-                                                    " values (?, ?, ?)"));
+        Statement insert(connection,
+                         QStringLiteral("insert into third_pu_payments (month,"
+                                        " third_pu_id, third_pu_original_id)"
+                                        " values (?, ?, ?)"));
         insert.bind(1, qlonglong(month));
         insert.bind(2, id);
         insert.bind(3, id);
@@ -164,8 +163,8 @@ qlonglong PersonMatcher::createPerson(const PersonFields& fields)
         QStringLiteral("select * from third_pu where package_id = ? and id = ?"), {packageId, id});
     // The month and experience lines that follow go to the current person: it must be this one.
     if (!m_db.persons.locate({QStringLiteral("id")}, {id}))
-        throw Failure(QStringLiteral("Новый сотрудник с id %1 не найден в списке сотрудников пачки")
-                          .arg(id));
+        throw Failure(
+            QStringLiteral("Новый сотрудник с id %1 не найден в списке сотрудников пачки").arg(id));
     return id;
 }
 

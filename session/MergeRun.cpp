@@ -11,7 +11,7 @@
 namespace {
 // How many lines pass between two progress reports.
 constexpr int ProgressEvery = 256;
-}
+} // namespace
 
 // The checks before the walk: the first one that fails ends the run with its notice, and its
 // log line once the notice is closed. Nothing is written to the database before the walk.
@@ -33,8 +33,8 @@ Outcome MergeSession::mergePack()
         return Outcome::Stopped;
     }
     if (monthsToKeep == 0) {
-        const QString warning =
-            QStringLiteral("Вы не указали месяцы, данные за которые нужно сохранить.")
+        const QString warning = QStringLiteral(
+                                    "Вы не указали месяцы, данные за которые нужно сохранить.")
             + QStringLiteral("\n\r")
             + QStringLiteral("Все имеющиеся данные будут заменены на новые. Продолжить?");
         // Every month of every person is about to be replaced: only an explicit Yes goes on;
@@ -69,8 +69,8 @@ Outcome MergeSession::mergePack()
         workLog.addLine(text);
         return Outcome::Stopped;
     }
-    workLog.addLine(QStringLiteral("Начало загрузки данных. Исходные данные за месяцы ") + monthsText()
-                    + QStringLiteral(" будут сохранены"));
+    workLog.addLine(QStringLiteral("Начало загрузки данных. Исходные данные за месяцы ")
+                    + monthsText() + QStringLiteral(" будут сохранены"));
 
     // The whole walk is one transaction: a failure anywhere in it undoes every write of this
     // merge, so the draft pack is never left half old and half new.
@@ -107,7 +107,8 @@ void MergeSession::undoMerge(Transaction& transaction)
 {
     try {
         transaction.rollback();
-        workLog.addLine(QStringLiteral("Изменения этого объединения отменены, база данных не изменилась"));
+        workLog.addLine(
+            QStringLiteral("Изменения этого объединения отменены, база данных не изменилась"));
     } catch (const Failure& failure) {
         workLog.addLine(QStringLiteral("Не удалось отменить изменения этого объединения: ")
                         + failure.message());
@@ -146,8 +147,7 @@ void MergeSession::walkPack()
             if (record.view(2) != PackFormat::OutgoingMark) {
                 ++m_counts.skipped;
                 workLog.addEmptyLine();
-                workLog.addLine(
-                    QStringLiteral("Пропущена запись, не отмеченная как (И)сходящая"));
+                workLog.addLine(QStringLiteral("Пропущена запись, не отмеченная как (И)сходящая"));
                 break;
             }
             state = matcher.handleRecord(PersonFields::fromRecord(record));

@@ -43,7 +43,7 @@ public:
     QString unpTax;
 
     // Choices, kept in step with their controls by the front end.
-    int monthsToKeep = 0;   // 0 to 12
+    int monthsToKeep = 0; // 0 to 12
     ExperienceMode experienceMode = ExperienceMode::Replace;
     bool keepLog = true;
 

@@ -7,7 +7,7 @@
 namespace {
 const QString CannotOpen = QStringLiteral("Не удалось открыть файл");
 const QString PackChosen = QStringLiteral("Выбран файл пачки ПУ-3 с новыми данными ");
-}
+} // namespace
 
 Outcome MergeSession::openPackFile()
 {

@@ -12,8 +12,8 @@ const QString DatabasePathElement = QStringLiteral("dpu.datasource.sqliteFilePth
 
 [[noreturn]] void failSettings(const QString& path, const QString& reason)
 {
-    throw Failure(QStringLiteral("Не удалось прочитать файл настроек ") + path + QStringLiteral(": ")
-                  + reason);
+    throw Failure(QStringLiteral("Не удалось прочитать файл настроек ") + path
+                  + QStringLiteral(": ") + reason);
 }
 
 // Moves the reader to the next child element of the current one, named name; false when the
@@ -97,8 +97,7 @@ std::optional<QString> readConfiguredPath(QIODevice& device, const QString& path
     while (!xml.atEnd())
         xml.readNext();
     if (xml.hasError())
-        failSettings(path, QStringLiteral("%1 (строка %2)")
-                               .arg(xml.errorString())
-                               .arg(xml.lineNumber()));
+        failSettings(path,
+                     QStringLiteral("%1 (строка %2)").arg(xml.errorString()).arg(xml.lineNumber()));
     return configured;
 }

@@ -62,7 +62,8 @@ void TestDatabase::settingsAreAppliedOnConnect()
     db.connection.connect();
     auto& c = db.connection;
     QCOMPARE(c.scalar(QStringLiteral("pragma cache_size")).toInt(), 10000);
-    QCOMPARE(c.scalar(QStringLiteral("pragma locking_mode")).toString(), QStringLiteral("exclusive"));
+    QCOMPARE(c.scalar(QStringLiteral("pragma locking_mode")).toString(),
+             QStringLiteral("exclusive"));
     QCOMPARE(c.scalar(QStringLiteral("pragma synchronous")).toInt(), 0);
     QCOMPARE(c.scalar(QStringLiteral("pragma journal_mode")).toString(), QStringLiteral("delete"));
     QCOMPARE(c.scalar(QStringLiteral("pragma foreign_keys")).toInt(), 1);
@@ -105,8 +106,7 @@ void TestDatabase::onlyDraftPu3PacksAreShown()
     for (int row = 0; row < db.packages.rowCount(); ++row)
         aliases << db.packages.valueAt(row, db.packages.columnIndex("alias")).toString();
     QCOMPARE(aliases, (QStringList{"Годовая", "Пустая"}));
-    QCOMPARE(db.packages.columns(),
-             (QStringList{"id", "type", "year", "quarter", "alias"}));
+    QCOMPARE(db.packages.columns(), (QStringList{"id", "type", "year", "quarter", "alias"}));
 }
 
 void TestDatabase::organisationWithoutDraftsLeavesPersonsClosed()
@@ -139,11 +139,11 @@ void TestDatabase::emptyDatabaseLeavesListsClosed()
 void TestDatabase::endMarksRunTheReactionOnce()
 {
     // Only the first organisation, with its two draft packs.
-    Fixtures::runSql(m_path, QStringLiteral(
-        "delete from third_pu_payments where third_pu_id > 3;"
-        "delete from third_pu where package_id > 1;"
-        "delete from package where organization_id > 1;"
-        "delete from organization where id > 1;"));
+    Fixtures::runSql(m_path,
+                     QStringLiteral("delete from third_pu_payments where third_pu_id > 3;"
+                                    "delete from third_pu where package_id > 1;"
+                                    "delete from package where organization_id > 1;"
+                                    "delete from organization where id > 1;"));
     Database db;
     db.connection.setFile(m_path);
     db.connection.connect();
@@ -203,10 +203,11 @@ void TestDatabase::searchConvertsToTheColumnType()
     QVERIFY(db.persons.locate({QStringLiteral("id")}, {qlonglong(2)}));
     QCOMPARE(db.persons.text(QStringLiteral("last_name")), QStringLiteral("Петрова"));
     QVERIFY(db.persons.locate({QStringLiteral("insurance_number"), QStringLiteral("category_code")},
-                                 {QStringLiteral("3120379a001pb1"), QStringLiteral("01")}));
+                              {QStringLiteral("3120379a001pb1"), QStringLiteral("01")}));
     QCOMPARE(db.persons.currentRow(), 0);
-    QVERIFY(!db.persons.locate({QStringLiteral("insurance_number"), QStringLiteral("category_code")},
-                                  {QStringLiteral("3120379A001PB1"), QStringLiteral("02")}));
+    QVERIFY(
+        !db.persons.locate({QStringLiteral("insurance_number"), QStringLiteral("category_code")},
+                           {QStringLiteral("3120379A001PB1"), QStringLiteral("02")}));
 }
 
 void TestDatabase::missingColumnIsAFailure()
@@ -249,7 +250,7 @@ void TestDatabase::lockedForOthersAfterFirstRead()
              QStringLiteral("database is locked"));
     // Once the tool has written, the other program cannot even read.
     db.connection.execute(QStringLiteral("update organization set address = ? where id = ?"),
-                             {QStringLiteral("Минск"), 1});
+                          {QStringLiteral("Минск"), 1});
     QCOMPARE(other.exec("select count(*) from organization"), QStringLiteral("database is locked"));
 }
 

@@ -54,13 +54,15 @@ private:
     void (*m_handlerBefore)(int) = SIG_DFL;
 };
 
-const QString Undone = QStringLiteral("Изменения этого объединения отменены, база данных не изменилась");
+const QString Undone = QStringLiteral(
+    "Изменения этого объединения отменены, база данных не изменилась");
 
 // A pack of new persons, each created with twelve month rows, their months and a period: the
 // database grows by every record, and every record adds lines to the work log.
 QStringList packOfNewPersons(int persons)
 {
-    QStringList lines{QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="), QStringLiteral("ПЛАТЛ=190000001=ООО=")};
+    QStringList lines{QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="),
+                      QStringLiteral("ПЛАТЛ=190000001=ООО=")};
     for (int p = 0; p < persons; ++p) {
         lines << QStringLiteral("<ПУ-3=И=%1=9%2PB9=Новиков%1=Олег=Игоревич=01=")
                      .arg(p)
@@ -72,7 +74,6 @@ QStringList packOfNewPersons(int persons)
     }
     return lines;
 }
-
 
 QByteArray fileBytes(const QString& path)
 {
@@ -106,7 +107,10 @@ private slots:
     void logFileCannotBeWrittenAtExit();
 
 private:
-    QString db() const { return QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("data.db"))); }
+    QString db() const
+    {
+        return QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("data.db")));
+    }
     QString logPath() const { return m_dir->filePath(QStringLiteral("Quorvine/log.txt")); }
     void openDatabase();
     void choosePack(const QStringList& lines);
@@ -188,11 +192,11 @@ void TestFaults::commandBrokenOff_data()
 
     // The journal's first page does not fit: the first write of the walk fails (the backup
     // copy failed before it, and the merge went on).
-    QTest::newRow("disk full at the first write") << qint64(2048) << false
-                                                  << QStringLiteral("disk");
+    QTest::newRow("disk full at the first write")
+        << qint64(2048) << false << QStringLiteral("disk");
     // The journal fits, the growing database does not.
-    QTest::newRow("disk full when the database grows") << qint64(-1) << false
-                                                       << QStringLiteral("disk");
+    QTest::newRow("disk full when the database grows")
+        << qint64(-1) << false << QStringLiteral("disk");
     QTest::newRow("output closed after three lines")
         << qint64(0) << true << QStringLiteral("Не удалось вывести журнал работы: Broken pipe.");
 }
@@ -220,13 +224,15 @@ void TestFaults::commandBrokenOff()
             std::signal(SIGXFSZ, SIG_IGN);
         });
     }
-    const QStringList arguments{QStringLiteral(PU3MERGE_CLI), QStringLiteral("--db"), db(),
-                                QStringLiteral("--pack"), pack, QStringLiteral("--yes")};
+    const QStringList arguments{
+        QStringLiteral(PU3MERGE_CLI), QStringLiteral("--db"), db(), QStringLiteral("--pack"), pack,
+        QStringLiteral("--yes")};
     if (outputClosed) {
-        process.start(QStringLiteral("bash"),
-                      QStringList{QStringLiteral("-c"),
-                                  QStringLiteral("\"$0\" \"$@\" | head -n 3; exit \"${PIPESTATUS[0]}\"")}
-                          + arguments);
+        process.start(
+            QStringLiteral("bash"),
+            QStringList{QStringLiteral("-c"),
+                        QStringLiteral("\"$0\" \"$@\" | head -n 3; exit \"${PIPESTATUS[0]}\"")}
+                + arguments);
     } else {
         process.start(arguments.first(), arguments.mid(1));
     }
@@ -255,32 +261,39 @@ void TestFaults::valuesThatLookLikeSqlAreStoredAsText()
     const QString number = QStringLiteral("1' or 1 --"); // no "=": it divides the fields
     const QString activity = QStringLiteral("\"x\"; drop table third_pu_experience");
     const QString pack = m_dir->filePath(QStringLiteral("pack.txt"));
-    Fixtures::writePack(pack, {QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="), QStringLiteral("ПЛАТЛ=190000001=ООО="),
-                               QStringLiteral("<ПУ-3=И=1=%1=%2=Олег=Игоревич=01=").arg(number, name),
-                               QStringLiteral("НЧСЛ=1=1200,00=0=12,00=336,00=72,00=12,00=408,00=====1="),
-                               QStringLiteral("СТАЖ=01.01.2019=31.12.2019==%1=").arg(activity)});
+    Fixtures::writePack(pack,
+                        {QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="),
+                         QStringLiteral("ПЛАТЛ=190000001=ООО="),
+                         QStringLiteral("<ПУ-3=И=1=%1=%2=Олег=Игоревич=01=").arg(number, name),
+                         QStringLiteral("НЧСЛ=1=1200,00=0=12,00=336,00=72,00=12,00=408,00=====1="),
+                         QStringLiteral("СТАЖ=01.01.2019=31.12.2019==%1=").arg(activity)});
     const QStringList before = Fixtures::allRows(db());
 
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("APPDATA"), m_dir->path());
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(PU3MERGE_CLI),
-                  {QStringLiteral("--db"), db(), QStringLiteral("--pack"), pack, QStringLiteral("--yes")});
+    process.start(
+        QStringLiteral(PU3MERGE_CLI),
+        {QStringLiteral("--db"), db(), QStringLiteral("--pack"), pack, QStringLiteral("--yes")});
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(-1));
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
 
-    QCOMPARE(Fixtures::queryRows(db(), QStringLiteral("select p.insurance_number, p.last_name, e.activity_code"
-                                                      " from third_pu p join third_pu_experience e"
-                                                      " on e.third_pu_id = p.id where p.id > 6")),
-             QStringList{number + u'|' + name + u'|' + activity});
+    QCOMPARE(
+        Fixtures::queryRows(db(),
+                            QStringLiteral("select p.insurance_number, p.last_name, e.activity_code"
+                                           " from third_pu p join third_pu_experience e"
+                                           " on e.third_pu_id = p.id where p.id > 6")),
+        QStringList{number + u'|' + name + u'|' + activity});
     // Everything else is as it was: the new person's rows come after all the old ones.
     const QStringList after = Fixtures::allRows(db());
     for (const QString& row : before)
         QVERIFY2(after.contains(row), qPrintable(row));
-    QCOMPARE(Fixtures::queryText(db(), QStringLiteral("select count(*) from third_pu_payments where third_pu_id > 6")),
-             QString("12"));
+    QCOMPARE(
+        Fixtures::queryText(
+            db(), QStringLiteral("select count(*) from third_pu_payments where third_pu_id > 6")),
+        QString("12"));
 }
 
 // A backup copy that the full disk cuts short is reported, leaves an older backup of the same
@@ -288,8 +301,10 @@ void TestFaults::valuesThatLookLikeSqlAreStoredAsText()
 void TestFaults::backupCopyOnAFullDisk()
 {
     Clock::setNow([] { return QDateTime(QDate(2019, 5, 28), QTime(14, 30)); });
-    const QString older = QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("dat1905281430.bak")));
-    const QString backup = QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("dat1905281430-2.bak")));
+    const QString older = QDir::toNativeSeparators(
+        m_dir->filePath(QStringLiteral("dat1905281430.bak")));
+    const QString backup = QDir::toNativeSeparators(
+        m_dir->filePath(QStringLiteral("dat1905281430-2.bak")));
     Fixtures::writeBytes(older, "older backup");
     {
         const FileSizeLimit full(4096); // less than the database
@@ -298,10 +313,12 @@ void TestFaults::backupCopyOnAFullDisk()
         m_dialogs->expectInformation(); // the user is told before anything is written
         QTest::mouseClick(WindowControls(*m_form).chooseDatabaseButton, Qt::LeftButton);
     }
-    QCOMPARE(m_dialogs->shown.last(), QStringLiteral("Information: Не удалось создать резервную копию ") + backup);
+    QCOMPARE(m_dialogs->shown.last(),
+             QStringLiteral("Information: Не удалось создать резервную копию ") + backup);
     const QStringList log = m_form->session().workLog.lines();
-    QCOMPARE(log, QStringList({QStringLiteral("Выбран файл базы данных ВводДПУ ") + db(),
-                               QStringLiteral("Не удалось создать резервную копию ") + backup}));
+    QCOMPARE(log,
+             QStringList({QStringLiteral("Выбран файл базы данных ВводДПУ ") + db(),
+                          QStringLiteral("Не удалось создать резервную копию ") + backup}));
     QCOMPARE(fileBytes(older), QByteArray("older backup"));
     QVERIFY(!QFileInfo::exists(backup));
     QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.part")}), QStringList());
@@ -309,14 +326,17 @@ void TestFaults::backupCopyOnAFullDisk()
     choosePack(Fixtures::demoPackLines());
     WindowControls(*m_form).keepMonthsSlider->setValue(3);
     m_dialogs->expectInformation(); // the summary at the end
-    QCOMPARE(failureBoxOf([&] { QTest::mouseClick(WindowControls(*m_form).mergeButton, Qt::LeftButton); }), QString());
+    QCOMPARE(failureBoxOf(
+                 [&] { QTest::mouseClick(WindowControls(*m_form).mergeButton, Qt::LeftButton); }),
+             QString());
     QVERIFY(m_form->session().workLog.lines().contains(QStringLiteral("Новый сотрудник добавлен")));
     // Through the window's own connection, which holds the file for itself.
-    QCOMPARE(m_form->session()
-                 .database.connection
-                 .scalar(QStringLiteral("select count(*) from third_pu where last_name = 'Новиков'"))
-                 .toInt(),
-             1);
+    QCOMPARE(
+        m_form->session()
+            .database.connection
+            .scalar(QStringLiteral("select count(*) from third_pu where last_name = 'Новиков'"))
+            .toInt(),
+        1);
 }
 
 // The file that the window holds open is deleted, or another file is moved into its place,
@@ -351,23 +371,25 @@ void TestFaults::databaseFileGoneUnderTheWindow()
     const QStringList otherRows = Fixtures::allRows(other);
     const auto takeAway = [&] {
         if (replaced)
-            QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(db()).constData()) == 0);
+            QVERIFY(std::rename(QFile::encodeName(other).constData(),
+                                QFile::encodeName(db()).constData())
+                    == 0);
         else
             QVERIFY(QFile::remove(db()));
     };
     if (duringMerge) {
         // The walk's last progress report comes after its last line, before the commit.
-        connect(&f.session(), &MergeSession::mergeProgress, this,
-                [&](qint64 done, qint64 total) {
-                    if (done == total)
-                        takeAway();
-                });
+        connect(&f.session(), &MergeSession::mergeProgress, this, [&](qint64 done, qint64 total) {
+            if (done == total)
+                takeAway();
+        });
     } else {
         takeAway();
     }
 
     const QString box = failureBoxOf([&] { QTest::mouseClick(ui.mergeButton, Qt::LeftButton); });
-    QCOMPARE(box, QStringLiteral("Файл базы данных %1 удален или заменен другим файлом.").arg(db()));
+    QCOMPARE(box,
+             QStringLiteral("Файл базы данных %1 удален или заменен другим файлом.").arg(db()));
     const QStringList log = f.session().workLog.lines();
     if (duringMerge)
         QCOMPARE(log.last(), Undone);

@@ -34,8 +34,8 @@ QString person(const QString& number, const QString& last, const QString& first,
                const QString& middle, const QString& category = QStringLiteral("01"),
                const QString& mark = QStringLiteral("И"))
 {
-    return QStringLiteral("<ПУ-3=%1=1=%2=%3=%4=%5=%6=").arg(mark, number, last, first, middle,
-                                                             category);
+    return QStringLiteral("<ПУ-3=%1=1=%2=%3=%4=%5=%6=")
+        .arg(mark, number, last, first, middle, category);
 }
 
 const QString Ivanov = person(QStringLiteral("3120379A001PB1"), QStringLiteral("Иванов"),
@@ -216,22 +216,21 @@ void TestMerge::checksStopBeforeWriting_data()
     const QStringList good = pack({Ivanov, month(5)});
     QTest::newRow("no database") << "none" << good
                                  << "Не выбран файл программы ВводДПУ с исходными данными" << false;
-    QTest::newRow("no pack") << "database only" << good
-                             << "Не выбран файл пачки с новыми данными" << false;
-    QTest::newRow("pack without persons") << "empty pack" << good
-                                          << "Таблица с данными пуста, объединение невозможно"
-                                          << true;
+    QTest::newRow("no pack") << "database only" << good << "Не выбран файл пачки с новыми данными"
+                             << false;
+    QTest::newRow("pack without persons")
+        << "empty pack" << good << "Таблица с данными пуста, объединение невозможно" << true;
     QTest::newRow("months warning answered No") << "answer no" << good << QString() << false;
-    QTest::newRow("months warning closed without an answer") << "no answer" << good << QString()
-                                                             << false;
+    QTest::newRow("months warning closed without an answer")
+        << "no answer" << good << QString() << false;
     QTest::newRow("organisation without numbers")
         << "no numbers" << good << "Не удалось прочитать учетный номер плательщика" << true;
     QTest::newRow("other header") << "" << pack({Ivanov}).replaceInStrings(Header, "ЗГЛВ=2.0=")
                                   << "Файл %1 имеет неправильный формат" << true;
     QTest::newRow("lower-case header") << "" << QStringList{"згвл=1.", "ПЛАТЛ=190000001="}
                                        << "Файл %1 имеет неправильный формат" << true;
-    QTest::newRow("empty pack file") << "" << QStringList()
-                                     << "Файл %1 имеет неправильный формат" << true;
+    QTest::newRow("empty pack file")
+        << "" << QStringList() << "Файл %1 имеет неправильный формат" << true;
     QTest::newRow("other payer") << "" << pack({Ivanov}, "190000009")
                                  << "Учетный номер плательщика в исходной и загружаемой пачке не "
                                     "совпадает"
@@ -317,10 +316,10 @@ void TestMerge::acceptedHeaders_data()
     QTest::addColumn<QString>("startLine");
 
     const QString start = QStringLiteral("Начало загрузки данных. Исходные данные за месяцы ");
-    QTest::newRow("payer is the tax number") << 1 << pack({}, "190000001") << 3
-                                             << start + "1-3 будут сохранены";
-    QTest::newRow("payer is the fund number") << 1 << pack({}, "100000001") << 12
-                                              << start + "1-12 будут сохранены";
+    QTest::newRow("payer is the tax number")
+        << 1 << pack({}, "190000001") << 3 << start + "1-3 будут сохранены";
+    QTest::newRow("payer is the fund number")
+        << 1 << pack({}, "100000001") << 12 << start + "1-12 будут сохранены";
     QTest::newRow("header checked by its first seven characters")
         << 1 << QStringList{"ЗГЛВ=1.anything", "ПЛАТЛ=190000001=", "", "НЧСЛ=1=5="} << 1
         << start + "1-1 будут сохранены";
@@ -348,16 +347,15 @@ void TestMerge::matchingPersons_data()
     QTest::addColumn<QString>("record");
     QTest::addColumn<QString>("sql");      // run on the database before the merge
     QTest::addColumn<int>("confirmation"); // the answer, or -1 when no question is expected
-    QTest::addColumn<QStringList>("log");  // between "Сотрудник: ..." and the accruals line
-    QTest::addColumn<int>("person");       // the person who gets the month; 0 for a new one
+    QTest::addColumn<QStringList>("log"); // between "Сотрудник: ..." and the accruals line
+    QTest::addColumn<int>("person");      // the person who gets the month; 0 for a new one
 
     const QString found = QStringLiteral("Сотрудник найден");
     const QString search = QStringLiteral("Поиск сотрудника в исходных данных");
-    const QString created =
-        QStringLiteral("Исходные данные не найдены, создаем новую запись о сотруднике");
+    const QString created = QStringLiteral(
+        "Исходные данные не найдены, создаем новую запись о сотруднике");
     const QString added = QStringLiteral("Новый сотрудник добавлен");
-    const auto numberLine = [](const QString& number, const QString& category,
-                               const QString& end) {
+    const auto numberLine = [](const QString& number, const QString& category, const QString& end) {
         return QStringLiteral("Личный номер ") + number + QStringLiteral(" с кодом ") + category
             + u' ' + end;
     };
@@ -383,26 +381,22 @@ void TestMerge::matchingPersons_data()
         << person("3120379a001pb1", "Иванов", "Иван", "Иванович") << "" << -1
         << QStringList{search, numberLine("3120379a001pb1", "01", check), found} << 1;
     QTest::newRow("by name, confirmed")
-        << person("9999999X999PB9", "Сидоров", "Пётр", "Павлович", "02") << ""
-        << int(Answer::Yes)
+        << person("9999999X999PB9", "Сидоров", "Пётр", "Павлович", "02") << "" << int(Answer::Yes)
         << QStringList{search, numberLine("9999999X999PB9", "02", latin),
                        numberLine("9999999X999PB9", "02", byName), found}
         << 3;
     QTest::newRow("by name, name compared without case")
-        << person("9999999X999PB9", "СИДОРОВ", "пётр", "павлович", "02") << ""
-        << int(Answer::Yes)
+        << person("9999999X999PB9", "СИДОРОВ", "пётр", "павлович", "02") << "" << int(Answer::Yes)
         << QStringList{search, numberLine("9999999X999PB9", "02", latin),
                        numberLine("9999999X999PB9", "02", byName), found}
         << 3;
     QTest::newRow("by name, refused")
-        << person("9999999X999PB9", "Сидоров", "Пётр", "Павлович", "02") << ""
-        << int(Answer::No)
+        << person("9999999X999PB9", "Сидоров", "Пётр", "Павлович", "02") << "" << int(Answer::No)
         << QStringList{search, numberLine("9999999X999PB9", "02", latin),
                        numberLine("9999999X999PB9", "02", byName), created, added}
         << 0;
     QTest::newRow("by name, question closed")
-        << person("9999999X999PB9", "Сидоров", "Пётр", "Павлович", "02") << ""
-        << int(Answer::None)
+        << person("9999999X999PB9", "Сидоров", "Пётр", "Павлович", "02") << "" << int(Answer::None)
         << QStringList{search, numberLine("9999999X999PB9", "02", latin),
                        numberLine("9999999X999PB9", "02", byName), created, added}
         << 0;
@@ -500,13 +494,15 @@ void TestMerge::createdPersonHasTwelveMonthsAndIsCurrent()
     QVERIFY(merge.run(0));
     const QString id = merge.one("select max(id) from third_pu");
     QCOMPARE(merge.one("select insurance_number || '|' || third_pu_original_id || '|' || is_changed"
-                       " from third_pu where id = " + id),
+                       " from third_pu where id = "
+                       + id),
              "8030387K006PB5|" + id + "|0");
     QStringList months;
     for (int m = 1; m <= 12; ++m)
         months << QString("%1|%2|%2|исходная").arg(m).arg(id);
     QCOMPARE(merge.rows("select month, third_pu_id, third_pu_original_id, note"
-                        " from third_pu_payments where third_pu_id = " + id + " order by id"),
+                        " from third_pu_payments where third_pu_id = "
+                        + id + " order by id"),
              months);
     QCOMPARE(merge.currentPerson(), id.toLongLong());
     QCOMPARE(merge.session.database.persons.rowCount(), 4);
@@ -515,8 +511,8 @@ void TestMerge::createdPersonHasTwelveMonthsAndIsCurrent()
 void TestMerge::createdPersonIsFoundByALaterRecord()
 {
     const QString novikov = person("8030387F006PB5", "Новиков", "Олег", "Игоревич");
-    Merge merge(pack({novikov, month(1, "11"), month(5, "55"), novikov, month(1, "22"),
-                      month(5, "66")}));
+    Merge merge(
+        pack({novikov, month(1, "11"), month(5, "55"), novikov, month(1, "22"), month(5, "66")}));
     QVERIFY(merge.run(3));
     const QString id = merge.one("select max(id) from third_pu");
     QCOMPARE(merge.rows("select payment_sum from third_pu_payments where third_pu_id = " + id
@@ -555,20 +551,22 @@ void TestMerge::createdPersonThatLeavesThePackIsAFailure()
 {
     // The outside program moves every new person to another pack: the new row is not among
     // the persons of this pack, so the lines that follow have no person to go to.
-    Merge merge(pack({Ivanov, person("8030387F006PB5", "Новиков", "Олег", "Игоревич"),
-                      month(5, "555")}),
-                "create trigger away after insert on third_pu begin"
-                " update third_pu set package_id = 2 where id = new.id; end");
+    Merge merge(
+        pack({Ivanov, person("8030387F006PB5", "Новиков", "Олег", "Игоревич"), month(5, "555")}),
+        "create trigger away after insert on third_pu begin"
+        " update third_pu set package_id = 2 where id = new.id; end");
     const QStringList before = merge.allRows();
     try {
         merge.run(0);
         QFAIL("the run went on");
     } catch (const Failure& failure) {
-        QVERIFY2(failureText(failure).startsWith("Новый сотрудник с id "), qPrintable(failureText(failure)));
+        QVERIFY2(failureText(failure).startsWith("Новый сотрудник с id "),
+                 qPrintable(failureText(failure)));
     }
     QCOMPARE(merge.allRows(), before);
-    QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1 and month = 5"),
-             QString("105"));
+    QCOMPARE(
+        merge.one("select payment_sum from third_pu_payments where third_pu_id = 1 and month = 5"),
+        QString("105"));
 }
 
 void TestMerge::latinizeNumber()
@@ -594,9 +592,8 @@ void TestMerge::keepMonths_data()
     QTest::newRow("created, keep 3")
         << person("8030387F006PB5", "Новиков", "Олег", "Игоревич") << 3 << all;
     QTest::newRow("found, keep 12")
-        << Ivanov << 12
-        << QStringList{"101", "102", "103", "104", "105", "106", "107", "108", "109", "110", "111",
-                       "112"};
+        << Ivanov << 12 << QStringList{"101", "102", "103", "104", "105", "106",
+                                       "107", "108", "109", "110", "111", "112"};
 }
 
 void TestMerge::keepMonths()
@@ -621,8 +618,8 @@ void TestMerge::emptyAmountsAndMinWageCodes()
     // Months 11 and 12 of the person have no row yet: their lines insert one.
     const QString allEmpty = QStringLiteral("НЧСЛ=%1============%2=");
     Merge merge(pack({Ivanov, allEmpty.arg(4).arg(""), allEmpty.arg(5).arg("7"),
-                      allEmpty.arg(11).arg("3"), allEmpty.arg(12).arg(""),
-                      month("6", "5", "12"), month("7", "5", " 4 "), month("8", "5", "")}),
+                      allEmpty.arg(11).arg("3"), allEmpty.arg(12).arg(""), month("6", "5", "12"),
+                      month("7", "5", " 4 "), month("8", "5", "")}),
                 "delete from third_pu_payments where third_pu_id = 1 and month > 10");
     QVERIFY(merge.run(0));
     const QString columns = QStringLiteral(
@@ -683,22 +680,38 @@ void TestMerge::amountTexts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("stored"); // empty when the text is no number
 
-    QTest::newRow("comma") << "1500,50" << "1500.5";
-    QTest::newRow("point") << "1500.50" << "1500.5";
-    QTest::newRow("whole") << "42" << "42";
-    QTest::newRow("negative") << "-12,25" << "-12.25";
-    QTest::newRow("blanks around") << " 7,5 " << "7.5";
-    QTest::newRow("no whole part") << ",5" << "0.5";
-    QTest::newRow("no decimal part") << "5," << "5";
-    QTest::newRow("many leading zeros") << QString(70, u'0') + "1,25" << "1.25";
-    QTest::newRow("two commas") << "1,234,5" << "";
-    QTest::newRow("comma and point") << "1.234,5" << "";
-    QTest::newRow("letters") << "12a" << "";
-    QTest::newRow("blank inside") << "1 000" << "";
-    QTest::newRow("sign only") << "-" << "";
-    QTest::newRow("plus sign") << "+5" << "";
-    QTest::newRow("exponent") << "1e5" << "";
-    QTest::newRow("infinity") << "inf" << "";
+    QTest::newRow("comma") << "1500,50"
+                           << "1500.5";
+    QTest::newRow("point") << "1500.50"
+                           << "1500.5";
+    QTest::newRow("whole") << "42"
+                           << "42";
+    QTest::newRow("negative") << "-12,25"
+                              << "-12.25";
+    QTest::newRow("blanks around") << " 7,5 "
+                                   << "7.5";
+    QTest::newRow("no whole part") << ",5"
+                                   << "0.5";
+    QTest::newRow("no decimal part") << "5,"
+                                     << "5";
+    QTest::newRow("many leading zeros") << QString(70, u'0') + "1,25"
+                                        << "1.25";
+    QTest::newRow("two commas") << "1,234,5"
+                                << "";
+    QTest::newRow("comma and point") << "1.234,5"
+                                     << "";
+    QTest::newRow("letters") << "12a"
+                             << "";
+    QTest::newRow("blank inside") << "1 000"
+                                  << "";
+    QTest::newRow("sign only") << "-"
+                               << "";
+    QTest::newRow("plus sign") << "+5"
+                               << "";
+    QTest::newRow("exponent") << "1e5"
+                              << "";
+    QTest::newRow("infinity") << "inf"
+                              << "";
 }
 
 void TestMerge::amountTexts()
@@ -716,7 +729,8 @@ void TestMerge::amountTexts()
             LineWriter::readAmount(LineWriter::withDecimalPoint(text));
             QFAIL("the amount was read");
         } catch (const Failure& failure) {
-            QVERIFY(failureText(failure).contains(u'\'' + LineWriter::withDecimalPoint(text) + u'\''));
+            QVERIFY(
+                failureText(failure).contains(u'\'' + LineWriter::withDecimalPoint(text) + u'\''));
         }
     } else {
         QVERIFY(merge.run(0));
@@ -746,8 +760,7 @@ void TestMerge::amountsReadAsTheLibraryReadsThem()
         }
         const double expected = std::strtod(text.toLatin1().constData(), nullptr);
         const double read = LineWriter::readAmount(text);
-        QVERIFY2(std::memcmp(&read, &expected, sizeof read) == 0,
-                 qPrintable(text));
+        QVERIFY2(std::memcmp(&read, &expected, sizeof read) == 0, qPrintable(text));
     }
 }
 
@@ -805,7 +818,9 @@ void TestMerge::failureUndoesTheWholeMerge()
     QCOMPARE(merge.allRows(), before);
     QCOMPARE(merge.session.workLog.lines().last(),
              QString("Изменения этого объединения отменены, база данных не изменилась"));
-    QCOMPARE(merge.walkLog().count("Изменения этого объединения отменены, база данных не изменилась"), 1);
+    QCOMPARE(
+        merge.walkLog().count("Изменения этого объединения отменены, база данных не изменилась"),
+        1);
     // The person list shows what the file holds again: the created person is gone.
     QCOMPARE(merge.session.database.persons.rowCount(), persons);
     QVERIFY(!merge.session.database.connection.inTransaction());
@@ -813,8 +828,9 @@ void TestMerge::failureUndoesTheWholeMerge()
     // The next run starts again from the first line of the file, and its writes are kept.
     Fixtures::writePack(merge.packPath, pack({Ivanov, month(4, "44")}));
     QVERIFY(merge.run(0));
-    QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1 and month = 4"),
-             QString("44"));
+    QCOMPARE(
+        merge.one("select payment_sum from third_pu_payments where third_pu_id = 1 and month = 4"),
+        QString("44"));
     QVERIFY(!merge.session.database.connection.inTransaction());
 }
 
@@ -824,14 +840,16 @@ QString paymentsWithMonth(const QString& type)
 {
     return "alter table third_pu_payments rename to old_payments;"
            " create table third_pu_payments (id integer primary key autoincrement,"
-           " third_pu_id integer not null, third_pu_original_id integer, month " + type + ","
-           " min_wage_code varchar(2), payment_sum decimal(15,2) default 0, aid_sum decimal(15,2),"
-           " ins_accrued_contrib_worker decimal(15,2), ins_accrued_contrib_pension decimal(15,2),"
-           " ins_accrued_contrib_social decimal(15,2), ins_paid_contrib_worker decimal(15,2),"
-           " ins_paid_contrib_payer decimal(15,2), ins_pay_percent_worker integer,"
-           " ins_pay_percent_pension integer, ins_pay_percent_social integer,"
-           " note varchar(100) default 'исходная');"
-           " insert into third_pu_payments select * from old_payments; drop table old_payments;";
+           " third_pu_id integer not null, third_pu_original_id integer, month "
+        + type
+        + ","
+          " min_wage_code varchar(2), payment_sum decimal(15,2) default 0, aid_sum decimal(15,2),"
+          " ins_accrued_contrib_worker decimal(15,2), ins_accrued_contrib_pension decimal(15,2),"
+          " ins_accrued_contrib_social decimal(15,2), ins_paid_contrib_worker decimal(15,2),"
+          " ins_paid_contrib_payer decimal(15,2), ins_pay_percent_worker integer,"
+          " ins_pay_percent_pension integer, ins_pay_percent_social integer,"
+          " note varchar(100) default 'исходная');"
+          " insert into third_pu_payments select * from old_payments; drop table old_payments;";
 }
 } // namespace
 
@@ -850,8 +868,9 @@ void TestMerge::sameRowsWithAndWithoutChildIndexes_data()
     for (int m = 1; m <= 12; ++m)
         year << month(m, QString::number(1000 + m));
     year << experience("01.01.2019", "30.06.2019") << experience("01.07.2019", "31.12.2019");
-    const QString personOne = "select month, payment_sum from third_pu_payments where third_pu_id = 1"
-                              " order by id";
+    const QString personOne
+        = "select month, payment_sum from third_pu_payments where third_pu_id = 1"
+          " order by id";
     QStringList kept3;
     for (int m = 1; m <= 12; ++m)
         kept3 << QStringLiteral("%1|%2").arg(m).arg(m <= 3 ? 100 + m : 1000 + m);
@@ -859,13 +878,14 @@ void TestMerge::sameRowsWithAndWithoutChildIndexes_data()
     for (int m = 1; m <= 12; ++m)
         keptNone << QStringLiteral("%1|%2").arg(m).arg(1000 + m);
 
-    QTest::newRow("existing person, keep 0, replace") << "" << pack(year) << 0 << false << personOne
-                                                      << keptNone;
-    QTest::newRow("existing person, keep 3, add") << "" << pack(year) << 3 << true << personOne
-                                                  << kept3;
+    QTest::newRow("existing person, keep 0, replace")
+        << "" << pack(year) << 0 << false << personOne << keptNone;
+    QTest::newRow("existing person, keep 3, add")
+        << "" << pack(year) << 3 << true << personOne << kept3;
     QTest::newRow("new persons")
-        << "" << pack({Novikov, month(2, "22"), experience("01.01.2019", "31.12.2019"),
-                       person("9999999Z999PB9", "Новая", "Анна", ""), month(12, "1212")})
+        << ""
+        << pack({Novikov, month(2, "22"), experience("01.01.2019", "31.12.2019"),
+                 person("9999999Z999PB9", "Новая", "Анна", ""), month(12, "1212")})
         << 0 << false
         << "select p.last_name, m.month, m.payment_sum from third_pu_payments m"
            " join third_pu p on p.id = m.third_pu_id where p.id > 6 and m.payment_sum > 0"
@@ -879,7 +899,7 @@ void TestMerge::sameRowsWithAndWithoutChildIndexes_data()
     // and a month line for 4 then finds no row and inserts one.
     QTest::newRow("month column of texts")
         << paymentsWithMonth("text")
-               + " update third_pu_payments set month = '03' where third_pu_id = 1 and month = '4'"
+            + " update third_pu_payments set month = '03' where third_pu_id = 1 and month = '4'"
         << pack({Ivanov, month(3, "333"), month(4, "444")}) << 0 << false
         << "select month, payment_sum from third_pu_payments where third_pu_id = 1"
            " and month in ('3', '03', '4') order by id"
@@ -887,8 +907,8 @@ void TestMerge::sameRowsWithAndWithoutChildIndexes_data()
     // A column without a type keeps what it is given: 3.0 equals 3, the text '5' does not.
     QTest::newRow("month column without a type")
         << paymentsWithMonth("")
-               + " update third_pu_payments set month = 3.0 where third_pu_id = 1 and month = 3;"
-           " update third_pu_payments set month = '5' where third_pu_id = 1 and month = 5"
+            + " update third_pu_payments set month = 3.0 where third_pu_id = 1 and month = 3;"
+              " update third_pu_payments set month = '5' where third_pu_id = 1 and month = 5"
         << pack({Ivanov, month(3, "333"), month(5, "555")}) << 0 << false
         << "select typeof(month), month, payment_sum from third_pu_payments where third_pu_id = 1"
            " and month in (3, 5, '5') order by id"
@@ -899,9 +919,10 @@ void TestMerge::sameRowsWithAndWithoutChildIndexes_data()
         << "select month, payment_sum from third_pu_payments where third_pu_id = 2 order by id"
         << QStringList{"1|11", "2|22"};
     QTest::newRow("created early, matched again later")
-        << "" << pack({Novikov, month(2, "22"), month(5, "55"), experience("01.01.2019", "31.03.2019"),
-                       Ivanov, month(6, "66"), Novikov, month(2, "2222"), month(5, "5555"),
-                       experience("01.04.2019", "31.12.2019")})
+        << ""
+        << pack({Novikov, month(2, "22"), month(5, "55"), experience("01.01.2019", "31.03.2019"),
+                 Ivanov, month(6, "66"), Novikov, month(2, "2222"), month(5, "5555"),
+                 experience("01.04.2019", "31.12.2019")})
         << 3 << false
         << "select m.month, m.payment_sum from third_pu_payments m join third_pu p on p.id ="
            " m.third_pu_id where p.last_name = 'Новиков' and m.month in (2, 5)"
@@ -977,8 +998,8 @@ void TestMerge::skippedRecordsWriteNothing()
     QVERIFY(merge.run(0));
     QCOMPARE(merge.rows("select payment_sum from third_pu_payments where third_pu_id in (1, 2)"
                         " and month <= 6 order by third_pu_id, month"),
-             QStringList({"101", "2", "103", "104", "105", "106", "201", "202", "203", "204",
-                          "205", "206"}));
+             QStringList({"101", "2", "103", "104", "105", "106", "201", "202", "203", "204", "205",
+                          "206"}));
     const QStringList log = merge.walkLog();
     QCOMPARE(log.mid(log.size() - 4),
              QStringList({"", "Пропущена запись, не отмеченная как (И)сходящая", "",
@@ -996,8 +1017,8 @@ void TestMerge::summaryCountsEveryKindOfRecord()
                 + QStringList{person("9999999X999PB9", "Сидоров", "Пётр", "Павлович", "02"),
                               month(2), month(5),
                               experience("01.01.19", "31.12.2019"), // eight characters: not written
-                              person("3120379A001PB1", "Иванов", "Иван", "", "01", "К"),
-                              month(6), experience("01.01.2019", "31.12.2019")});
+                              person("3120379A001PB1", "Иванов", "Иван", "", "01", "К"), month(6),
+                              experience("01.01.2019", "31.12.2019")});
     QVERIFY(merge.run(3, ExperienceMode::Replace, int(Answer::Yes)));
 
     MergeCounts expected;
@@ -1013,12 +1034,12 @@ void TestMerge::summaryCountsEveryKindOfRecord()
     QCOMPARE(merge.session.counts(), expected);
     const QStringList& log = merge.session.workLog.lines();
     QCOMPARE(log.mid(log.size() - 4),
-             QStringList({"",
-                          "Итого: записей о сотрудниках прочитано 6, из них пропущено не исходящих 2",
-                          "Итого: сотрудников найдено по личному номеру 2 (из них после замены букв"
-                          " на латинские 1), найдено по ФИО 1, создано 1",
-                          "Итого: строк начислений записано 14, оставлено за сохраняемые месяцы 4,"
-                          " периодов стажа записано 2"}));
+             QStringList(
+                 {"", "Итого: записей о сотрудниках прочитано 6, из них пропущено не исходящих 2",
+                  "Итого: сотрудников найдено по личному номеру 2 (из них после замены букв"
+                  " на латинские 1), найдено по ФИО 1, создано 1",
+                  "Итого: строк начислений записано 14, оставлено за сохраняемые месяцы 4,"
+                  " периодов стажа записано 2"}));
     // The figures are what the file holds.
     QCOMPARE(merge.one("select count(*) from third_pu"), QString("7"));
     QCOMPARE(merge.one("select count(*) from third_pu_experience where third_pu_id in (1, 7)"),
@@ -1098,8 +1119,8 @@ void TestMerge::commandExitStatuses_data()
 
     const QStringList good = pack({Ivanov, month(5, "555")});
     QTest::newRow("merged") << QStringList{"--yes"} << good << 0 << "" << true;
-    QTest::newRow("merged keeping months") << QStringList{"--keep-months", "3"} << good << 0 << ""
-                                           << true;
+    QTest::newRow("merged keeping months")
+        << QStringList{"--keep-months", "3"} << good << 0 << "" << true;
     QTest::newRow("warning answered no without a terminal")
         << QStringList{} << good << 1 << "Вы не указали месяцы" << true;
     QTest::newRow("check stops") << QStringList{"--yes"} << pack({Ivanov}, "1") << 1
@@ -1109,25 +1130,24 @@ void TestMerge::commandExitStatuses_data()
     QTest::newRow("failure") << QStringList{"--yes"} << pack({Ivanov, month(5, "1,2,3")}) << 2
                              << "Сумма '1.2,3' в строке начислений не является числом." << true;
     QTest::newRow("missing pack file fails at the rewind")
-        << QStringList{"--yes", "--pack", "missing.txt"} << good << 2 << "I/O error 102."
-        << true;
+        << QStringList{"--yes", "--pack", "missing.txt"} << good << 2 << "I/O error 102." << true;
     QTest::newRow("database in a missing folder")
         << QStringList{"--db", "no/such/folder/data.db"} << good << 1 << "Не удалось открыть файл"
         << false;
-    QTest::newRow("unknown organisation") << QStringList{"--organization", "99"} << good << 64
-                                          << "нет организации с id 99" << true;
+    QTest::newRow("unknown organisation")
+        << QStringList{"--organization", "99"} << good << 64 << "нет организации с id 99" << true;
     QTest::newRow("pack not a draft of the organisation")
         << QStringList{"--package", "3"} << good << 64 << "нет черновой пачки ПУ-3 с id 3" << true;
     // As in the window: the merge's own check stops at the empty person list.
     QTest::newRow("organisation without drafts")
         << QStringList{"--yes", "--organization", "4"} << good << 1
         << "Таблица с данными пуста, объединение невозможно" << true;
-    QTest::newRow("unknown option") << QStringList{"--force"} << good << 64
-                                    << "неизвестный параметр «--force»" << false;
-    QTest::newRow("months out of range") << QStringList{"--keep-months", "13"} << good << 64
-                                         << "--keep-months" << false;
-    QTest::newRow("bad experience mode") << QStringList{"--experience", "both"} << good << 64
-                                         << "--experience" << false;
+    QTest::newRow("unknown option")
+        << QStringList{"--force"} << good << 64 << "неизвестный параметр «--force»" << false;
+    QTest::newRow("months out of range")
+        << QStringList{"--keep-months", "13"} << good << 64 << "--keep-months" << false;
+    QTest::newRow("bad experience mode")
+        << QStringList{"--experience", "both"} << good << 64 << "--experience" << false;
 }
 
 void TestMerge::commandExitStatuses()
@@ -1183,21 +1203,25 @@ void TestMerge::commandWritesTheLogToStdout()
     QCOMPARE(out.mid(out.size() - 9, 4),
              QStringList({"Сотрудник:     Петрова Мария  01", "Личный номер пуст, ищем по ФИО",
                           "Сотрудник найден", "Загружаем данные о начислениях и взносах"}));
-    QCOMPARE(out.mid(out.size() - 5, 2),
-             QStringList({"", "Итого: записей о сотрудниках прочитано 1, из них пропущено не исходящих 0"}));
+    QCOMPARE(
+        out.mid(out.size() - 5, 2),
+        QStringList(
+            {"", "Итого: записей о сотрудниках прочитано 1, из них пропущено не исходящих 0"}));
     QCOMPARE(out.last(), QString()); // the line feed after the last line
     QVERIFY(out.join(u'\n').contains(QDir::toNativeSeparators(dir.filePath("pack.txt"))));
     const QString err = QString::fromUtf8(process.readAllStandardError());
-    QVERIFY2(err.contains("Найден сотрудник 4050681B002PB3 Петрова Мария  01\nЭто правильная запись?"),
-             qPrintable(err));
+    QVERIFY2(
+        err.contains("Найден сотрудник 4050681B002PB3 Петрова Мария  01\nЭто правильная запись?"),
+        qPrintable(err));
 
     Database check;
     check.connection.setFile(db);
     check.connection.connect();
-    QCOMPARE(check.connection
-                 .scalar("select payment_sum from third_pu_payments where third_pu_id = 2 and month = 5")
-                 .toString(),
-             QString("555"));
+    QCOMPARE(
+        check.connection
+            .scalar("select payment_sum from third_pu_payments where third_pu_id = 2 and month = 5")
+            .toString(),
+        QString("555"));
 
     const CommandResult help = runCommand({"--help"}, m_appData.path());
     QCOMPARE(help.status, 0);
@@ -1215,7 +1239,7 @@ void TestMerge::commandJsonResult_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("message"); // empty for null
+    QTest::addColumn<QString>("message");  // empty for null
     QTest::addColumn<int>("organization"); // -1 for null
     QTest::addColumn<int>("package");      // -1 for null
     QTest::addColumn<int>("persons");
@@ -1227,13 +1251,11 @@ void TestMerge::commandJsonResult_data()
     QTest::newRow("stopped by a check")
         << QStringList{"--yes", "--organization", "4"} << good << "stopped" << 1
         << "Таблица с данными пуста, объединение невозможно" << 4 << -1 << 0 << true;
-    QTest::newRow("failed") << QStringList{"--yes"} << pack({Ivanov, month(5, "1,2,3")})
-                            << "failed" << 2
-                            << "Сумма '1.2,3' в строке начислений не является числом." << 1 << 1
-                            << 1 << true;
+    QTest::newRow("failed") << QStringList{"--yes"} << pack({Ivanov, month(5, "1,2,3")}) << "failed"
+                            << 2 << "Сумма '1.2,3' в строке начислений не является числом." << 1
+                            << 1 << 1 << true;
     QTest::newRow("usage") << QStringList{"--keep-months", "13"} << good << "usage" << 64
-                           << "недопустимое значение --keep-months: «13»" << -1 << -1 << 0
-                           << false;
+                           << "недопустимое значение --keep-months: «13»" << -1 << -1 << 0 << false;
 }
 
 void TestMerge::commandJsonResult()
@@ -1253,9 +1275,8 @@ void TestMerge::commandJsonResult()
     const QString packPath = QDir::toNativeSeparators(dir.filePath("pack.txt"));
     Fixtures::createDatabase(db);
     Fixtures::writePack(packPath, lines);
-    const CommandResult result =
-        runCommand(QStringList{"--json", "--db", db, "--pack", packPath} + arguments,
-                   m_appData.path());
+    const CommandResult result = runCommand(
+        QStringList{"--json", "--db", db, "--pack", packPath} + arguments, m_appData.path());
     QCOMPARE(result.status, exitCode);
 
     QJsonParseError error;
@@ -1274,7 +1295,8 @@ void TestMerge::commandJsonResult()
     const QStringList backups = QDir(dir.path()).entryList({"*.bak"});
     QCOMPARE(backups.size(), backup ? 1 : 0);
     if (backup)
-        QCOMPARE(json["backup"].toString(), QDir::toNativeSeparators(dir.filePath(backups.first())));
+        QCOMPARE(json["backup"].toString(),
+                 QDir::toNativeSeparators(dir.filePath(backups.first())));
     else
         QVERIFY(json["backup"].isNull());
     QCOMPARE(json["organization_id"].isNull() ? -1 : json["organization_id"].toInt(), organization);
@@ -1285,8 +1307,7 @@ void TestMerge::commandJsonResult()
     const QJsonObject counts = json["counts"].toObject();
     QCOMPARE(counts.keys(),
              QStringList({"created", "experience_lines", "found_after_latin", "found_by_name",
-                          "found_by_number", "month_lines", "months_kept", "persons",
-                          "skipped"}));
+                          "found_by_number", "month_lines", "months_kept", "persons", "skipped"}));
     QCOMPARE(counts["persons"].toInt(), persons);
     QCOMPARE(counts["found_by_number"].toInt(), persons);
     if (message.isEmpty())
@@ -1297,7 +1318,8 @@ void TestMerge::commandJsonResult()
 
     // The work log went to stderr instead.
     if (status != u"usage")
-        QVERIFY2(result.err.contains("Выбран файл базы данных ВводДПУ " + db), qPrintable(result.err));
+        QVERIFY2(result.err.contains("Выбран файл базы данных ВводДПУ " + db),
+                 qPrintable(result.err));
     if (status == u"stopped")
         QVERIFY(result.err.contains(message + "\n" + message + "\n")); // the notice, the log line
 }
@@ -1314,7 +1336,7 @@ void TestMerge::commandDryRunChangesNothing()
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     const QByteArray before = bytes();
-    const QStringList arguments = {"--db", db, "--pack", dir.filePath("pack.txt"),
+    const QStringList arguments = {"--db",          db, "--pack", dir.filePath("pack.txt"),
                                    "--keep-months", "3"};
 
     const CommandResult trial = runCommand(arguments + QStringList{"--dry-run"}, m_appData.path());
@@ -1350,10 +1372,11 @@ void TestMerge::commandProgressOnATerminal()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("APPDATA", m_appData.path());
     process.setProcessEnvironment(environment);
-    process.start("script", {"-qec",
-                             QString("'%1' --db '%2' --pack '%3' --keep-months 3")
-                                 .arg(PU3MERGE_CLI, db, dir.filePath("pack.txt")),
-                             "/dev/null"});
+    process.start("script",
+                  {"-qec",
+                   QString("'%1' --db '%2' --pack '%3' --keep-months 3")
+                       .arg(PU3MERGE_CLI, db, dir.filePath("pack.txt")),
+                   "/dev/null"});
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(60000));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());

@@ -63,7 +63,7 @@ QByteArray contentOf(const QString& path)
 QByteArray settingsXml(const QByteArray& pathElement)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dpu><preferences>" + pathElement
-           + "</preferences></dpu>\n";
+        + "</preferences></dpu>\n";
 }
 
 } // namespace
@@ -190,13 +190,14 @@ void TestOpenDatabase::settingsFile_data()
     };
 
     QTest::newRow("text") << pathElement("/base/data.db") << QStringLiteral("/base/data.db");
-    QTest::newRow("blanks stay") << pathElement(" /base/data.db ") << QStringLiteral(" /base/data.db ");
+    QTest::newRow("blanks stay") << pathElement(" /base/data.db ")
+                                 << QStringLiteral(" /base/data.db ");
     QTest::newRow("character-data section")
         << pathElement("<![CDATA[/base/a&b.db]]>") << QStringLiteral("/base/a&b.db");
     QTest::newRow("text with references is one text")
         << pathElement("/base/a&amp;b&#x2F;data.db") << QStringLiteral("/base/a&b/data.db");
-    QTest::newRow("Cyrillic")
-        << pathElement("/база/данные.db") << QStringLiteral("/база/данные.db");
+    QTest::newRow("Cyrillic") << pathElement("/база/данные.db")
+                              << QStringLiteral("/база/данные.db");
     QTest::newRow("first preferences, first path element")
         << QByteArray("<?xml version=\"1.0\"?><settings><other/><preferences><x/>"
                       "<dpu.datasource.sqliteFilePth>/one.db</dpu.datasource.sqliteFilePth>"
@@ -290,8 +291,8 @@ void TestOpenDatabase::backupNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("backup");
     QTest::newRow("data.db") << QStringLiteral("data.db") << QStringLiteral("dat") + Stamp + ".bak";
-    QTest::newRow("work.sqlite")
-        << QStringLiteral("work.sqlite") << QStringLiteral("work.sq") + Stamp + ".bak";
+    QTest::newRow("work.sqlite") << QStringLiteral("work.sqlite")
+                                 << QStringLiteral("work.sq") + Stamp + ".bak";
 }
 
 void TestOpenDatabase::backupNames()
@@ -304,7 +305,8 @@ void TestOpenDatabase::backupNames()
     choose(path);
     QCOMPARE(backups(), QStringList{backup}); // nothing half-written left beside it
     QCOMPARE(contentOf(file(backup)), contentOf(path));
-    QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + path, BackupWritten + file(backup)}));
+    QCOMPARE(m_session->workLog.lines(),
+             (QStringList{Chosen + path, BackupWritten + file(backup)}));
 }
 
 void TestOpenDatabase::sameFileAgainKeepsRowsAndEveryBackup()
@@ -325,8 +327,9 @@ void TestOpenDatabase::sameFileAgainKeepsRowsAndEveryBackup()
     const QString first = file(QStringLiteral("dat") + Stamp + ".bak");
     const QString second = file(QStringLiteral("dat") + Stamp + "-2.bak");
     const QString third = file(QStringLiteral("dat") + Stamp + "-3.bak");
-    QCOMPARE(backups(), (QStringList{QFileInfo(second).fileName(), QFileInfo(third).fileName(),
-                                     QFileInfo(first).fileName()})); // in the order of names
+    QCOMPARE(backups(),
+             (QStringList{QFileInfo(second).fileName(), QFileInfo(third).fileName(),
+                          QFileInfo(first).fileName()})); // in the order of names
     const QString name = QStringLiteral("select name from organization where id = 1");
     QCOMPARE(Fixtures::queryText(first, name), QStringLiteral("ООО \"Ромашка\""));
     QCOMPARE(Fixtures::queryText(second, name), QStringLiteral("Изменено"));
@@ -367,8 +370,8 @@ void TestOpenDatabase::failuresAreReported_data()
     QTest::newRow("folder that does not exist")
         << QStringLiteral("nowhere/data.db") << QByteArray() << false << false;
     QTest::newRow("not a database")
-        << QStringLiteral("text.db") << QByteArray("just some text, long enough to be read as a page")
-        << false << true;
+        << QStringLiteral("text.db")
+        << QByteArray("just some text, long enough to be read as a page") << false << true;
     QTest::newRow("locked by the outside program")
         << QStringLiteral("locked.db") << QByteArray() << true << true;
 }
@@ -398,7 +401,8 @@ void TestOpenDatabase::failuresAreReported()
 
     QCOMPARE(m_dialogs->shown.last(), QStringLiteral("Information: Не удалось открыть файл"));
     const QString backup = path.left(path.size() - 4) + Stamp + ".bak";
-    QStringList lines{Chosen + former, BackupWritten + file("forme" + Stamp + ".bak"), Chosen + path};
+    QStringList lines{Chosen + former, BackupWritten + file("forme" + Stamp + ".bak"),
+                      Chosen + path};
     if (backedUp)
         lines << BackupWritten + backup;
     QCOMPARE(m_dialogs->logLinesAtInformation, lines.size());
@@ -467,10 +471,13 @@ void TestOpenDatabase::appDataFolder_data()
     QTest::addColumn<QByteArray>("xdg");
     QTest::addColumn<QString>("folder");
     const QString home = QDir::homePath();
-    QTest::newRow("APPDATA") << QByteArray("/roaming") << QByteArray("/xdg") << QStringLiteral("/roaming");
+    QTest::newRow("APPDATA") << QByteArray("/roaming") << QByteArray("/xdg")
+                             << QStringLiteral("/roaming");
 #ifndef _WIN32
-    QTest::newRow("XDG_CONFIG_HOME") << QByteArray() << QByteArray("/xdg") << QStringLiteral("/xdg");
-    QTest::newRow("empty APPDATA") << QByteArray("") << QByteArray("/xdg") << QStringLiteral("/xdg");
+    QTest::newRow("XDG_CONFIG_HOME")
+        << QByteArray() << QByteArray("/xdg") << QStringLiteral("/xdg");
+    QTest::newRow("empty APPDATA")
+        << QByteArray("") << QByteArray("/xdg") << QStringLiteral("/xdg");
     QTest::newRow("neither") << QByteArray() << QByteArray() << home + QStringLiteral("/.config");
 #endif
 }

@@ -23,8 +23,7 @@ struct OtherProgram {
     int fd;
     explicit OtherProgram(const QString& path)
         : fd(::open(QFile::encodeName(path), O_RDWR))
-    {
-    }
+    { }
     ~OtherProgram() { ::close(fd); }
     bool lockForWriting() { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 };

@@ -107,17 +107,20 @@ void TestPackFile::linesFollowTheByteRules_data()
     QTest::newRow("last line without a break")
         << "h\np\n" + month << QStringList{"h", "p", monthText};
     QTest::newRow("empty lines") << QByteArray("h\np\n\n\nx") << QStringList{"h", "p", "", "", "x"};
-    QTest::newRow("0x1A inside a line cuts it")
-        << QByteArray("h\np\nab\x1A" "cd\r\n") << QStringList{"h", "p", "ab", "cd"};
-    QTest::newRow("0x1A at a line start ends the file")
-        << QByteArray("h\np\nab\r\n\x1A" "cd\r\nef\r\n") << QStringList{"h", "p", "ab"};
+    QTest::newRow("0x1A inside a line cuts it") << QByteArray("h\np\nab\x1A"
+                                                              "cd\r\n")
+                                                << QStringList{"h", "p", "ab", "cd"};
+    QTest::newRow("0x1A at a line start ends the file") << QByteArray("h\np\nab\r\n\x1A"
+                                                                      "cd\r\nef\r\n")
+                                                        << QStringList{"h", "p", "ab"};
     QTest::newRow("0x1A right after the payer line")
         << QByteArray("h\np\n\x1A") << QStringList{"h", "p"};
-    QTest::newRow("0x1A at the header start empties it")
-        << QByteArray("\x1A" "h\np\n") << QStringList{"", "h", "p"};
+    QTest::newRow("0x1A at the header start empties it") << QByteArray("\x1A"
+                                                                       "h\np\n")
+                                                         << QStringList{"", "h", "p"};
     QTest::newRow("empty file") << QByteArray() << QStringList{"", ""};
-    QTest::newRow("NUL bytes stay")
-        << QByteArray("h\np\na\0b\n", 8) << QStringList{"h", "p", QString::fromUtf16(u"a\u0000b", 3)};
+    QTest::newRow("NUL bytes stay") << QByteArray("h\np\na\0b\n", 8)
+                                    << QStringList{"h", "p", QString::fromUtf16(u"a\u0000b", 3)};
     QTest::newRow("Cyrillic and the Windows-1251 extras")
         << "h\np\n" + Fixtures::cp1251(QStringLiteral("Пётр «Ёж» №1")) + "\n"
         << QStringList{"h", "p", QStringLiteral("Пётр «Ёж» №1")};
@@ -144,12 +147,14 @@ void TestPackFile::linesAcrossBlockBoundaries_data()
 
     QTest::newRow("CR LF split by the block end")
         << start + "\r\nz" << QStringList{"h", "p", fillerText, "z"};
-    QTest::newRow("line feed last in the block, 0x1A first in the next")
-        << start + "\n\x1A" "z\n" << QStringList{"h", "p", fillerText};
-    QTest::newRow("0x1A last in the block")
-        << start + "\x1A" "z" << QStringList{"h", "p", fillerText, "z"};
-    QTest::newRow("lone CR split by the block end")
-        << start + "\rb\n" << QStringList{"h", "p", fillerText + "b"};
+    QTest::newRow("line feed last in the block, 0x1A first in the next") << start
+            + "\n\x1A"
+              "z\n" << QStringList{"h", "p", fillerText};
+    QTest::newRow("0x1A last in the block") << start
+            + "\x1A"
+              "z" << QStringList{"h", "p", fillerText, "z"};
+    QTest::newRow("lone CR split by the block end") << start + "\rb\n"
+                                                    << QStringList{"h", "p", fillerText + "b"};
 }
 
 void TestPackFile::linesAcrossBlockBoundaries()
@@ -184,15 +189,15 @@ void TestPackFile::multiByteCodePage_data()
 
     const QByteArray header = QStringLiteral("ЗГЛВ=1.01=").toUtf8();
     const QByteArray person = QStringLiteral("<ПУ-3=И=1=Ёлкин=").toUtf8();
-    QTest::newRow("Cyrillic key words") << header + "\r\np\r\n" + person + "\n"
-                                        << QStringList{QStringLiteral("ЗГЛВ=1.01="), "p",
-                                                       QStringLiteral("<ПУ-3=И=1=Ёлкин=")};
+    QTest::newRow("Cyrillic key words")
+        << header + "\r\np\r\n" + person + "\n"
+        << QStringList{QStringLiteral("ЗГЛВ=1.01="), "p", QStringLiteral("<ПУ-3=И=1=Ёлкин=")};
     QTest::newRow("lone CR between two characters")
         << header + "\np\n" + QStringLiteral("Ж\rж").toUtf8() + "\n"
         << QStringList{QStringLiteral("ЗГЛВ=1.01="), "p", QStringLiteral("Жж")};
-    QTest::newRow("0x1A cuts a line") << QByteArray("h\np\n") + person + "\x1A" "z"
-                                      << QStringList{"h", "p", QStringLiteral("<ПУ-3=И=1=Ёлкин="),
-                                                     "z"};
+    QTest::newRow("0x1A cuts a line") << QByteArray("h\np\n") + person
+            + "\x1A"
+              "z" << QStringList{"h", "p", QStringLiteral("<ПУ-3=И=1=Ёлкин="), "z"};
 
     // A two-byte character whose first byte ends one block and second byte begins the next.
     const qsizetype filler = PackFile::BufferSize - 4 - 1;
@@ -257,7 +262,8 @@ void TestPackFile::kindsOfLines()
     QFETCH(PackFormat::LineKind, kind);
     // Through the file, so that the key words go through Windows-1251 as they do in a pack.
     PackFile pack;
-    Fixtures::writePack(file(QStringLiteral("pack.txt")), {QStringLiteral("h"), QStringLiteral("p"), line});
+    Fixtures::writePack(file(QStringLiteral("pack.txt")),
+                        {QStringLiteral("h"), QStringLiteral("p"), line});
     pack.assign(file(QStringLiteral("pack.txt")), Platform::ansiCodePage());
     const QStringList lines = walk(pack);
     QCOMPARE(lines.size(), 3);
@@ -361,10 +367,10 @@ void TestPackFile::openingFailures_data()
         << QStringLiteral("missing.txt") << false << 2 << QStringLiteral("File not found");
     QTest::newRow("folder not found")
         << QStringLiteral("nowhere/pack.txt") << false << 3 << QStringLiteral("Invalid filename");
-    QTest::newRow("a folder")
-        << QStringLiteral("folder") << false << 5 << QStringLiteral("File access denied");
-    QTest::newRow("a pipe")
-        << QStringLiteral("pipe") << false << 5 << QStringLiteral("File access denied");
+    QTest::newRow("a folder") << QStringLiteral("folder") << false << 5
+                              << QStringLiteral("File access denied");
+    QTest::newRow("a pipe") << QStringLiteral("pipe") << false << 5
+                            << QStringLiteral("File access denied");
     QTest::newRow("locked by another program")
         << QStringLiteral("pack.txt") << true << 32 << QStringLiteral("I/O error 32");
 }

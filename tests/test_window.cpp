@@ -185,13 +185,15 @@ void TestWindow::startState()
     f.resize(500, 400);
     QCOMPARE(f.size(), QSize(776, 672));
 
-    QCOMPARE(ui.databasePathLabel->text(), QStringLiteral("Путь к базе данных программы \"Ввод ДПУ\":"));
+    QCOMPARE(ui.databasePathLabel->text(),
+             QStringLiteral("Путь к базе данных программы \"Ввод ДПУ\":"));
     QCOMPARE(ui.packPathLabel->text(), QStringLiteral("Загружемая пачка с данными:"));
     QCOMPARE(ui.keepMonthsLabel->text(), QStringLiteral("Сохранить исходные данные за месяцы:"));
     QCOMPARE(ui.packageGridLabel->text(), QStringLiteral("Рабочие пачки ПУ-3 (выберите нужную):"));
     QCOMPARE(ui.organizationGridLabel->text(), QStringLiteral("Организации (выберите нужную):"));
     QCOMPARE(ui.creditLabel->text(), Maker::CreditLine);
-    QCOMPARE(QTextDocumentFragment::fromHtml(ui.developerLink->text()).toPlainText(), Maker::WebCaption);
+    QCOMPARE(QTextDocumentFragment::fromHtml(ui.developerLink->text()).toPlainText(),
+             Maker::WebCaption);
     QCOMPARE(ui.chooseDatabaseButton->text(), QStringLiteral("..."));
     QCOMPARE(ui.choosePackButton->text(), QStringLiteral("..."));
     QCOMPARE(ui.mergeButton->text(), QStringLiteral("Объединить данные"));
@@ -305,9 +307,11 @@ void TestWindow::tabFromPackButtonGoesToPersons()
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     WindowControls(*m_form).choosePackButton->setFocus();
     QTest::keyClick(WindowControls(*m_form).choosePackButton, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(WindowControls(*m_form).personGrid));
+    QCOMPARE(QApplication::focusWidget(),
+             static_cast<QWidget*>(WindowControls(*m_form).personGrid));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(WindowControls(*m_form).mergeButton));
+    QCOMPARE(QApplication::focusWidget(),
+             static_cast<QWidget*>(WindowControls(*m_form).mergeButton));
 }
 
 void TestWindow::monthsBox()
@@ -338,17 +342,21 @@ void TestWindow::gridsFollowTheLists()
     QCOMPARE(ui.databasePathEdit->text(), db);
 
     QCOMPARE(gridRows(ui.organizationGrid),
-             Fixtures::queryRows(db, QStringLiteral("select name, ifnull(unp_tax, ''),"
-                                                    " ifnull(unp_fond, '') from organization")));
-    QCOMPARE(gridRows(ui.packageGrid),
-             Fixtures::queryRows(db, QStringLiteral("select type, year, quarter, alias from package"
-                                                    " where organization_id = 1 and"
-                                                    " package_type = 'THIRD_PU' and status = 'DRAFT'")));
+             Fixtures::queryRows(db,
+                                 QStringLiteral("select name, ifnull(unp_tax, ''),"
+                                                " ifnull(unp_fond, '') from organization")));
+    QCOMPARE(
+        gridRows(ui.packageGrid),
+        Fixtures::queryRows(db,
+                            QStringLiteral("select type, year, quarter, alias from package"
+                                           " where organization_id = 1 and"
+                                           " package_type = 'THIRD_PU' and status = 'DRAFT'")));
     QCOMPARE(gridRows(ui.personGrid),
-             Fixtures::queryRows(db, QStringLiteral("select insurance_number, last_name,"
-                                                    " first_name, middle_name, category_code,"
-                                                    " ifnull(order_date, ''), ifnull(order_number, '')"
-                                                    " from third_pu where package_id = 1")));
+             Fixtures::queryRows(db,
+                                 QStringLiteral("select insurance_number, last_name,"
+                                                " first_name, middle_name, category_code,"
+                                                " ifnull(order_date, ''), ifnull(order_number, '')"
+                                                " from third_pu where package_id = 1")));
     // The reloads keep the widths.
     QCOMPARE(gridWidths(ui.organizationGrid), (QList<int>{165, 70, 70}));
     QCOMPARE(gridWidths(ui.packageGrid), (QList<int>{80, 50, 70, 105}));
@@ -416,7 +424,8 @@ void TestWindow::mergeWithNothingChosenShowsNotice()
     m_dialogs->expectNotice();
     QTest::mouseClick(WindowControls(*m_form).mergeButton, Qt::LeftButton);
     QCOMPARE(m_dialogs->shown,
-             QStringList{QStringLiteral("Notice: Не выбран файл программы ВводДПУ с исходными данными")});
+             QStringList{
+                 QStringLiteral("Notice: Не выбран файл программы ВводДПУ с исходными данными")});
 
     // Enter on the focused button presses it too.
     m_dialogs->expectNotice();
@@ -442,10 +451,10 @@ void TestWindow::mergeTakesNoInputAndLogFollows()
         const QPointF at = QRectF(target->rect()).center();
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QCoreApplication::postEvent(
-                target, new QMouseEvent(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                                        type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                         : Qt::NoButton,
-                                        Qt::NoModifier));
+                target,
+                new QMouseEvent(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
         }
     };
     int reports = 0;
@@ -525,9 +534,9 @@ void TestWindow::helpAndWebPage()
     QTest::mouseClick(WindowControls(*m_form).helpButton, Qt::LeftButton);
     QTest::mouseClick(WindowControls(*m_form).developerLink, Qt::LeftButton);
     QCOMPARE(m_dialogs->shellOpened,
-             (QStringList{QDir(QCoreApplication::applicationDirPath())
-                              .filePath(QStringLiteral("help.doc")),
-                          Maker::WebAddress}));
+             (QStringList{
+                 QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help.doc")),
+                 Maker::WebAddress}));
     QCOMPARE(WindowControls(*m_form).logPane->toPlainText(), QString()); // nothing logged
 }
 
@@ -551,8 +560,11 @@ void TestWindow::logLinesAsThePaneShowsThem()
     MainWindow& f = *m_form;
     const WindowControls ui(f);
     QStringList entries;
-    const QStringList letters = {QStringLiteral("i"), QStringLiteral("Ш"), QStringLiteral("W"),
-                                 QStringLiteral("a b "), QStringLiteral("Сотрудник: 0000001A001PB1 "),
+    const QStringList letters = {QStringLiteral("i"),
+                                 QStringLiteral("Ш"),
+                                 QStringLiteral("W"),
+                                 QStringLiteral("a b "),
+                                 QStringLiteral("Сотрудник: 0000001A001PB1 "),
                                  QStringLiteral("x\ty")};
     for (const QString& letter : letters) {
         for (const int length : {0, 1, 10, 30, 45, 50, 55, 60, 65, 70, 80, 100, 150, 400}) {
@@ -646,10 +658,11 @@ void TestWindow::exitProgram()
     }
     QStringDecoder cp1251("windows-1251");
     const QStringList lines = QString(cp1251.decode(after)).split(QStringLiteral("\r\n"));
-    const QStringList expected =
-        QStringList{QStringLiteral("old log"), QString(), QStringLiteral("-------------------"),
-                    QLocale::system().toString(QDate(2019, 5, 28), QLocale::ShortFormat),
-                    QStringLiteral("-------------------")}
+    const QStringList expected = QStringList{QStringLiteral("old log"), QString(),
+                                             QStringLiteral("-------------------"),
+                                             QLocale::system().toString(QDate(2019, 5, 28),
+                                                                        QLocale::ShortFormat),
+                                             QStringLiteral("-------------------")}
         + shownLines + QStringList{QString()};
     QCOMPARE(lines, expected);
 }
@@ -674,19 +687,19 @@ void TestWindow::messageDialogs_data()
                   warning = QStringLiteral("warning"), confirm = QStringLiteral("confirm");
     const QString OK = QStringLiteral("OK"), Yes = QStringLiteral("&Yes"),
                   No = QStringLiteral("&No"), close = QStringLiteral("close");
-    row("information", information, OK, QStringLiteral("Information"), QMessageBox::Information,
-        ok, Answer::None);
+    row("information", information, OK, QStringLiteral("Information"), QMessageBox::Information, ok,
+        Answer::None);
     row("notice", notice, OK, AppTitle, QMessageBox::NoIcon, ok, Answer::None);
     row("warning, yes", warning, Yes, QStringLiteral("Warning"), QMessageBox::Warning, yesNo,
         Answer::Yes);
     row("warning, no", warning, No, QStringLiteral("Warning"), QMessageBox::Warning, yesNo,
         Answer::No);
-    row("warning, closed", warning, close, QStringLiteral("Warning"), QMessageBox::Warning,
-        yesNo, Answer::None);
+    row("warning, closed", warning, close, QStringLiteral("Warning"), QMessageBox::Warning, yesNo,
+        Answer::None);
     row("confirm, yes", confirm, Yes, QStringLiteral("Confirm"), QMessageBox::Question, yesNo,
         Answer::Yes);
-    row("confirm, closed", confirm, close, QStringLiteral("Confirm"), QMessageBox::Question,
-        yesNo, Answer::None);
+    row("confirm, closed", confirm, close, QStringLiteral("Confirm"), QMessageBox::Question, yesNo,
+        Answer::None);
 }
 
 void TestWindow::messageDialogs()

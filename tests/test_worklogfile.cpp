@@ -47,7 +47,7 @@ QStringList block(const QStringList& workLog)
 {
     return QStringList{QStringLiteral("-------------------"), midnightStamp(),
                        QStringLiteral("-------------------")}
-        + workLog;
+    + workLog;
 }
 
 QByteArray encoded(const QByteArray& encoding, const QStringList& lines)
@@ -106,30 +106,31 @@ void TestWorkLogFile::appendsBlock_data()
         << true << QByteArray() << log << encoded(cp, QStringList{QString()} + block(log));
     QTest::newRow("ANSI file: old lines, empty line, block")
         << true << encoded(cp, {QStringLiteral("Старый журнал"), QStringLiteral("строка 2")}) << log
-        << encoded(cp, QStringList{QStringLiteral("Старый журнал"), QStringLiteral("строка 2"),
-                                   QString()}
-                           + block(log));
+        << encoded(
+               cp,
+               QStringList{QStringLiteral("Старый журнал"), QStringLiteral("строка 2"), QString()}
+                   + block(log));
     QTest::newRow("LF and lone CR come back as CR LF")
         << true << Fixtures::cp1251(QStringLiteral("один\nдва\rтри\n\nпять\n")) << log
-        << encoded(cp, QStringList{QStringLiteral("один"), QStringLiteral("два"),
-                                   QStringLiteral("три"), QString(), QStringLiteral("пять"),
-                                   QString()}
-                           + block(log));
+        << encoded(cp,
+                   QStringList{QStringLiteral("один"), QStringLiteral("два"), QStringLiteral("три"),
+                               QString(), QStringLiteral("пять"), QString()}
+                       + block(log));
     QTest::newRow("last line without a break")
         << true << QByteArray("old") << QStringList()
         << encoded(cp, QStringList{QStringLiteral("old"), QString()} + block({}));
     QTest::newRow("UTF-8 with its mark stays UTF-8")
         << true << QByteArray("\xEF\xBB\xBF") + QStringLiteral("ж€\n").toUtf8() << log
         << QByteArray("\xEF\xBB\xBF")
-               + encoded("UTF-8", QStringList{QStringLiteral("ж€"), QString()} + block(log));
+            + encoded("UTF-8", QStringList{QStringLiteral("ж€"), QString()} + block(log));
     QTest::newRow("UTF-16 little-endian keeps its mark")
         << true << QByteArray("\xFF\xFE") + encoded("UTF-16LE", {QStringLiteral("ж€")}) << log
         << QByteArray("\xFF\xFE")
-               + encoded("UTF-16LE", QStringList{QStringLiteral("ж€"), QString()} + block(log));
+            + encoded("UTF-16LE", QStringList{QStringLiteral("ж€"), QString()} + block(log));
     QTest::newRow("UTF-16 big-endian keeps its mark")
         << true << QByteArray("\xFE\xFF") + encoded("UTF-16BE", {QStringLiteral("ж")}) << log
         << QByteArray("\xFE\xFF")
-               + encoded("UTF-16BE", QStringList{QStringLiteral("ж"), QString()} + block(log));
+            + encoded("UTF-16BE", QStringList{QStringLiteral("ж"), QString()} + block(log));
 }
 
 void TestWorkLogFile::appendsBlock()
@@ -152,8 +153,10 @@ void TestWorkLogFile::twoSavesMakeTwoBlocks()
 {
     saveWorkLog({QStringLiteral("первый")});
     saveWorkLog({QStringLiteral("второй")});
-    QCOMPARE(readLog(), encoded("windows-1251", block({QStringLiteral("первый")}) + QStringList{QString()}
-                                                    + block({QStringLiteral("второй")})));
+    QCOMPARE(readLog(),
+             encoded("windows-1251",
+                     block({QStringLiteral("первый")}) + QStringList{QString()}
+                         + block({QStringLiteral("второй")})));
 }
 
 void TestWorkLogFile::timeStampHasDateAndTime()

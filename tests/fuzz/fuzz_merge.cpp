@@ -34,17 +34,16 @@ public:
         : m_db(std::move(db))
         , m_pack(std::move(pack))
         , m_confirmations(confirmations)
-    {
-    }
+    { }
 
-    void showInformation(const QString&) override {}
+    void showInformation(const QString&) override { }
     Answer askWarning(const QString&) override { return Answer::Yes; }
     Answer askConfirmation(const QString&) override
     {
         const bool yes = (m_confirmations >> (m_asked++ % 3)) & 1;
         return yes ? Answer::Yes : Answer::No;
     }
-    void showNotice(const QString&) override {}
+    void showNotice(const QString&) override { }
     bool chooseDatabaseFile(const QString&, const QString&, QString& chosen) override
     {
         chosen = m_db;
@@ -55,7 +54,7 @@ public:
         chosen = m_pack;
         return true;
     }
-    void openWithShell(const QString&) override {}
+    void openWithShell(const QString&) override { }
 
 private:
     QString m_db;
@@ -73,7 +72,6 @@ struct Workspace {
     QByteArray demoDatabase;
     QStringList demoRows;
 };
-
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -119,8 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         AnsweringDialogs dialogs(w.db, w.pack, choices >> 5);
         MergeSession session(dialogs);
-        if (session.openDatabase() != Outcome::Done
-            || session.openPackFile() != Outcome::Done)
+        if (session.openDatabase() != Outcome::Done || session.openPackFile() != Outcome::Done)
             fail("the demo could not be chosen");
         session.monthsToKeep = (choices & 0x0F) % 13;
         session.showMonthsToKeep();

@@ -36,8 +36,7 @@ class PlainReading
 public:
     explicit PlainReading(const QByteArray& bytes)
         : m_bytes(bytes)
-    {
-    }
+    { }
     bool atEnd() const { return m_pos >= m_bytes.size() || m_bytes[m_pos] == '\x1A'; }
     QString readLine()
     {
@@ -78,7 +77,7 @@ void checkAmount(const QString& text)
     const qsizetype comma = text.indexOf(u',');
     if (amount.size() != text.size()
         || (comma >= 0 ? amount[comma] != u'.' || amount.left(comma) != text.left(comma)
-                             || amount.mid(comma + 1) != text.mid(comma + 1)
+                    || amount.mid(comma + 1) != text.mid(comma + 1)
                        : amount != text))
         fail("the decimal point is not the first comma:", text);
     if (Text::trimmed(amount).isEmpty())
@@ -123,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString path = dataFile();
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(bytes) != bytes.size())
             fail("cannot write", path);
     }
 

@@ -30,11 +30,11 @@ public:
 
     bool scriptDone() const { return m_script.isEmpty(); }
 
-    QStringList shown;          // every dialog in order
-    QStringList shellOpened;    // every target handed to the shell
-    QString lastInitialFolder;  // what the database dialog was given
+    QStringList shown;         // every dialog in order
+    QStringList shellOpened;   // every target handed to the shell
+    QString lastInitialFolder; // what the database dialog was given
     QString lastFileName;
-    QString lastProposedPack;   // what the pack dialog was given
+    QString lastProposedPack; // what the pack dialog was given
 
     void showInformation(const QString& text) override;
     Answer askWarning(const QString& text) override;

@@ -18,7 +18,9 @@ class WindowControls
     QWidget& m_window;
 
 public:
-    explicit WindowControls(QWidget& window) : m_window(window) {}
+    explicit WindowControls(QWidget& window)
+        : m_window(window)
+    { }
 
     QLabel* const databasePathLabel = find<QLabel>("databasePathLabel");
     QLineEdit* const databasePathEdit = find<QLineEdit>("databasePathEdit");
@@ -44,8 +46,7 @@ public:
     QLabel* const developerLink = find<QLabel>("developerLink");
 
 private:
-    template <typename T>
-    T* find(const char* name) const
+    template <typename T> T* find(const char* name) const
     {
         T* control = m_window.findChild<T*>(QLatin1String(name));
         if (!control)
