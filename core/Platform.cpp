@@ -65,6 +65,18 @@ QString Platform::namePart(const QString& path)
     return path.mid(lastSeparator(path) + 1);
 }
 
+QString Platform::fileProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.trimmed().isEmpty() || !info.exists())
+        return QStringLiteral("Причина: файл не существует");
+    if (info.isDir())
+        return QStringLiteral("Причина: это папка, а не файл");
+    if (!info.isReadable())
+        return QStringLiteral("Причина: нет доступа к файлу");
+    return {};
+}
+
 Platform::CopyResult Platform::copyToNewFile(const QString& from, const QString& to)
 {
 #ifdef _WIN32

@@ -5,7 +5,7 @@
 
 // The few services of the operating system that the program needs, in one place, so that the
 // rest of the code reads the same on Windows and elsewhere. Opening a document or web address
-// with its associated program needs Qt GUI and lives in app/PlatformShell.h.
+// with its associated program needs Qt GUI and is the window's (gui/WindowDialogs.cpp).
 #include <cstdio>
 
 namespace Platform {
@@ -31,6 +31,12 @@ QString namePart(const QString& path);
 // that appears there while the copy runs; a failed copy leaves nothing behind.
 enum class CopyResult { Copied, TargetExists, Failed };
 CopyResult copyToNewFile(const QString& from, const QString& to);
+
+// Why a path cannot be opened as a file for reading, as far as can be seen before opening it,
+// as the line that follows "Не удалось открыть файл" in the work log: "Причина: файл не
+// существует", "Причина: это папка, а не файл", "Причина: нет доступа к файлу". Empty when
+// nothing of these is wrong.
+QString fileProblem(const QString& path);
 
 // The name of the system's ANSI code page for QStringDecoder: on Windows "Locale", Qt's
 // converter for the ANSI code page; elsewhere "windows-1251", which holds the Cyrillic key
