@@ -33,6 +33,7 @@ public:
     void showNotice(const QString& text) override;
     bool chooseDatabaseFile(const QString& initialFolder, const QString& fileName,
                             QString& chosen) override;
+    bool proposesDatabaseFile() const override { return databasePath.isEmpty(); }
     bool choosePackFile(const QString& proposed, QString& chosen) override;
     void openWithShell(const QString& target) override;
 

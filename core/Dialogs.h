@@ -26,6 +26,9 @@ public:
     virtual bool chooseDatabaseFile(const QString& initialFolder, const QString& fileName,
                                     QString& chosen)
         = 0;
+    // Whether the database dialog proposes a path, for which the outside program's settings
+    // file is read first. The command given a database file proposes none and reads none.
+    virtual bool proposesDatabaseFile() const { return true; }
     // The pack file dialog, proposing the path chosen last (empty the first time).
     virtual bool choosePackFile(const QString& proposed, QString& chosen) = 0;
 

@@ -128,6 +128,33 @@ Platform::CopyResult Platform::copyToNewFile(const QString& from, const QString&
 #endif
 }
 
+Platform::CopyResult Platform::moveToNewFile(const QString& from, const QString& to)
+{
+#ifdef _WIN32
+    // Without MOVEFILE_REPLACE_EXISTING an existing target makes the move fail.
+    if (MoveFileExW(reinterpret_cast<LPCWSTR>(from.utf16()), reinterpret_cast<LPCWSTR>(to.utf16()),
+                    MOVEFILE_WRITE_THROUGH))
+        return CopyResult::Copied;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CopyResult::TargetExists
+                                                                       : CopyResult::Failed;
+#else
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return CopyResult::Copied;
+    }
+    if (errno == EEXIST)
+        return CopyResult::TargetExists;
+    // A file system without hard links: the name is checked, then taken by a rename.
+    if (QFileInfo::exists(to))
+        return CopyResult::TargetExists;
+    return ::rename(source.constData(), target.constData()) == 0 ? CopyResult::Copied
+                                                                 : CopyResult::Failed;
+#endif
+}
+
 bool Platform::isTerminal(std::FILE* stream)
 {
 #ifdef _WIN32

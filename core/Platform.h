@@ -31,6 +31,9 @@ QString namePart(const QString& path);
 // that appears there while the copy runs; a failed copy leaves nothing behind.
 enum class CopyResult { Copied, TargetExists, Failed };
 CopyResult copyToNewFile(const QString& from, const QString& to);
+// Gives a file a new name in the same folder, never over a file that has that name already:
+// TargetExists then, and the file keeps its old name.
+CopyResult moveToNewFile(const QString& from, const QString& to);
 
 // Why a path cannot be opened as a file for reading, as far as can be seen before opening it,
 // as the line that follows "Не удалось открыть файл" in the work log: "Причина: файл не

@@ -8,6 +8,25 @@
 
 #include <algorithm>
 
+const QString DatabaseFailure::BusyMessage = QStringLiteral(
+    "База данных занята другой программой. Закройте программу ВводДПУ и повторите действие");
+
+DatabaseFailure::DatabaseFailure(QString message, int code)
+    : Failure(std::move(message))
+    , m_code(code)
+{ }
+
+bool DatabaseFailure::busy() const
+{
+    return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED;
+}
+
+bool DatabaseFailure::notADatabase() const
+{
+    // SQLITE_ERROR is what a query on a missing table or column gives.
+    return m_code == SQLITE_NOTADB || m_code == SQLITE_CORRUPT || m_code == SQLITE_ERROR;
+}
+
 Statement::Statement(Connection& connection, const QString& sql)
     : m_connection(connection)
     , m_stmt(connection.prepared(sql))
@@ -142,11 +161,10 @@ Connection::~Connection()
 
 void Connection::setFile(const QString& path)
 {
-    const QString file = Text::trimmed(path).toString();
-    if (file == m_file)
+    if (path == m_file)
         return;
     close();
-    m_file = file;
+    m_file = path;
 }
 
 void Connection::connect()
@@ -160,13 +178,12 @@ void Connection::connect()
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(m_file.toUtf8().constData(), &db,
                                    // One thread uses the connection: no lock around each call.
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
                                    : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        throw Failure(message);
+        throw DatabaseFailure(message, rc & 0xff);
     }
     m_db = db;
     sqlite3_busy_timeout(m_db, 0);
@@ -230,10 +247,46 @@ qlonglong Connection::lastInsertRowId() const
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
+void Connection::backupTo(const QString& path)
+{
+    if (!m_db)
+        raiseEngineError();
+    sqlite3* target = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &target,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", m_db, "main");
+        if (backup) {
+            const int stepped = sqlite3_backup_step(backup, -1);
+            // Finishing reports a failed read or write of the copy, but not a busy source,
+            // which only the step tells.
+            const int finished = sqlite3_backup_finish(backup);
+            rc = finished != SQLITE_OK ? finished : stepped == SQLITE_DONE ? SQLITE_OK : stepped;
+        } else {
+            rc = sqlite3_errcode(target);
+        }
+    }
+    const QString message = QString::fromUtf8(
+        target && sqlite3_errcode(target) == rc ? sqlite3_errmsg(target) : sqlite3_errstr(rc));
+    sqlite3_close_v2(target);
+    if (rc != SQLITE_OK) {
+        const int code = rc & 0xff;
+        throw DatabaseFailure(
+            code == SQLITE_BUSY || code == SQLITE_LOCKED ? DatabaseFailure::BusyMessage : message,
+            code);
+    }
+}
+
 void Connection::raiseEngineError() const
 {
-    throw Failure(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                       : QStringLiteral("Нет соединения с базой данных"));
+    if (!m_db)
+        throw Failure(QStringLiteral("Нет соединения с базой данных"));
+    const int code = sqlite3_errcode(m_db) & 0xff;
+    // The outside program holds the file: say so in the user's words, with what to do.
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        throw DatabaseFailure(DatabaseFailure::BusyMessage, code);
+    throw DatabaseFailure(QString::fromUtf8(sqlite3_errmsg(m_db)), code);
 }
 
 sqlite3_stmt* Connection::prepared(const QString& sql)

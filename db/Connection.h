@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Failure.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -12,6 +14,25 @@ struct sqlite3;
 struct sqlite3_stmt;
 class Connection;
 class DbList;
+
+// A failure of the engine, with its primary result code, so that a caller can tell a file that
+// another program holds or one that is no database from other failures.
+class DatabaseFailure : public Failure
+{
+public:
+    DatabaseFailure(QString message, int code);
+    int code() const { return m_code; }
+    // The outside program holds the file (SQLITE_BUSY or SQLITE_LOCKED).
+    bool busy() const;
+    // The file is no database, a damaged one, or one without the outside program's tables.
+    bool notADatabase() const;
+
+    // The message of a busy database: the engine's own one is English.
+    static const QString BusyMessage;
+
+private:
+    int m_code;
+};
 
 // A prepared statement borrowed from the connection's cache. It is reset when it goes out of
 // scope, so the engine's lock and the bindings never outlive the caller.
@@ -54,12 +75,14 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Blanks and control characters at both ends are removed. The same path changes nothing;
-    // another one closes the connection and with it every list.
+    // The path as chosen; the same path changes nothing, another one closes the connection and
+    // with it every list.
     void setFile(const QString& path);
     const QString& file() const { return m_file; }
 
-    void connect(); // opens for reading and writing, creating a missing file; no-op when open
+    // Opens for reading and writing; no-op when open. A missing file is a failure: the tool never
+    // creates a database.
+    void connect();
     bool isConnected() const { return m_db != nullptr; }
     // True between the start of a transaction and its end (see Transaction).
     bool inTransaction() const;
@@ -76,6 +99,12 @@ public:
 
     // The row id of the last row inserted on this connection.
     qlonglong lastInsertRowId() const;
+
+    // Copies the database as the engine reads it into a new database file at path, which must
+    // be empty or missing: the copy holds what a reader sees (a writer's journal left behind
+    // by a crash is rolled back first), never half-written pages. A DatabaseFailure when the
+    // file cannot be read as a database.
+    void backupTo(const QString& path);
 
     [[noreturn]] void raiseEngineError() const;
 

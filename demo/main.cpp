@@ -8,11 +8,20 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        QTextStream(stderr) << "usage: pu3merge-fixture DIR\n";
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const QString usage = QStringLiteral(
+        "Использование: pu3merge-demo ПАПКА\n"
+        "Записывает в папку демонстрационную базу данных data.db и файл пачки pack.txt.\n");
+    if (arguments.size() == 1 && (arguments[0] == u"-h" || arguments[0] == u"--help")) {
+        QTextStream(stdout) << usage;
+        return 0;
+    }
+    // An argument that looks like an option is never taken for the folder.
+    if (arguments.size() != 1 || arguments[0].startsWith(u'-')) {
+        QTextStream(stderr) << usage;
         return 64;
     }
-    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    const QDir dir(arguments[0]);
     if (!dir.mkpath(QStringLiteral(".")))
         return 1;
     try {

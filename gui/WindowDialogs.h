@@ -12,8 +12,8 @@ class WindowDialogs : public Dialogs
 public:
     explicit WindowDialogs(QWidget* window = nullptr);
 
-    // For unattended runs (the screenshot script): the next showing of a file dialog returns
-    // this path at once instead of showing the dialog. Empty means show the dialog.
+    // For tests that drive the window: the next showing of a file dialog returns this path at
+    // once instead of showing the dialog. Empty means show the dialog.
     QString nextDatabaseFile;
     QString nextPackFile;
 

@@ -16,9 +16,6 @@ int main(int argc, char** argv)
     installQtTranslations();
 
     MainWindow form;
-    // An unattended run (the screenshot script) may answer the two file dialogs in advance.
-    form.windowDialogs()->nextDatabaseFile = qEnvironmentVariable("PU3MERGE_DATABASE_FILE");
-    form.windowDialogs()->nextPackFile = qEnvironmentVariable("PU3MERGE_PACK_FILE");
     form.show();
 
     return app.exec();

@@ -33,18 +33,26 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-# The two file dialogs are answered in advance; everything else goes through the window.
-APPDATA="$work/appdata" QT_QPA_PLATFORM=xcb \
-PU3MERGE_DATABASE_FILE="$work/demo/data.db" PU3MERGE_PACK_FILE="$work/demo/pack.txt" \
-  "$build/gui/pu3merge" >/dev/null 2>&1 &
+APPDATA="$work/appdata" QT_QPA_PLATFORM=xcb "$build/gui/pu3merge" >/dev/null 2>&1 &
 app_pid=$!
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name "Объединение пачек ПУ-3" | head -n 1)
 [ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.7; }
 
-click 353 57               # "..." beside the database path
-click 737 57               # "..." beside the pack path
+# A file dialog of the window: the path typed into its name box, as a user would.
+choose() {
+  click "$1" "$2"
+  local dialog
+  dialog=$(timeout 30 xdotool search --sync --onlyvisible --name "^Открыть$" | head -n 1)
+  [ -n "$dialog" ] || { echo "the file dialog did not appear" >&2; exit 1; }
+  xdotool windowfocus --sync "$dialog" type --delay 10 "$3"
+  xdotool key --window "$dialog" Return
+  sleep 0.7
+}
+
+choose 353 57 "$work/demo/data.db"     # "..." beside the database path
+choose 737 57 "$work/demo/pack.txt"    # "..." beside the pack path
 click 33 117               # the track bar's slider, then three steps to the right
 xdotool key --window "$window" Right Right Right
 sleep 0.3

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-missing.sh cmake ninja-build g++ qt6-base-dev libqt6sql6-sqlite libsqlite3-dev \
+scripts/install-missing.sh cmake ninja-build g++ qt6-base-dev libsqlite3-dev \
   qt6-translations-l10n \
   ${PU3_EXTRA_PACKAGES:-}
 

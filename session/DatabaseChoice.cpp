@@ -3,9 +3,11 @@
 #include "core/Clock.h"
 #include "core/Failure.h"
 #include "core/Platform.h"
+#include "core/Text.h"
 #include "session/SettingsFile.h"
 
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <optional>
 
@@ -25,15 +27,40 @@ struct Backup {
     bool written = false;
 };
 
-Backup backUp(const QString& dbPath)
+// The copy is made by the engine through the open connection, so that it holds what a reader
+// of the database sees: a writer that crashed may have left half-written pages in the file and
+// their old contents in a journal beside it, which a byte copy would not take along. A file
+// that the engine cannot read (no connection, no database, held by another program) is copied
+// byte for byte, so that every chosen file still gets its backup.
+Backup backUp(Connection& connection, const QString& dbPath)
 {
     const QString stem = dbPath.left(qMax<qsizetype>(0, dbPath.size() - 4))
         + Clock::now().toString(QStringLiteral("yyMMddHHmm"));
+    bool readable = connection.isConnected();
     constexpr int MostCopiesAMinute = 1000;
     for (int n = 1; n <= MostCopiesAMinute; ++n) {
         const QString name = stem + (n > 1 ? u'-' + QString::number(n) : QString())
             + QStringLiteral(".bak");
-        switch (Platform::copyToNewFile(dbPath, name)) {
+        if (QFileInfo::exists(name))
+            continue;
+        Platform::CopyResult result = Platform::CopyResult::Failed;
+        if (readable) {
+            // Written under a name of its own first, then given the backup's name, which never
+            // replaces a file that took that name meanwhile.
+            QTemporaryFile partial(name + QStringLiteral(".XXXXXX.part"));
+            if (!partial.open())
+                return {name, false};
+            partial.close();
+            try {
+                connection.backupTo(partial.fileName());
+                result = Platform::moveToNewFile(partial.fileName(), name);
+            } catch (const DatabaseFailure&) {
+                readable = false;
+            }
+        }
+        if (!readable)
+            result = Platform::copyToNewFile(dbPath, name);
+        switch (result) {
         case Platform::CopyResult::Copied:
             return {name, true};
         case Platform::CopyResult::Failed:
@@ -45,32 +72,63 @@ Backup backUp(const QString& dbPath)
     return {stem + QStringLiteral(".bak"), false};
 }
 
+// The log line that says why the database could not be opened.
+QString reasonFor(const QString& path, const std::exception& failure)
+{
+    if (const QString problem = Platform::fileProblem(path); !problem.isEmpty())
+        return problem;
+    if (const auto* engine = dynamic_cast<const DatabaseFailure*>(&failure)) {
+        if (engine->busy())
+            return QStringLiteral("Причина: файл занят другой программой; закройте программу "
+                                  "ВводДПУ и выберите файл снова");
+        if (engine->notADatabase())
+            return QStringLiteral("Причина: файл не является базой данных программы ВводДПУ");
+    }
+    if (const auto* other = dynamic_cast<const Failure*>(&failure))
+        return QStringLiteral("Причина: ") + other->message();
+    return QStringLiteral("Причина: ") + QString::fromLocal8Bit(failure.what());
+}
+
 } // namespace
 
 Outcome MergeSession::openDatabase()
 {
-    // Not protected: a settings file that cannot be read is a failure for the failure box.
-    const QString settingsPath = Platform::joinPath(Platform::appDataFolder(), SettingsFileName);
-    if (QFileInfo(settingsPath).isFile()) {
-        if (const std::optional<QString> configured = readConfiguredPath(settingsPath)) {
-            configuredDatabasePath = *configured;
-            setDatabasePathText(configuredDatabasePath);
+    // Not protected: a settings file that cannot be read is a failure for the failure box. It
+    // is read only for the path that the dialog proposes.
+    if (dialogs.proposesDatabaseFile()) {
+        const QString settingsPath = Platform::joinPath(Platform::appDataFolder(),
+                                                        SettingsFileName);
+        if (QFileInfo(settingsPath).isFile()) {
+            if (const std::optional<QString> configured = readConfiguredPath(settingsPath)) {
+                configuredDatabasePath = *configured;
+                setDatabasePathText(configuredDatabasePath);
+            }
         }
     }
 
+    QString chosen;
+    if (!dialogs.chooseDatabaseFile(Platform::folderPart(configuredDatabasePath),
+                                    Platform::namePart(configuredDatabasePath), chosen))
+        return Outcome::Cancelled;
+    // Trimmed here, once: the backup, the log and the connection all take this one path.
+    databasePath = Text::trimmed(chosen).toString();
+
     try {
-        QString chosen;
-        if (!dialogs.chooseDatabaseFile(Platform::folderPart(configuredDatabasePath),
-                                        Platform::namePart(configuredDatabasePath), chosen))
-            return Outcome::Cancelled;
-        databasePath = chosen;
+        // Connected before the backup, which is made through the connection.
+        std::optional<DatabaseFailure> connectFailure;
+        database.connection.setFile(databasePath);
+        try {
+            database.connection.connect();
+        } catch (const DatabaseFailure& failure) {
+            connectFailure = failure;
+        }
 
         // The backup is the user's only way back after a merge, which writes in place: the
         // log names it, and when the file is there and cannot be copied, the user is told
         // before anything is written. A trial run writes nothing beside the database.
         backupPath.clear();
         const bool wanted = QFileInfo(databasePath).isFile() && !dryRun;
-        const Backup backup = wanted ? backUp(databasePath) : Backup{};
+        const Backup backup = wanted ? backUp(database.connection, databasePath) : Backup{};
         if (backup.written)
             backupPath = backup.name;
 
@@ -83,12 +141,15 @@ Outcome MergeSession::openDatabase()
             workLog.addLine(BackupFailed + backup.name);
         }
 
-        database.connection.setFile(databasePath);
-        database.connection.connect();
+        if (connectFailure)
+            throw *connectFailure;
         database.organizations.open();
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        // The file is let go, so that the outside program may use it again at once.
+        database.connection.close();
         dialogs.showInformation(CannotOpen);
         workLog.addLine(CannotOpen + u' ' + databasePath);
+        workLog.addLine(reasonFor(databasePath, failure));
         return Outcome::Stopped;
     }
     return Outcome::Done;

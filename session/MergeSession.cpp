@@ -67,7 +67,6 @@ void MergeSession::exitProgram()
     database.persons.close();
     database.packages.close();
     database.organizations.close();
-    emit exitRequested();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -78,7 +78,6 @@ public:
 
 signals:
     void boxesChanged();
-    void exitRequested();
     // Reported as the walk starts and now and then during it: bytes of the pack file read, and
     // its size.
     void mergeProgress(qint64 done, qint64 total);

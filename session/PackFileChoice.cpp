@@ -7,6 +7,33 @@
 namespace {
 const QString CannotOpen = QStringLiteral("Не удалось открыть файл");
 const QString PackChosen = QStringLiteral("Выбран файл пачки ПУ-3 с новыми данными ");
+
+// The log line that says why the pack file could not be opened.
+QString reasonFor(const QString& path, const std::exception& failure)
+{
+    if (path.size() > PackFile::MaxPathLength)
+        return QStringLiteral("Причина: путь к файлу длиннее %1 знаков")
+            .arg(PackFile::MaxPathLength);
+    if (const QString problem = Platform::fileProblem(path); !problem.isEmpty())
+        return problem;
+    if (const auto* error = dynamic_cast<const InOutError*>(&failure)) {
+        switch (error->code()) {
+        case 32: // a sharing violation
+            return QStringLiteral("Причина: файл занят другой программой");
+        case 5:
+            return QStringLiteral("Причина: нет доступа к файлу");
+        default:
+            break;
+        }
+    }
+    if (const auto* other = dynamic_cast<const Failure*>(&failure))
+        return QStringLiteral("Причина: ") + other->message();
+    return QStringLiteral("Причина: ") + QString::fromLocal8Bit(failure.what());
+}
+
+// Raised when the chosen name is no file that can be read: there is nothing to open.
+struct NoFile : std::exception { };
+
 } // namespace
 
 Outcome MergeSession::openPackFile()
@@ -22,17 +49,20 @@ Outcome MergeSession::openPackFile()
         packPath = chosen;
         setPackPathText(packPath);
 
-        // A name that does not exist is no failure: the choice is logged and nothing is open,
-        // so the next merge stops at its rewind.
-        if (!packPath.isEmpty() && QFileInfo(packPath).isFile()) {
+        // A name with no file behind it (missing, or a folder) is told at once, not when the
+        // merge later finds nothing to read.
+        if (!packPath.isEmpty()) {
+            if (packPath.size() <= PackFile::MaxPathLength && !QFileInfo(packPath).isFile())
+                throw NoFile();
             packFile.assign(packPath, Platform::ansiCodePage());
             packFile.open();
         }
         workLog.addLine(PackChosen + packPath);
-    } catch (const std::exception&) {
-        // The failure itself is not shown: the box and the log line are the whole report.
+    } catch (const std::exception& failure) {
+        // The failure itself is not shown: the box and the log lines are the whole report.
         dialogs.showInformation(CannotOpen);
         workLog.addLine(CannotOpen + u' ' + packPath);
+        workLog.addLine(reasonFor(packPath, failure));
         return Outcome::Stopped;
     }
     return Outcome::Done;

@@ -227,7 +227,7 @@ void TestDatabase::sameFileKeepsRowsAnotherClosesLists()
     db.connection.connect();
     db.organizations.open();
     db.organizations.moveTo(1);
-    db.connection.setFile(QStringLiteral("  ") + m_path + QStringLiteral("\t\n"));
+    db.connection.setFile(m_path);
     QVERIFY(db.connection.isConnected());
     QCOMPARE(db.organizations.currentRow(), 1);
     QCOMPARE(db.persons.rowCount(), 1);
@@ -265,7 +265,10 @@ void TestDatabase::lockedByOthersFailsAtOnce()
         db.organizations.open();
         QFAIL("a locked database must fail");
     } catch (const Failure& failure) {
-        QCOMPARE(failure.message(), QStringLiteral("database is locked"));
+        // In the user's words, with what to do: the engine's own message is English.
+        QCOMPARE(failure.message(),
+                 QStringLiteral("База данных занята другой программой. "
+                                "Закройте программу ВводДПУ и повторите действие"));
     }
     QVERIFY(!db.organizations.isOpen());
 }

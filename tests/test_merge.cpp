@@ -189,6 +189,7 @@ private slots:
     void commandKilledDuringAMergeLeavesTheFileAsItWas();
     void commandExitStatuses_data();
     void commandExitStatuses();
+    void commandWithADatabaseReadsNoSettings();
     void commandWritesTheLogToStdout();
     void commandJsonResult_data();
     void commandJsonResult();
@@ -1129,8 +1130,8 @@ void TestMerge::commandExitStatuses_data()
                                  << true;
     QTest::newRow("failure") << QStringList{"--yes"} << pack({Ivanov, month(5, "1,2,3")}) << 2
                              << "Сумма '1.2,3' в строке начислений не является числом." << true;
-    QTest::newRow("missing pack file fails at the rewind")
-        << QStringList{"--yes", "--pack", "missing.txt"} << good << 2 << "I/O error 102." << true;
+    QTest::newRow("missing pack file") << QStringList{"--yes", "--pack", "missing.txt"} << good << 1
+                                       << "Не удалось открыть файл" << true;
     QTest::newRow("database in a missing folder")
         << QStringList{"--db", "no/such/folder/data.db"} << good << 1 << "Не удалось открыть файл"
         << false;
@@ -1177,6 +1178,28 @@ void TestMerge::commandExitStatuses()
     QCOMPARE(QDir(dir.path()).entryList({"*.bak"}).size(), backup ? 1 : 0);
     if (status == 64 && !backup)
         QVERIFY(result.out.isEmpty());
+}
+
+void TestMerge::commandWithADatabaseReadsNoSettings()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"), pack({Ivanov, month(5, "555")}));
+    // A settings file of the outside program that cannot be read: only the proposed path needs it.
+    QTemporaryDir appData;
+    Fixtures::writeBytes(appData.filePath("dpu.cfg"),
+                         "<dpu><preferences><dpu.datasource.sqliteFilePth><x/>"
+                         "</dpu.datasource.sqliteFilePth></preferences></dpu>");
+
+    const CommandResult given = runCommand(
+        {"--db", db, "--pack", dir.filePath("pack.txt"), "--yes"}, appData.path());
+    QVERIFY2(given.status == 0, qPrintable(given.err));
+
+    const CommandResult proposed = runCommand({"--pack", dir.filePath("pack.txt"), "--yes"},
+                                              appData.path());
+    QCOMPARE(proposed.status, 2);
+    QVERIFY2(proposed.err.contains("одним текстом"), qPrintable(proposed.err));
 }
 
 void TestMerge::commandWritesTheLogToStdout()

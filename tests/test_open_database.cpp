@@ -14,6 +14,11 @@
 
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QString Chosen = QStringLiteral("Выбран файл базы данных ВводДПУ ");
@@ -85,6 +90,8 @@ private slots:
     void failuresAreReported_data();
     void failuresAreReported();
     void failedBackupIsShownLoggedAndOpeningGoesOn();
+    void backupHoldsWhatAReaderSees();
+    void blanksAroundThePathAreTrimmedOnce();
     void pathParts_data();
     void pathParts();
     void appDataFolder_data();
@@ -304,7 +311,7 @@ void TestOpenDatabase::backupNames()
 
     choose(path);
     QCOMPARE(backups(), QStringList{backup}); // nothing half-written left beside it
-    QCOMPARE(contentOf(file(backup)), contentOf(path));
+    QCOMPARE(Fixtures::allRows(file(backup)), Fixtures::allRows(path));
     QCOMPARE(m_session->workLog.lines(),
              (QStringList{Chosen + path, BackupWritten + file(backup)}));
 }
@@ -364,16 +371,27 @@ void TestOpenDatabase::failuresAreReported_data()
     QTest::addColumn<QByteArray>("content"); // written as the file unless null
     QTest::addColumn<bool>("locked");
     QTest::addColumn<bool>("backedUp");
+    QTest::addColumn<QString>("reason"); // the log line after "Не удалось открыть файл …"
 
+    const QString missing = QStringLiteral("Причина: файл не существует");
+    const QString notADatabase = QStringLiteral(
+        "Причина: файл не является базой данных программы ВводДПУ");
     QTest::newRow("name that does not exist")
-        << QStringLiteral("new.db") << QByteArray() << false << false;
+        << QStringLiteral("new.db") << QByteArray() << false << false << missing;
     QTest::newRow("folder that does not exist")
-        << QStringLiteral("nowhere/data.db") << QByteArray() << false << false;
+        << QStringLiteral("nowhere/data.db") << QByteArray() << false << false << missing;
+    QTest::newRow("a folder") << QStringLiteral("folder.db") << QByteArray() << false << false
+                              << QStringLiteral("Причина: это папка, а не файл");
     QTest::newRow("not a database")
         << QStringLiteral("text.db")
-        << QByteArray("just some text, long enough to be read as a page") << false << true;
+        << QByteArray("just some text, long enough to be read as a page") << false << true
+        << notADatabase;
+    QTest::newRow("empty file, no tables")
+        << QStringLiteral("empty.db") << QByteArray("") << false << true << notADatabase;
     QTest::newRow("locked by the outside program")
-        << QStringLiteral("locked.db") << QByteArray() << true << true;
+        << QStringLiteral("locked.db") << QByteArray() << true << true
+        << QStringLiteral("Причина: файл занят другой программой; закройте программу ВводДПУ и "
+                          "выберите файл снова");
 }
 
 void TestOpenDatabase::failuresAreReported()
@@ -382,6 +400,7 @@ void TestOpenDatabase::failuresAreReported()
     QFETCH(QByteArray, content);
     QFETCH(bool, locked);
     QFETCH(bool, backedUp);
+    QFETCH(QString, reason);
 
     const QString former = file(QStringLiteral("former.db"));
     Fixtures::createDatabase(former);
@@ -392,6 +411,8 @@ void TestOpenDatabase::failuresAreReported()
         Fixtures::writeBytes(path, content);
     if (locked)
         Fixtures::createDatabase(path);
+    if (name == u"folder.db")
+        QDir().mkpath(path);
     const std::unique_ptr<OutsideProgram> outside(locked ? new OutsideProgram(path) : nullptr);
 
     m_dialogs->expectDatabaseFile(path);
@@ -406,14 +427,63 @@ void TestOpenDatabase::failuresAreReported()
     if (backedUp)
         lines << BackupWritten + backup;
     QCOMPARE(m_dialogs->logLinesAtInformation, lines.size());
-    QCOMPARE(m_session->workLog.lines(), lines + QStringList{CannotOpen + path});
+    QCOMPARE(m_session->workLog.lines(), lines + QStringList({CannotOpen + path, reason}));
     QCOMPARE(m_session->databasePath, path);
     QCOMPARE(m_session->databasePathText(), path);
     QVERIFY(!m_session->database.organizations.isOpen());
     QCOMPARE(m_session->database.persons.rowCount(), 0);
     QCOMPARE(QFileInfo::exists(backup), backedUp);
-    if (name == u"new.db") // connecting created it, and it stays
-        QCOMPARE(QFileInfo(path).size(), 0);
+    // No database is ever created where none was, and the file is free again for the outside
+    // program at once.
+    if (name.startsWith(u"n"))
+        QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(!m_session->database.connection.isConnected());
+}
+
+void TestOpenDatabase::backupHoldsWhatAReaderSees()
+{
+#ifdef Q_OS_WIN
+    QSKIP("needs fork() to leave a writer's journal behind");
+#else
+    const QString path = file(QStringLiteral("data.db"));
+    Fixtures::createLargeDatabase(path, 2000);
+    const QStringList before = Fixtures::allRows(path);
+
+    // Another program renames every person and dies before its commit: with a small cache the
+    // new pages reach the file, and the old ones wait in the journal beside it.
+    const pid_t child = fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_exec(db, "pragma cache_size = 10; begin; update third_pu set last_name = 'X';",
+                     nullptr, nullptr, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(QFileInfo::exists(path + QStringLiteral("-journal")));
+
+    choose(path);
+    const QString backup = file(QStringLiteral("dat") + Stamp + ".bak");
+    QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + path, BackupWritten + backup}));
+    QVERIFY(!QFileInfo::exists(backup + QStringLiteral("-journal")));
+    QCOMPARE(Fixtures::queryText(backup, QStringLiteral("pragma integrity_check")),
+             QStringLiteral("ok"));
+    QCOMPARE(Fixtures::allRows(backup), before);
+#endif
+}
+
+void TestOpenDatabase::blanksAroundThePathAreTrimmedOnce()
+{
+    const QString path = file(QStringLiteral("data.db"));
+    Fixtures::createDatabase(path);
+
+    choose(QStringLiteral(" ") + path + QStringLiteral(" \t"));
+    const QString backup = file(QStringLiteral("dat") + Stamp + ".bak");
+    QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + path, BackupWritten + backup}));
+    QCOMPARE(m_session->databasePath, path);
+    QCOMPARE(m_session->database.connection.file(), path);
+    QCOMPARE(Fixtures::allRows(backup), Fixtures::allRows(path));
 }
 
 void TestOpenDatabase::failedBackupIsShownLoggedAndOpeningGoesOn()

@@ -37,8 +37,8 @@ private slots:
     void init();
     void choiceOpensAtFirstLine();
     void cancelChangesNothing();
-    void nameWithoutFileIsLoggedAndLeavesNoFile_data();
-    void nameWithoutFileIsLoggedAndLeavesNoFile();
+    void nameWithoutFileIsReported_data();
+    void nameWithoutFileIsReported();
     void secondChoiceClosesTheFirst();
     void failedOpeningIsReported_data();
     void failedOpeningIsReported();
@@ -96,34 +96,34 @@ void TestOpenPack::cancelChangesNothing()
     QCOMPARE(m_session->packFile.readLine(), QStringLiteral("ПЛАТЧ=1="));
 }
 
-void TestOpenPack::nameWithoutFileIsLoggedAndLeavesNoFile_data()
+void TestOpenPack::nameWithoutFileIsReported_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("missing file") << QStringLiteral("missing.txt");
-    QTest::newRow("a folder") << QStringLiteral("folder.txt");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << QStringLiteral("missing.txt")
+                                  << QStringLiteral("Причина: файл не существует");
+    QTest::newRow("a folder") << QStringLiteral("folder.txt")
+                              << QStringLiteral("Причина: это папка, а не файл");
 }
 
-void TestOpenPack::nameWithoutFileIsLoggedAndLeavesNoFile()
+void TestOpenPack::nameWithoutFileIsReported()
 {
     QFETCH(QString, name);
+    QFETCH(QString, reason);
     QDir(m_dir.path()).mkpath(QStringLiteral("folder.txt"));
     const QString path = m_dir.filePath(name);
 
     choose(m_first);
-    choose(path); // no message: the script holds none
+    m_dialogs.expectPackFile(path);
+    m_dialogs.expectInformation();
+    QCOMPARE(m_session->openPackFile(), Outcome::Stopped);
+    QVERIFY(m_dialogs.scriptDone());
+    QCOMPARE(m_dialogs.shown.last(), QStringLiteral("Information: ") + CannotOpen);
     QCOMPARE(m_session->packPathText(), path);
-    QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + m_first, Chosen + path}));
+    QCOMPARE(m_session->workLog.lines(),
+             (QStringList{Chosen + m_first, CannotOpen + QStringLiteral(" ") + path, reason}));
     QCOMPARE(m_session->packFile.state(), PackFile::State::NoFile);
     QVERIFY(OtherProgram(m_first).lockForWriting()); // the former file is let go
-
-    // The merge's rewind then fails with the error of a file never assigned.
-    try {
-        m_session->packFile.rewind();
-        QFAIL("the rewind should fail");
-    } catch (const InOutError& error) {
-        QCOMPARE(error.code(), 102);
-        QCOMPARE(failureText(error), QStringLiteral("I/O error 102."));
-    }
 }
 
 void TestOpenPack::secondChoiceClosesTheFirst()
@@ -143,14 +143,20 @@ void TestOpenPack::failedOpeningIsReported_data()
 {
     QTest::addColumn<bool>("overLongPath");
     QTest::addColumn<PackFile::State>("state");
-    QTest::newRow("held for writing by another program") << false << PackFile::State::NotOpen;
-    QTest::newRow("path over 259 characters") << true << PackFile::State::NoFile;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("held for writing by another program")
+        << false << PackFile::State::NotOpen
+        << QStringLiteral("Причина: файл занят другой программой");
+    QTest::newRow("path over 259 characters")
+        << true << PackFile::State::NoFile
+        << QStringLiteral("Причина: путь к файлу длиннее 259 знаков");
 }
 
 void TestOpenPack::failedOpeningIsReported()
 {
     QFETCH(bool, overLongPath);
     QFETCH(PackFile::State, state);
+    QFETCH(QString, reason);
 
     QString path = m_second;
     if (overLongPath) {
@@ -174,7 +180,7 @@ void TestOpenPack::failedOpeningIsReported()
 
     QCOMPARE(m_dialogs.shown.last(), QStringLiteral("Information: ") + CannotOpen);
     QCOMPARE(m_session->workLog.lines(),
-             (QStringList{Chosen + m_first, CannotOpen + QStringLiteral(" ") + path}));
+             (QStringList{Chosen + m_first, CannotOpen + QStringLiteral(" ") + path, reason}));
     QCOMPARE(m_session->packPath, path);
     QCOMPARE(m_session->packPathText(), path);
     QCOMPARE(m_session->packFile.state(), state);
