@@ -171,7 +171,9 @@ int main(int argc, char** argv)
     dialogs.packPath = result.pack;
 
     MergeSession session(dialogs);
+    // A trial run of the command writes nothing beside the database either.
     session.dryRun = options.dryRun;
+    session.backUpOnChoice = !options.dryRun;
 
     // With --json standard output holds the result alone, and the work log goes to stderr.
     std::FILE* const logStream = options.json ? stderr : stdout;

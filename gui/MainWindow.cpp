@@ -31,6 +31,12 @@ namespace {
 
 using A = AnchorLayout;
 
+const QString MergeCaption = QStringLiteral("Объединить данные");
+// While a trial run is armed the button and the title say so, so that a trial is not taken
+// for a merge that was kept.
+const QString TrialRunCaption = QStringLiteral("Пробный запуск");
+const QString TrialRunTitle = AppTitle + QStringLiteral(" — пробный запуск");
+
 // "MS Sans Serif" where the system has it; elsewhere the closest sans-serif faces, narrow
 // ones first, since the fixed control sizes were made for that face.
 QFont windowFont()
@@ -229,7 +235,7 @@ void MainWindow::createControls()
          {QStringLiteral("category_code"), QStringLiteral("Категория"), 78},
          {QStringLiteral("order_date"), QStringLiteral("Дата контр."), 80},
          {QStringLiteral("order_number"), QStringLiteral("№ контр."), 0}});
-    m_mergeButton = makeButton(this, "mergeButton", QStringLiteral("Объединить данные"));
+    m_mergeButton = makeButton(this, "mergeButton", MergeCaption);
     m_helpButton = makeButton(this, "helpButton", QStringLiteral("Справка"));
 
     m_logPane = new QPlainTextEdit(this);
@@ -257,6 +263,9 @@ void MainWindow::createControls()
     m_saveLogCheck = new QCheckBox(QStringLiteral("Сохранять журнал работы программы"), this);
     m_saveLogCheck->setObjectName(QStringLiteral("saveLogCheck"));
     m_saveLogCheck->setChecked(true);
+
+    m_trialRunCheck = new QCheckBox(QStringLiteral("Пробный запуск (ничего не записывать)"), this);
+    m_trialRunCheck->setObjectName(QStringLiteral("trialRunCheck"));
 
     m_exitButton = makeButton(this, "exitButton", QStringLiteral("Выход"));
     auto* creditLabel = makeLabel(this, "creditLabel", Maker::CreditLine);
@@ -319,11 +328,13 @@ void MainWindow::createControls()
     layout->place(m_keepMonthsEdit, {320, 105, 49, 24});
     layout->place(m_experienceModeGroup, {409, 79, 336, 50});
     layout->place(m_saveLogCheck, {409, 128, 311, 27});
-    layout->place(organizationGridLabel, labelRect(organizationGridLabel, 25, 164, 220, 16));
-    layout->place(packageGridLabel, labelRect(packageGridLabel, 407, 164, 264, 16));
-    layout->place(m_organizationGrid, {24, 184, 345, 120});
-    layout->place(m_packageGrid, {407, 184, 346, 120});
-    layout->place(m_personGrid, {23, 314, 730, 217}, A::Left | A::Top | A::Right | A::Bottom);
+    // Under the months, with the merge's other choices; the grids make room for it.
+    layout->place(m_trialRunCheck, {25, 146, 344, 24});
+    layout->place(organizationGridLabel, labelRect(organizationGridLabel, 25, 180, 220, 16));
+    layout->place(packageGridLabel, labelRect(packageGridLabel, 407, 180, 264, 16));
+    layout->place(m_organizationGrid, {24, 200, 345, 120});
+    layout->place(m_packageGrid, {407, 200, 346, 120});
+    layout->place(m_personGrid, {23, 330, 730, 201}, A::Left | A::Top | A::Right | A::Bottom);
     layout->place(m_logPane, {25, 535, 558, 97}, A::Left | A::Right | A::Bottom);
     layout->place(m_mergeButton, {604, 537, 149, 31}, A::Right | A::Bottom);
     layout->place(m_helpButton, {604, 577, 149, 31}, A::Right | A::Bottom);
@@ -343,6 +354,7 @@ void MainWindow::createControls()
                                    m_logPane,
                                    m_keepMonthsSlider,
                                    m_keepMonthsEdit,
+                                   m_trialRunCheck,
                                    m_saveLogCheck,
                                    m_exitButton,
                                    add,
@@ -374,6 +386,11 @@ void MainWindow::connectControls()
     });
     connect(m_saveLogCheck, &QCheckBox::toggled, this,
             [this](bool on) { m_session->keepLog = on; });
+    // Only the merge reads it: choosing the database makes its backup either way.
+    connect(m_trialRunCheck, &QCheckBox::toggled, this, [this](bool on) {
+        m_session->dryRun = on;
+        showTrialRunArmed();
+    });
 
     connect(&s, &MergeSession::boxesChanged, this, &MainWindow::showBoxes);
     connect(&s.workLog, &WorkLog::lineAdded, this, &MainWindow::appendToLogPane);
@@ -409,6 +426,13 @@ void MainWindow::showBoxes()
             box->setCursorPosition(0);
         }
     }
+}
+
+void MainWindow::showTrialRunArmed()
+{
+    const bool armed = m_trialRunCheck->isChecked();
+    m_mergeButton->setText(armed ? TrialRunCaption : MergeCaption);
+    setWindowTitle(armed ? TrialRunTitle : AppTitle);
 }
 
 void MainWindow::appendToLogPane(const QString& line)
@@ -541,6 +565,7 @@ void MainWindow::choosePackFile()
 void MainWindow::merge()
 {
     runHandler([this] {
+        const bool trial = m_session->dryRun;
         Outcome outcome;
         {
             MergeFeedback feedback(*this, *m_session,
@@ -550,7 +575,10 @@ void MainWindow::merge()
         // The end of a merge is worth a box: the log pane may show only its last lines.
         if (outcome == Outcome::Done) {
             flushLogPane();
-            m_session->dialogs.showInformation(QStringLiteral("Объединение завершено\n\n")
+            const QString opening = trial
+                ? QStringLiteral("Пробный запуск завершен: изменения не сохранены")
+                : QStringLiteral("Объединение завершено");
+            m_session->dialogs.showInformation(opening + QStringLiteral("\n\n")
                                                + m_session->counts().summaryLines().join(u'\n'));
         }
     });

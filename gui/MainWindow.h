@@ -57,6 +57,7 @@ private:
     QLineEdit* m_keepMonthsEdit = nullptr;
     QGroupBox* m_experienceModeGroup = nullptr;
     QCheckBox* m_saveLogCheck = nullptr;
+    QCheckBox* m_trialRunCheck = nullptr;
     ListGrid* m_organizationGrid = nullptr;
     ListGrid* m_packageGrid = nullptr;
     ListGrid* m_personGrid = nullptr;
@@ -74,6 +75,7 @@ private:
     void flushLogPane();
     QStringList logPaneLines();
     void showBoxes();
+    void showTrialRunArmed();
 
     std::unique_ptr<WindowDialogs> m_windowDialogs;
     std::unique_ptr<MergeSession> m_session;

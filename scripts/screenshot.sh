@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Starts the window under Xvfb on the demo database, chooses the database and the demo pack,
 # keeps 3 months, runs the merge and saves a picture of the window as docs/screenshot.png.
-# Usage: scripts/screenshot.sh [BUILD_DIR]   (default build; configured and built when missing)
+# With --trial-run the merge is a trial run (its check box ticked first), and the picture is
+# docs/screenshot-trial-run.png.
+# Usage: scripts/screenshot.sh [--trial-run] [BUILD_DIR]   (default build; configured and built
+# when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-missing.sh xvfb xauth x11-utils xdotool imagemagick
 
+picture=docs/screenshot.png
+trial_run=
+if [ "${1:-}" = --trial-run ]; then
+  trial_run=yes
+  picture=docs/screenshot-trial-run.png
+  shift
+fi
 build=${1:-build}
 [ -f "$build/CMakeCache.txt" ] || scripts/setup.sh "$build"
 cmake --build "$build" --target pu3merge pu3merge-demo
@@ -56,12 +66,15 @@ choose 737 57 "$work/demo/pack.txt"    # "..." beside the pack path
 click 33 117               # the track bar's slider, then three steps to the right
 xdotool key --window "$window" Right Right Right
 sleep 0.3
-click 678 552              # "Объединить данные"
+if [ -n "$trial_run" ]; then
+  click 40 158             # "Пробный запуск (ничего не записывать)"
+fi
+click 678 552              # "Объединить данные" ("Пробный запуск" when armed)
 # The merge ends with a box of its figures; OK closes it.
 box=$(timeout 30 xdotool search --sync --onlyvisible --name "^Information$" | head -n 1)
 [ -n "$box" ] || { echo "the closing box did not appear" >&2; exit 1; }
 xdotool windowfocus --sync "$box" key Return
 sleep 1
 mkdir -p docs
-import -window "$window" docs/screenshot.png
-echo "docs/screenshot.png"
+import -window "$window" "$picture"
+echo "$picture"

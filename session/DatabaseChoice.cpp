@@ -125,9 +125,9 @@ Outcome MergeSession::openDatabase()
 
         // The backup is the user's only way back after a merge, which writes in place: the
         // log names it, and when the file is there and cannot be copied, the user is told
-        // before anything is written. A trial run writes nothing beside the database.
+        // before anything is written.
         backupPath.clear();
-        const bool wanted = QFileInfo(databasePath).isFile() && !dryRun;
+        const bool wanted = QFileInfo(databasePath).isFile() && backUpOnChoice;
         const Backup backup = wanted ? backUp(database.connection, databasePath) : Backup{};
         if (backup.written)
             backupPath = backup.name;

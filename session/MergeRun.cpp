@@ -73,11 +73,13 @@ Outcome MergeSession::mergePack()
                     + monthsText() + QStringLiteral(" будут сохранены"));
 
     // The whole walk is one transaction: a failure anywhere in it undoes every write of this
-    // merge, so the draft pack is never left half old and half new.
+    // merge, so the draft pack is never left half old and half new. A trial run is what was
+    // armed when the walk began, to its end.
+    const bool trial = dryRun;
     Transaction transaction(database.connection);
     try {
         walkPack();
-        if (dryRun) {
+        if (trial) {
             transaction.rollback();
             // The list held the persons the trial created: it shows what the file holds.
             database.loadPersons();
@@ -88,18 +90,18 @@ Outcome MergeSession::mergePack()
         undoMerge(transaction);
         throw;
     }
-    reportMerge();
+    reportMerge(trial);
     return Outcome::Done;
 }
 
 // The summary comes after the commit, so that it tells what the file now holds; a trial run
 // says last that nothing was kept.
-void MergeSession::reportMerge()
+void MergeSession::reportMerge(bool trial)
 {
     workLog.addEmptyLine();
     for (const QString& line : m_counts.summaryLines())
         workLog.addLine(line);
-    if (dryRun)
+    if (trial)
         workLog.addLine(QStringLiteral("Пробный запуск: изменения не сохранены"));
 }
 

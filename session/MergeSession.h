@@ -47,9 +47,14 @@ public:
     ExperienceMode experienceMode = ExperienceMode::Replace;
     bool keepLog = true;
 
-    // A trial run: the database is chosen without a backup copy, and a merge undoes all its
-    // writes at its end, so the file stays as it was. The command sets it; the window never.
+    // A trial run: a merge does everything and undoes all its writes at its end, so the file
+    // stays as it was. Read when the merge starts; the window's check box and the command's
+    // --dry-run set it.
     bool dryRun = false;
+    // Whether choosing the database copies it beside itself first. The backup belongs to the
+    // choice, whatever merge follows; only the command's trial run, which is to leave nothing
+    // behind, turns it off.
+    bool backUpOnChoice = true;
     // The backup copy made when the database was chosen last; empty when none was written.
     QString backupPath;
     // The figures of the last merge's walk, as far as it got; zero when a check stopped it.
@@ -85,7 +90,7 @@ signals:
 private:
     void walkPack();
     void undoMerge(Transaction& transaction);
-    void reportMerge();
+    void reportMerge(bool trial);
 
     QString m_databasePathText;
     QString m_packPathText;

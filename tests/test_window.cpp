@@ -56,6 +56,7 @@ private slots:
     void mergeWithNothingChosenShowsNotice();
     void mergeTakesNoInputAndLogFollows();
     void failedMergeIsUndoneAndGridsReload();
+    void trialRunWritesNothingThenRealRunWrites();
     void closeBoxWritesNoLog();
     void helpAndWebPage();
     void exitProgram_data();
@@ -223,6 +224,9 @@ void TestWindow::startState()
 
     QCOMPARE(ui.saveLogCheck->text(), QStringLiteral("Сохранять журнал работы программы"));
     QVERIFY(ui.saveLogCheck->isChecked());
+    QCOMPARE(ui.trialRunCheck->text(), QStringLiteral("Пробный запуск (ничего не записывать)"));
+    QVERIFY(!ui.trialRunCheck->isChecked());
+    QVERIFY(!f.session().dryRun);
 
     QVERIFY(ui.logPane->isReadOnly());
     QCOMPARE(ui.logPane->toPlainText(), QString());
@@ -268,9 +272,10 @@ void TestWindow::controlGeometry_data()
     fixed("keepMonthsEdit", {320, 105, 49, 24});
     fixed("experienceModeGroup", {409, 79, 336, 50});
     fixed("saveLogCheck", {409, 128, 311, 27});
-    fixed("organizationGrid", {24, 184, 345, 120});
-    fixed("packageGrid", {407, 184, 346, 120});
-    row("personGrid", {23, 314, 730, 217}, {23, 314, 830, 267});
+    fixed("trialRunCheck", {25, 146, 344, 24});
+    fixed("organizationGrid", {24, 200, 345, 120});
+    fixed("packageGrid", {407, 200, 346, 120});
+    row("personGrid", {23, 330, 730, 201}, {23, 330, 830, 251});
     row("logPane", {25, 535, 558, 97}, {25, 585, 658, 97});
     row("mergeButton", {604, 537, 149, 31}, {704, 587, 149, 31});
     row("helpButton", {604, 577, 149, 31}, {704, 627, 149, 31});
@@ -278,7 +283,8 @@ void TestWindow::controlGeometry_data()
     // Labels: their place; their width is what their text takes.
     fixed("databasePathLabel", {23, 22, 0, 16});
     fixed("keepMonthsLabel", {23, 86, 0, 16});
-    fixed("packageGridLabel", {407, 164, 0, 16});
+    fixed("organizationGridLabel", {25, 180, 0, 16});
+    fixed("packageGridLabel", {407, 180, 0, 16});
     row("creditLabel", {25, 648, 0, 16}, {25, 698, 0, 16});
     row("developerLink", {192, 648, 0, 16}, {192, 698, 0, 16});
 }
@@ -519,6 +525,87 @@ void TestWindow::failedMergeIsUndoneAndGridsReload()
     QVERIFY(ui.logPane->toPlainText().endsWith(f.session().workLog.lines().last()));
     // The grid shows what the file holds: the person created by the merge is gone again.
     QCOMPARE(gridRows(ui.personGrid), persons);
+}
+
+// A trial run in the window asks, logs and sums up as the real run does, and leaves the file
+// as it was; the backup still comes with the choice of the database, before any merge.
+void TestWindow::trialRunWritesNothingThenRealRunWrites()
+{
+    MainWindow& f = *m_form;
+    const WindowControls ui(f);
+    const QString db = m_dir->filePath(QStringLiteral("data.db"));
+    const auto bytes = [&db] {
+        QFile file(db);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    QVERIFY(!before.isEmpty());
+
+    QTest::mouseClick(ui.trialRunCheck, Qt::LeftButton);
+    QVERIFY(ui.trialRunCheck->isChecked());
+    QCOMPARE(ui.mergeButton->text(), QStringLiteral("Пробный запуск"));
+    QCOMPARE(f.windowTitle(), QStringLiteral("Объединение пачек ПУ-3 — пробный запуск"));
+
+    openDatabase();
+    const QString backup = f.session().backupPath;
+    QVERIFY(!backup.isEmpty());
+    QVERIFY(
+        f.session().workLog.lines().contains(QStringLiteral("Создана резервная копия ") + backup));
+    QFile backupFile(backup);
+    QVERIFY(backupFile.open(QIODevice::ReadOnly));
+    QVERIFY(backupFile.readAll() == before);
+
+    const QString pack = m_dir->filePath(QStringLiteral("pack.txt"));
+    Fixtures::writePack(pack, Fixtures::demoPackLines());
+    m_dialogs->expectPackFile(pack);
+    QTest::mouseClick(ui.choosePackButton, Qt::LeftButton);
+    const QStringList persons = gridRows(ui.personGrid);
+    QCOMPARE(persons.size(), 3);
+
+    // No months kept: the warning is asked in both runs, and answered Yes.
+    const auto run = [&](QStringList& log, QStringList& boxes) {
+        const qsizetype logFrom = f.session().workLog.lines().size();
+        const qsizetype boxesFrom = m_dialogs->shown.size();
+        m_dialogs->expectWarning(Answer::Yes);
+        m_dialogs->expectInformation();
+        QTest::mouseClick(ui.mergeButton, Qt::LeftButton);
+        log = f.session().workLog.lines().mid(logFrom);
+        boxes = m_dialogs->shown.mid(boxesFrom);
+        QCOMPARE(boxes.size(), 2);
+    };
+    QStringList trialLog, trialBoxes;
+    run(trialLog, trialBoxes);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(bytes() == before);
+    QCOMPARE(gridRows(ui.personGrid), persons);
+    QCOMPARE(ui.logPane->toPlainText(), f.session().workLog.lines().join(u'\n'));
+
+    QTest::mouseClick(ui.trialRunCheck, Qt::LeftButton);
+    QVERIFY(!f.session().dryRun);
+    QCOMPARE(ui.mergeButton->text(), QStringLiteral("Объединить данные"));
+    QCOMPARE(f.windowTitle(), QStringLiteral("Объединение пачек ПУ-3"));
+    QStringList realLog, realBoxes;
+    run(realLog, realBoxes);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(bytes() != before);
+    QCOMPARE(gridRows(ui.personGrid).size(), 4);
+
+    QVERIFY(realLog.contains(QStringLiteral("Новый сотрудник добавлен")));
+    QCOMPARE(trialLog,
+             realLog + QStringList{QStringLiteral("Пробный запуск: изменения не сохранены")});
+    QCOMPARE(trialBoxes.first(), realBoxes.first());
+    const QString summary = QStringLiteral(
+        "Итого: записей о сотрудниках прочитано 4, из них пропущено не исходящих 1\n"
+        "Итого: сотрудников найдено по личному номеру 2 (из них после замены букв на латинские"
+        " 1), найдено по ФИО 0, создано 1\n"
+        "Итого: строк начислений записано 16, оставлено за сохраняемые месяцы 0, периодов стажа"
+        " записано 2");
+    QCOMPARE(trialBoxes.last(),
+             QStringLiteral("Information: Пробный запуск завершен: изменения не сохранены\n\n")
+                 + summary);
+    QCOMPARE(realBoxes.last(), QStringLiteral("Information: Объединение завершено\n\n") + summary);
 }
 
 void TestWindow::closeBoxWritesNoLog()

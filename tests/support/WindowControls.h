@@ -33,6 +33,7 @@ public:
     QLineEdit* const keepMonthsEdit = find<QLineEdit>("keepMonthsEdit");
     QGroupBox* const experienceModeGroup = find<QGroupBox>("experienceModeGroup");
     QCheckBox* const saveLogCheck = find<QCheckBox>("saveLogCheck");
+    QCheckBox* const trialRunCheck = find<QCheckBox>("trialRunCheck");
     QLabel* const organizationGridLabel = find<QLabel>("organizationGridLabel");
     ListGrid* const organizationGrid = find<ListGrid>("organizationGrid");
     QLabel* const packageGridLabel = find<QLabel>("packageGridLabel");
