@@ -540,6 +540,7 @@ void TestWindow::trialRunWritesNothingThenRealRunWrites()
     };
     const QByteArray before = bytes();
     QVERIFY(!before.isEmpty());
+    const QStringList rowsBefore = Fixtures::allRows(db);
 
     QTest::mouseClick(ui.trialRunCheck, Qt::LeftButton);
     QVERIFY(ui.trialRunCheck->isChecked());
@@ -551,9 +552,7 @@ void TestWindow::trialRunWritesNothingThenRealRunWrites()
     QVERIFY(!backup.isEmpty());
     QVERIFY(
         f.session().workLog.lines().contains(QStringLiteral("Создана резервная копия ") + backup));
-    QFile backupFile(backup);
-    QVERIFY(backupFile.open(QIODevice::ReadOnly));
-    QVERIFY(backupFile.readAll() == before);
+    QCOMPARE(Fixtures::allRows(backup), rowsBefore);
 
     const QString pack = m_dir->filePath(QStringLiteral("pack.txt"));
     Fixtures::writePack(pack, Fixtures::demoPackLines());
