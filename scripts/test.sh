@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, then once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer; compiles the Windows code paths syntax-only; and runs each fuzz
-# target for 30 seconds under both sanitizers. PU3_SKIP_SANITIZERS=1, PU3_SKIP_WINDOWS=1 and
-# PU3_SKIP_FUZZ=1 leave a step out.
+# target for 30 seconds under both sanitizers; builds the Debian package and tries it as a user
+# would. PU3_SKIP_SANITIZERS=1, PU3_SKIP_WINDOWS=1, PU3_SKIP_FUZZ=1 and PU3_SKIP_DEB=1 leave a
+# step out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 
 scripts/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure
+
+# The Debian package: built, checked by lintian, installed, used and removed again.
+if [ "${PU3_SKIP_DEB:-}" != 1 ]; then
+  scripts/test-deb.sh
+fi
 
 if [ "${PU3_SKIP_SANITIZERS:-}" != 1 ]; then
   scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPU3_SANITIZE=ON

@@ -5,6 +5,8 @@
 #include "session/WorkLogFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 MergeSession::MergeSession(Dialogs& d, QObject* parent)
     : QObject(parent)
@@ -41,9 +43,15 @@ void MergeSession::showMonthsToKeep()
 
 void MergeSession::showHelp()
 {
-    // The program's own folder, not the current one, which the file dialogs may change.
-    dialogs.openWithShell(
-        Platform::joinPath(QCoreApplication::applicationDirPath(), QStringLiteral("help.doc")));
+    // The program's own folder, not the current one, which the file dialogs may change. A
+    // program installed on Linux finds it in the data folder beside its bin folder instead.
+    const QString folder = QCoreApplication::applicationDirPath();
+    QString path = Platform::joinPath(folder, QStringLiteral("help.doc"));
+    const QString installed =
+        QDir::cleanPath(folder + QStringLiteral("/../share/pu3merge/help.doc"));
+    if (!QFileInfo::exists(path) && QFileInfo::exists(installed))
+        path = installed;
+    dialogs.openWithShell(path);
 }
 
 void MergeSession::openWebPage()

@@ -106,9 +106,8 @@ QString timeStamp(const QDateTime& moment)
 
 void saveWorkLog(const QStringList& workLogLines)
 {
-    const QString path = Platform::joinPath(
-        Platform::joinPath(Platform::appDataFolder(), QStringLiteral("Quorvine")),
-        QStringLiteral("log.txt"));
+    const QString folder = Platform::joinPath(Platform::appDataFolder(), QStringLiteral("Quorvine"));
+    const QString path = Platform::joinPath(folder, QStringLiteral("log.txt"));
 
     QStringList lines;
     LogEncoding encoding = ansiEncoding();
@@ -142,6 +141,12 @@ void saveWorkLog(const QStringList& workLogLines)
     // place in one step: a failure on the way leaves the old log whole. Unbuffered, so that a
     // write cut short by a full disk shows in its count: through the buffer, the commit takes
     // a short write for a whole one and puts a truncated log in the old one's place.
+#ifndef Q_OS_WIN
+    // On Windows the installer makes the log folder. No Linux package can make a folder in
+    // every user's home, so there the program makes it when it is missing; a file in its place
+    // still makes the log fail below.
+    QDir().mkpath(folder);
+#endif
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Failure(QStringLiteral("Cannot create file \"%1\". %2")

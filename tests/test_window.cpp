@@ -635,8 +635,14 @@ void TestWindow::exitProgram_data()
 
     QTest::newRow("box checked: the log is appended") << true << true << true << QString();
     QTest::newRow("box unchecked: the file is left alone") << false << true << false << QString();
+#ifdef Q_OS_WIN
+    // The installer makes the folder; the program never does.
     QTest::newRow("folder missing: failure shown, window closed")
         << true << false << false << QStringLiteral("Cannot create file");
+#else
+    // No package can make it in every home: the program makes it where it writes the log.
+    QTest::newRow("folder missing: made, the log written") << true << false << true << QString();
+#endif
 }
 
 // The log file takes the pane's display lines; entries of every width, narrow and wide letters,
@@ -733,7 +739,7 @@ void TestWindow::exitProgram()
         QVERIFY(box.text.endsWith(u'.'));
         QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("Quorvine"))));
     }
-    if (!folderThere)
+    if (!folderThere && !written)
         return;
     QFile file(logPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -750,7 +756,8 @@ void TestWindow::exitProgram()
                                                                         QLocale::ShortFormat),
                                              QStringLiteral("-------------------")}
         + shownLines + QStringList{QString()};
-    QCOMPARE(lines, expected);
+    // A log made anew has no old lines before the run's own.
+    QCOMPARE(lines, folderThere ? expected : expected.mid(2));
 }
 
 void TestWindow::messageDialogs_data()

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Makes the Debian package pu3merge_<version>_amd64.deb from a Release build (Debian 12, as
+# root): the two programs in /usr/bin, the help document, the menu entry, the icon, the manual
+# pages, the copyright and the changelog. Dependencies are found from the linked libraries;
+# qt6-translations-l10n is added for the Russian dialogs. Prints the package's path.
+# Usage: scripts/package-deb.sh [BUILD_DIR]   (default build-deb)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-missing.sh cmake ninja-build g++ qt6-base-dev libsqlite3-dev dpkg-dev \
+  qt6-translations-l10n >&2
+
+build=${1:-build-deb}
+version=$(sed -n 's/^project(pu3merge VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+arch=$(dpkg --print-architecture)
+
+# The distribution's hardening flags, as a package built by its own tools would have them.
+CXXFLAGS=$(dpkg-buildflags --get CXXFLAGS) CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS) \
+LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPU3_BUILD_TESTS=OFF \
+        -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS)" >&2
+cmake --build "$build" --target pu3merge pu3merge-cli >&2
+
+stage=$build/stage
+rm -rf "$stage"
+DESTDIR=$PWD/$stage cmake --install "$build" --strip >&2
+doc=$stage/usr/share/doc/pu3merge
+gzip -9n "$stage"/usr/share/man/man1/*.1
+cp linux/changelog "$doc/changelog"
+gzip -9n "$doc/changelog"
+# Files and folders as a package holds them, whatever the umask of the machine.
+find "$stage" -type d -exec chmod 0755 {} +
+find "$stage" -type f -exec chmod 0644 {} +
+chmod 0755 "$stage"/usr/bin/*
+
+# The libraries the programs link, as Debian's package names with versions.
+shlibs=$(mktemp -d)
+trap 'rm -rf "$shlibs"' EXIT
+mkdir -p "$shlibs/debian"
+printf 'Source: pu3merge\n\nPackage: pu3merge\nArchitecture: any\n' > "$shlibs/debian/control"
+depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$OLDPWD/$stage/usr/bin/pu3merge" \
+            "$OLDPWD/$stage/usr/bin/pu3merge-cli" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+
+mkdir -p "$stage/DEBIAN"
+cat > "$stage/DEBIAN/control" <<CONTROL
+Package: pu3merge
+Version: $version
+Architecture: $arch
+Maintainer: The pu3merge developers <pu3merge@example.org>
+Installed-Size: $(du -sk --exclude=DEBIAN "$stage" | cut -f1)
+Depends: $depends, qt6-translations-l10n
+Section: misc
+Priority: optional
+Description: merge PU-3 pack files into draft packs of the VvodDPU database
+ A desktop tool for accountants. It merges the data of a PU-3 pack file (a
+ payer's yearly report on its employees: accruals and contributions per month,
+ periods of experience) into a draft PU-3 pack kept in the SQLite database of
+ the program VvodDPU, making a backup copy of the database first. The window
+ pu3merge and the command pu3merge-cli do the same merge; a trial run shows
+ what a merge would do without writing.
+CONTROL
+(cd "$stage" && find usr -type f -exec md5sum {} + | sort -k2) > "$stage/DEBIAN/md5sums"
+chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
+
+package=$build/pu3merge_${version}_${arch}.deb
+dpkg-deb --root-owner-group -Zxz --build "$stage" "$package" >&2
+echo "$package"

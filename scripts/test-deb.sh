@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The Debian package as a user meets it (Debian 12, as root): builds it, runs lintian on it (no
+# errors allowed), installs it with apt-get, runs the installed command (--version and a demo
+# merge), starts the installed window under Xvfb from its menu entry's Exec line and leaves it
+# by "Выход", then removes the package and checks that none of its files are left.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-missing.sh lintian xvfb xauth x11-utils xdotool
+
+package=$(bash scripts/package-deb.sh)
+echo "== $package: $(du -k "$package" | cut -f1) KB"
+lintian --fail-on error "$package" 2>&1 | grep -v 'running with root privileges' || true
+lintian --fail-on error "$package" >/dev/null 2>&1 || { echo "lintian finds errors" >&2; exit 1; }
+
+# The demo maker is no part of the package: the build's own one writes the demo.
+cmake --build build --target pu3merge-demo >/dev/null
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  dpkg -s pu3merge >/dev/null 2>&1 && apt-get remove -y -qq --purge pu3merge >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$package" >/dev/null
+files=$(dpkg -L pu3merge | while read -r f; do [ -f "$f" ] && echo "$f"; done)
+
+[ "$(command -v pu3merge-cli)" = /usr/bin/pu3merge-cli ]
+pu3merge-cli --version | grep -qx "pu3merge-cli $(dpkg-query -W -f '${Version}' pu3merge)"
+build/demo/pu3merge-demo "$work/demo"
+APPDATA=$work/appdata pu3merge-cli --db "$work/demo/data.db" --pack "$work/demo/pack.txt" \
+  --keep-months 3 --confirm-name yes > "$work/merge.log"
+grep -q '^Итого:' "$work/merge.log"
+ls "$work"/demo/*.bak >/dev/null
+
+# The window, started as the menu starts it; its log folder is made at the exit.
+exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/pu3merge.desktop)
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+APPDATA=$work/appdata QT_QPA_PLATFORM=xcb $exec_line >/dev/null 2>&1 &
+app_pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name "Объединение пачек ПУ-3" | head -n 1)
+[ -n "$window" ] || { echo "the installed window did not appear" >&2; exit 1; }
+xdotool mousemove --window "$window" 678 632 click 1    # "Выход"
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app_pid" 2>/dev/null; then echo "the window did not close" >&2; exit 1; fi
+app_pid=
+[ -s "$work/appdata/Quorvine/log.txt" ] || { echo "no log written at the exit" >&2; exit 1; }
+
+apt-get remove -y -qq --purge pu3merge >/dev/null
+left=$(for f in $files; do [ -e "$f" ] && echo "$f"; done || true)
+[ -z "$left" ] || { echo "left after removal: $left" >&2; exit 1; }
+echo "Debian package: built, lintian without errors, installed, run, removed cleanly"
