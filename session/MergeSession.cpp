@@ -47,8 +47,8 @@ void MergeSession::showHelp()
     // program installed on Linux finds it in the data folder beside its bin folder instead.
     const QString folder = QCoreApplication::applicationDirPath();
     QString path = Platform::joinPath(folder, QStringLiteral("help.doc"));
-    const QString installed =
-        QDir::cleanPath(folder + QStringLiteral("/../share/pu3merge/help.doc"));
+    const QString installed = QDir::cleanPath(folder
+                                              + QStringLiteral("/../share/pu3merge/help.doc"));
     if (!QFileInfo::exists(path) && QFileInfo::exists(installed))
         path = installed;
     dialogs.openWithShell(path);

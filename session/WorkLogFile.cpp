@@ -106,7 +106,8 @@ QString timeStamp(const QDateTime& moment)
 
 void saveWorkLog(const QStringList& workLogLines)
 {
-    const QString folder = Platform::joinPath(Platform::appDataFolder(), QStringLiteral("Quorvine"));
+    const QString folder = Platform::joinPath(Platform::appDataFolder(),
+                                              QStringLiteral("Quorvine"));
     const QString path = Platform::joinPath(folder, QStringLiteral("log.txt"));
 
     QStringList lines;

@@ -22,7 +22,7 @@ private slots:
     void appendsBlock();
     void twoSavesMakeTwoBlocks();
     void timeStampHasDateAndTime();
-    void missingFolderIsNotCreated();
+    void missingFolder();
     void unreadableLogIsLeftAlone();
 
 private:
@@ -168,9 +168,12 @@ void TestWorkLogFile::timeStampHasDateAndTime()
     QVERIFY2(stamp.contains(QStringLiteral(":30:05")), qPrintable(stamp));
 }
 
-void TestWorkLogFile::missingFolderIsNotCreated()
+// On Windows the installer makes the log folder and the program never does; elsewhere no package
+// can make it in every home, so the program makes it.
+void TestWorkLogFile::missingFolder()
 {
     QVERIFY(QDir(folder()).removeRecursively());
+#ifdef Q_OS_WIN
     try {
         saveWorkLog({QStringLiteral("строка")});
         QFAIL("the save went through without its folder");
@@ -181,6 +184,10 @@ void TestWorkLogFile::missingFolderIsNotCreated()
                  qPrintable(failure.message()));
     }
     QVERIFY(!QFileInfo::exists(folder()));
+#else
+    saveWorkLog({QStringLiteral("строка")});
+    QVERIFY(readLog().endsWith(Fixtures::cp1251(QStringLiteral("строка\r\n"))));
+#endif
 }
 
 void TestWorkLogFile::unreadableLogIsLeftAlone()
