@@ -56,9 +56,15 @@ choose() {
   local dialog
   dialog=$(timeout 30 xdotool search --sync --onlyvisible --name "^Открыть$" | head -n 1)
   [ -n "$dialog" ] || { echo "the file dialog did not appear" >&2; exit 1; }
-  xdotool windowfocus --sync "$dialog" type --delay 10 "$3"
-  xdotool key --window "$dialog" Return
-  sleep 0.7
+  xdotool windowfocus --sync "$dialog"
+  xdotool type --delay 10 "$3"
+  sleep 0.3
+  # The first Enter may only take the name box's completion; the next one opens the file.
+  for _ in 1 2 3; do
+    xdotool key Return
+    sleep 0.7
+    xdotool search --onlyvisible --name "^Открыть$" >/dev/null 2>&1 || break
+  done
 }
 
 choose 353 57 "$work/demo/data.db"     # "..." beside the database path
