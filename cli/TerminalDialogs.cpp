@@ -1,5 +1,6 @@
 #include "cli/TerminalDialogs.h"
 
+#include "core/Failure.h"
 #include "core/Platform.h"
 
 #include <QRegularExpression>
@@ -83,6 +84,16 @@ Answer TerminalDialogs::askWarning(const QString& text)
 
 Answer TerminalDialogs::askConfirmation(const QString& text)
 {
+    // "No" creates a new person: a write that needs an answer as much as "yes" does. With
+    // nobody to ask, the merge stops and undoes its writes instead of guessing.
+    if (nameConfirmation == Reply::Ask && !inputIsTerminal()) {
+        if (beforeOutput)
+            beforeOutput();
+        printError(text);
+        tell(QStringLiteral("Нужен ответ на вопрос о сотруднике, найденном по ФИО, а терминала "
+                            "нет: укажите --confirm-name yes или --confirm-name no"));
+        throw StopRequest(lastMessage);
+    }
     return ask(text, nameConfirmation, QString());
 }
 

@@ -14,8 +14,9 @@ class TerminalDialogs : public Dialogs
 public:
     enum class Reply { Yes, No, Ask };
 
-    Reply monthsWarning = Reply::No;    // the warning about months to keep
-    Reply nameConfirmation = Reply::No; // the question about a person found by name
+    Reply monthsWarning = Reply::No; // the warning about months to keep
+    // The question about a person found by name; Ask without a terminal stops the merge.
+    Reply nameConfirmation = Reply::Ask;
 
     // The paths the file choices return; an empty database path takes the proposed one.
     QString databasePath;

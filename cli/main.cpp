@@ -163,9 +163,7 @@ int main(int argc, char** argv)
     dialogs.monthsWarning = options.yes      ? TerminalDialogs::Reply::Yes
         : TerminalDialogs::inputIsTerminal() ? TerminalDialogs::Reply::Ask
                                              : TerminalDialogs::Reply::No;
-    dialogs.nameConfirmation = options.confirmName.value_or(TerminalDialogs::inputIsTerminal()
-                                                                ? TerminalDialogs::Reply::Ask
-                                                                : TerminalDialogs::Reply::No);
+    dialogs.nameConfirmation = options.confirmName.value_or(TerminalDialogs::Reply::Ask);
     if (!options.db.isEmpty())
         dialogs.databasePath = result.database;
     dialogs.packPath = result.pack;

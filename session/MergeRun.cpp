@@ -86,6 +86,9 @@ Outcome MergeSession::mergePack()
         } else {
             transaction.commit();
         }
+    } catch (const StopRequest&) {
+        undoMerge(transaction);
+        return Outcome::Stopped;
     } catch (...) {
         undoMerge(transaction);
         throw;

@@ -18,7 +18,8 @@ class Transaction;
 enum class Outcome {
     Done,      // it did its work: a file chosen, or the pack merged to its end
     Cancelled, // the user cancelled the file dialog: nothing changed
-    Stopped,   // a check, or a file that could not be opened, stopped it; the user was told
+    Stopped,   // a check, a file that could not be opened, or a question that could not be
+               // answered stopped it, undoing what it wrote; the user was told
 };
 
 // The main form's state and the operations behind its handlers, without any window: the

@@ -191,6 +191,8 @@ private slots:
     void commandExitStatuses();
     void commandWithADatabaseReadsNoSettings();
     void commandWritesTheLogToStdout();
+    void commandNameQuestion_data();
+    void commandNameQuestion();
     void commandJsonResult_data();
     void commandJsonResult();
     void commandDryRunChangesNothing();
@@ -1253,6 +1255,73 @@ void TestMerge::commandWritesTheLogToStdout()
     const CommandResult version = runCommand({"--version"}, m_appData.path());
     QCOMPARE(version.status, 0);
     QCOMPARE(version.out, QString("pu3merge-cli " PU3MERGE_VERSION "\n"));
+}
+
+// The question about a person found by name: "no" creates a person, so it is answered only
+// by the options or on a terminal. Without either, the merge stops and undoes what it wrote
+// before the question (here the first person's month).
+void TestMerge::commandNameQuestion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("message"); // empty for null
+    QTest::addColumn<int>("created");     // -1: nothing written at all
+
+    const QString cannotAsk = "Нужен ответ на вопрос о сотруднике, найденном по ФИО, а терминала "
+                              "нет: укажите --confirm-name yes или --confirm-name no";
+    QTest::newRow("no answer and no terminal") << QStringList() << "stopped" << cannotAsk << -1;
+    QTest::newRow("ask without a terminal")
+        << QStringList{"--confirm-name", "ask"} << "stopped" << cannotAsk << -1;
+    QTest::newRow("trial run without a terminal")
+        << QStringList{"--dry-run"} << "stopped" << cannotAsk << -1;
+    QTest::newRow("answered no") << QStringList{"--confirm-name", "no"} << "done"
+                                 << "" << 1;
+    QTest::newRow("answered yes") << QStringList{"--confirm-name", "yes"} << "done"
+                                  << "" << 0;
+}
+
+void TestMerge::commandNameQuestion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, status);
+    QFETCH(QString, message);
+    QFETCH(int, created);
+
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(
+        dir.filePath("pack.txt"),
+        pack({Ivanov, month(5, "555"), person("   ", "Петрова", "Мария", ""), month(6, "666")}));
+    const QStringList before = Fixtures::allRows(db);
+    const CommandResult result = runCommand(
+        QStringList{"--json", "--db", db, "--pack", dir.filePath("pack.txt"), "--keep-months", "1"}
+            + arguments,
+        m_appData.path());
+    const QJsonObject json = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    QVERIFY2(json["status"] == status, qPrintable(result.out + result.err));
+    QCOMPARE(result.status, status == u"done" ? 0 : 1);
+    QCOMPARE(json["message"].isNull() ? QString() : json["message"].toString(), message);
+    // The question is shown whatever becomes of it.
+    QVERIFY2(result.err.contains("Найден сотрудник 4050681B002PB3 Петрова Мария  01\n"
+                                 "Это правильная запись?\n"),
+             qPrintable(result.err));
+    if (created < 0) {
+        QVERIFY2(result.err.contains("Это правильная запись?\n" + message + "\n"
+                                     + "Изменения этого объединения отменены, база данных не "
+                                       "изменилась\n"),
+                 qPrintable(result.err));
+        QCOMPARE(Fixtures::allRows(db), before);
+        return;
+    }
+    QCOMPARE(Fixtures::queryText(db, "select count(*) from third_pu where last_name = 'Петрова'"),
+             QString::number(1 + created));
+    // The month went to the person found, or to the one created.
+    QCOMPARE(Fixtures::queryText(db,
+                                 "select group_concat(payment_sum) from third_pu_payments"
+                                 " where month = 6 and third_pu_id ="
+                                 " (select max(id) from third_pu where last_name = 'Петрова')"),
+             QString("666"));
 }
 
 // With --json standard output holds one object and nothing else, whatever the ending.
