@@ -4,6 +4,7 @@
 
 #include "core/Failure.h"
 #include "core/Platform.h"
+#include "core/Text.h"
 #include "session/MergeSession.h"
 #include "cli/CommandOptions.h"
 #include "cli/CommandResult.h"
@@ -23,6 +24,8 @@
 namespace {
 
 using Status = CommandResult::Status;
+
+const QString CannotOpen = QStringLiteral("Не удалось открыть файл");
 
 // A log line that cannot be written (the reader of a pipe went away, the disk is full) is a
 // failure like any other: raised through the log's direct connection into the operation that
@@ -68,8 +71,31 @@ void chooseRows(MergeSession& session, const CommandOptions& options)
                                .arg(*options.package)};
 }
 
+// A --db or --pack that names no file to read stops the command before anything is done: no
+// backup is made, and the engine leaves no empty database under a mistyped name. The user is
+// told as the window tells a file that does not open, with the reason.
+bool givenFileIsThere(MergeSession& session, const QString& path)
+{
+    const QString problem = Platform::fileProblem(path);
+    if (problem.isEmpty() && QFileInfo(path).isFile())
+        return true;
+    session.dialogs.showInformation(problem.isEmpty() ? CannotOpen : CannotOpen + u'\n' + problem);
+    session.workLog.addLine(CannotOpen + u' ' + path);
+    if (!problem.isEmpty())
+        session.workLog.addLine(problem);
+    return false;
+}
+
 Status merge(MergeSession& session, const CommandOptions& options)
 {
+    // The database path as the connection opens it, without the blanks around it; the pack
+    // file is opened by its name as it stands.
+    if (!options.db.isEmpty()
+        && !givenFileIsThere(session, fullPath(Text::trimmed(options.db).toString())))
+        return Status::Stopped;
+    if (!givenFileIsThere(session, fullPath(options.pack)))
+        return Status::Stopped;
+
     if (session.openDatabase() != Outcome::Done)
         return Status::Stopped;
     chooseRows(session, options);

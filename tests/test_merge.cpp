@@ -193,6 +193,8 @@ private slots:
     void commandWritesTheLogToStdout();
     void commandNameQuestion_data();
     void commandNameQuestion();
+    void commandGivenFileThatIsNoFile_data();
+    void commandGivenFileThatIsNoFile();
     void commandJsonResult_data();
     void commandJsonResult();
     void commandDryRunChangesNothing();
@@ -1133,7 +1135,8 @@ void TestMerge::commandExitStatuses_data()
     QTest::newRow("failure") << QStringList{"--yes"} << pack({Ivanov, month(5, "1,2,3")}) << 2
                              << "Сумма '1.2,3' в строке начислений не является числом." << true;
     QTest::newRow("missing pack file") << QStringList{"--yes", "--pack", "missing.txt"} << good << 1
-                                       << "Не удалось открыть файл" << true;
+                                       << "Не удалось открыть файл\nПричина: файл не существует\n"
+                                       << false;
     QTest::newRow("database in a missing folder")
         << QStringList{"--db", "no/such/folder/data.db"} << good << 1 << "Не удалось открыть файл"
         << false;
@@ -1322,6 +1325,71 @@ void TestMerge::commandNameQuestion()
                                  " where month = 6 and third_pu_id ="
                                  " (select max(id) from third_pu where last_name = 'Петрова')"),
              QString("666"));
+}
+
+// A --db or --pack that names no file to read: before anything is done the command says so,
+// with the reason, logs the path in its absolute form, and stops with status 1. No backup,
+// and no empty database is left under a mistyped name.
+void TestMerge::commandGivenFileThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("path"); // relative to the working folder
+    QTest::addColumn<QString>("reason");
+
+    const QString missing = "Причина: файл не существует";
+    const QString folder = "Причина: это папка, а не файл";
+    QTest::newRow("database name that does not exist") << "--db"
+                                                       << "dat.db" << missing;
+    QTest::newRow("database in a missing folder") << "--db"
+                                                  << "no/such/data.db" << missing;
+    QTest::newRow("database is a folder") << "--db"
+                                          << "folder" << folder;
+    QTest::newRow("database without access") << "--db"
+                                             << "locked.db"
+                                             << "Причина: нет доступа к файлу";
+    QTest::newRow("pack that does not exist") << "--pack"
+                                              << "missing.txt" << missing;
+    QTest::newRow("pack is a folder") << "--pack"
+                                      << "folder" << folder;
+}
+
+void TestMerge::commandGivenFileThatIsNoFile()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"), pack({Ivanov, month(5, "555")}));
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    Fixtures::createDatabase(dir.filePath("locked.db"));
+    QVERIFY(QFile::setPermissions(dir.filePath("locked.db"), {}));
+    if (path == u"locked.db" && QFileInfo(dir.filePath("locked.db")).isReadable())
+        QSKIP("this user may read every file");
+    const QStringList files = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList rows = Fixtures::allRows(db);
+
+    QStringList arguments = {"--db", "data.db", "--pack", "pack.txt", "--yes"};
+    arguments[arguments.indexOf(option) + 1] = path;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("APPDATA", m_appData.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(PU3MERGE_CLI), arguments);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             "Не удалось открыть файл\n" + reason + "\n");
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
+             "Не удалось открыть файл " + QDir::toNativeSeparators(dir.filePath(path)) + "\n"
+                 + reason + "\n");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), files);
+    QCOMPARE(Fixtures::allRows(db), rows);
 }
 
 // With --json standard output holds one object and nothing else, whatever the ending.
