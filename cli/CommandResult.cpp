@@ -1,5 +1,6 @@
 #include "cli/CommandResult.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -62,6 +63,7 @@ QByteArray CommandResult::toJson() const
         {QStringLiteral("dry_run"), dryRun},
         {QStringLiteral("counts"), figures},
         {QStringLiteral("message"), textOrNull(message)},
+        {QStringLiteral("warnings"), QJsonArray::fromStringList(warnings)},
         // Milliseconds are enough, and keep the number short.
         {QStringLiteral("seconds"), std::round(seconds * 1000.0) / 1000.0},
     };

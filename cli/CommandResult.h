@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,6 +25,9 @@ struct CommandResult {
     bool dryRun = false;
     MergeCounts counts;
     QString message; // the notice or failure that ended the run; empty when none
+    // Output problems that came when nothing could be undone any more (after the merge's
+    // commit); they leave the status as it is.
+    QStringList warnings;
     double seconds = 0;
 
     // 0 done, 1 stopped by a check or a file that did not open, 2 a failure, 64 a usage error.

@@ -20,6 +20,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -27,20 +29,85 @@ using Status = CommandResult::Status;
 
 const QString CannotOpen = QStringLiteral("Не удалось открыть файл");
 
-// A log line that cannot be written (the reader of a pipe went away, the disk is full) is a
-// failure like any other: raised through the log's direct connection into the operation that
-// added the line, it breaks a merge off and its writes are undone. Later lines are dropped.
-void writeLine(std::FILE* stream, const QString& line)
+// The work log on the command's output. While the merge's writes can still be undone, a line
+// that cannot be written (the reader of a pipe went away, the disk is full) is a failure like
+// any other: raised into the operation that added the line, it breaks the merge off and its
+// writes are undone. Once the lines are flushed before the commit, a failed line can undo
+// nothing: it becomes a warning, and the merge ends as it ends. Lines after a failed one are
+// dropped.
+class LogOutput : public WorkLogSink
 {
-    static bool broken = false;
-    if (broken)
-        return;
-    const QByteArray bytes = line.toUtf8() + '\n';
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size())) {
-        broken = true;
-        throw Failure(QStringLiteral("Не удалось вывести журнал работы: ")
-                      + QString::fromLocal8Bit(std::strerror(errno)));
+public:
+    LogOutput(std::FILE* stream, std::function<void()> beforeLine)
+        : m_stream(stream)
+        , m_beforeLine(std::move(beforeLine))
+    { }
+
+    void write(const QString& line) override
+    {
+        if (m_beforeLine)
+            m_beforeLine();
+        if (!m_problem.isEmpty())
+            return;
+        const QByteArray bytes = line.toUtf8() + '\n';
+        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_stream)
+            != size_t(bytes.size()))
+            failed();
     }
+
+    void flush() override
+    {
+        if (m_problem.isEmpty() && std::fflush(m_stream) != 0)
+            failed();
+        // A failed line whose failure was caught on its way: lines are missing all the same.
+        if (!m_problem.isEmpty() && !m_flushed)
+            raise();
+        m_flushed = true;
+    }
+
+    // At the end of the run: the lines still buffered go out, and a failure is a warning.
+    void close()
+    {
+        m_flushed = true;
+        flush();
+    }
+
+    // The output problem that was not raised as a failure; empty when there was none.
+    QString warning() const { return m_raised ? QString() : m_problem; }
+
+private:
+    void failed()
+    {
+        m_problem = failureText(Failure(QStringLiteral("Не удалось вывести журнал работы: ")
+                                        + QString::fromLocal8Bit(std::strerror(errno))));
+        if (!m_flushed)
+            raise();
+    }
+    void raise()
+    {
+        m_raised = true;
+        throw Failure(m_problem);
+    }
+
+    std::FILE* m_stream;
+    std::function<void()> m_beforeLine;
+    QString m_problem;
+    bool m_flushed = false;
+    bool m_raised = false;
+};
+
+// An output problem that came too late to undo anything, as the warning that stderr and the
+// JSON result show. After a merge that went to its end it says that the merge holds, so that
+// nobody runs it again.
+QString warningText(const QString& problem, const CommandResult& result)
+{
+    if (result.status != Status::Done || problem.isEmpty())
+        return problem;
+    QString tail = problem;
+    tail[0] = tail[0].toLower();
+    return (result.dryRun ? QStringLiteral("Пробный запуск выполнен до конца, но ")
+                          : QStringLiteral("Объединение выполнено и сохранено в базе данных, но "))
+        + tail;
 }
 
 // A dialog returns full paths; so does the command.
@@ -150,14 +217,25 @@ int main(int argc, char** argv)
         result.experienceMode = options.experienceMode;
         result.dryRun = options.dryRun;
     };
-    // Prints the JSON result when asked for, and gives the exit status.
-    const auto finish = [&] {
-        std::fflush(stdout);
+    // Writes out the rest of the log, shows the warnings, prints the JSON result when asked
+    // for, and gives the exit status.
+    const auto finish = [&](LogOutput* log) {
+        if (log) {
+            log->close();
+            if (!log->warning().isEmpty())
+                result.warnings.append(warningText(log->warning(), result));
+        }
+        for (const QString& warning : std::as_const(result.warnings))
+            TerminalDialogs::printError(warning);
         if (options.json) {
             result.seconds = double(clock.elapsed()) / 1000.0;
             const QByteArray json = result.toJson();
-            std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-            std::fflush(stdout);
+            if (std::fwrite(json.constData(), 1, size_t(json.size()), stdout) != size_t(json.size())
+                || std::fflush(stdout) != 0)
+                TerminalDialogs::printError(warningText(
+                    failureText(Failure(QStringLiteral("Не удалось вывести итог работы: ")
+                                        + QString::fromLocal8Bit(std::strerror(errno)))),
+                    result));
         }
         return result.exitCode();
     };
@@ -170,16 +248,18 @@ int main(int argc, char** argv)
         takeOptions();
         TerminalDialogs::printError(QStringLiteral("pu3merge-cli: ") + usage.text
                                     + QStringLiteral("\nСправка: pu3merge-cli --help"));
-        return finish();
+        return finish(nullptr);
     }
     if (options.help) {
         std::fputs(CommandOptions::usage().toUtf8().constData(), stdout);
         return 0;
     }
     if (options.version) {
-        writeLine(stdout,
-                  QCoreApplication::applicationName() + u' '
-                      + QCoreApplication::applicationVersion());
+        std::fputs((QCoreApplication::applicationName() + u' '
+                    + QCoreApplication::applicationVersion() + u'\n')
+                       .toUtf8()
+                       .constData(),
+                   stdout);
         return 0;
     }
 
@@ -204,11 +284,11 @@ int main(int argc, char** argv)
     const bool logOnTerminal = Platform::isTerminal(logStream);
     ProgressLine progress;
     dialogs.beforeOutput = [&progress] { progress.clear(); };
-    QObject::connect(&session.workLog, &WorkLog::lineAdded, [&](const QString& line) {
+    LogOutput log(logStream, [&] {
         if (logOnTerminal)
             progress.clear();
-        writeLine(logStream, line);
     });
+    session.workLog.setSink(&log);
     QObject::connect(&session, &MergeSession::mergeProgress, [&](qint64 done, qint64 total) {
         progress.update(done, total, session.counts().persons);
     });
@@ -236,5 +316,5 @@ int main(int argc, char** argv)
     }
     progress.clear();
     takeSession(result, session);
-    return finish();
+    return finish(&log);
 }

@@ -79,6 +79,9 @@ Outcome MergeSession::mergePack()
     Transaction transaction(database.connection);
     try {
         walkPack();
+        // Every line of the walk has reached the user before its writes are kept: one that
+        // cannot be shown still undoes them.
+        workLog.flush();
         if (trial) {
             transaction.rollback();
             // The list held the persons the trial created: it shows what the file holds.

@@ -16,6 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -98,6 +101,8 @@ private slots:
 
     void commandBrokenOff_data();
     void commandBrokenOff();
+    void logOutputFailsAroundTheCommit_data();
+    void logOutputFailsAroundTheCommit();
     void valuesThatLookLikeSqlAreStoredAsText();
 
     void backupCopyOnAFullDisk();
@@ -251,6 +256,114 @@ void TestFaults::commandBrokenOff()
     QVERIFY(!QFileInfo::exists(db() + QStringLiteral("-journal")));
     QCOMPARE(Fixtures::queryText(db(), QStringLiteral("pragma integrity_check")), QString("ok"));
     QCOMPARE(Fixtures::allRows(db()), before);
+}
+
+// The log's output fails right at the commit: its file reaches a file-size limit at the last
+// line of the walk, or at the first line after the commit. Every line up to the commit must
+// have been written before the merge is kept, so a failure there still undoes it (status 2);
+// after the commit nothing can be undone: the merge holds, the status is the run's own, and
+// the problem is a warning on stderr and in the JSON result. The output file is opened for
+// appending and filled up to just below the limit, so that the limit falls on the wanted byte
+// of the log while the database, its journal and its backup stay far below it.
+void TestFaults::logOutputFailsAroundTheCommit_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("onResult"); // the limit on the JSON result, from its start
+    QTest::addColumn<int>("cut");       // the limit, in bytes from the end of the walk's lines
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("problem"); // on stderr; with --json also in "warnings"
+    QTest::addColumn<bool>("kept");       // the database holds the merge
+
+    const QString tooLarge = QStringLiteral("не удалось вывести журнал работы: File too large.");
+    const QString kept = QStringLiteral("Объединение выполнено и сохранено в базе данных, но ");
+    QTest::newRow("last line of the walk")
+        << QStringList() << false << -1 << 2 << QStringLiteral("Н") + tooLarge.mid(1) << false;
+    QTest::newRow("summary after the commit")
+        << QStringList() << false << 0 << 0 << kept + tooLarge << true;
+    QTest::newRow("summary after the commit, log on stderr")
+        << QStringList{QStringLiteral("--json")} << false << 0 << 0 << kept + tooLarge << true;
+    QTest::newRow("summary after a trial run's end")
+        << QStringList{QStringLiteral("--dry-run")} << false << 0 << 0
+        << QStringLiteral("Пробный запуск выполнен до конца, но ") + tooLarge << false;
+    QTest::newRow("JSON result after the commit")
+        << QStringList{QStringLiteral("--json")} << true << 0 << 0
+        << kept + QStringLiteral("не удалось вывести итог работы: File too large.") << true;
+}
+
+void TestFaults::logOutputFailsAroundTheCommit()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, onResult);
+    QFETCH(int, cut);
+    QFETCH(int, status);
+    QFETCH(QString, problem);
+    QFETCH(bool, kept);
+
+    const bool json = options.contains(QStringLiteral("--json"));
+    const QString pack = m_dir->filePath(QStringLiteral("pack.txt"));
+    const QString logFile = m_dir->filePath(QStringLiteral("output.txt"));
+    Fixtures::writePack(pack, packOfNewPersons(3));
+    const QStringList before = Fixtures::allRows(db());
+    const QByteArray fresh = fileBytes(db());
+    constexpr qint64 Filled = 1 << 20;
+    const auto run = [&](rlim_t limit) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("APPDATA"), m_dir->path());
+        process.setProcessEnvironment(environment);
+        if (json && !onResult)
+            process.setStandardErrorFile(logFile, QIODevice::Append);
+        else
+            process.setStandardOutputFile(logFile, QIODevice::Append);
+        process.setChildProcessModifier([limit] {
+            const rlimit lowered{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &lowered);
+            std::signal(SIGXFSZ, SIG_IGN);
+        });
+        process.start(QStringLiteral(PU3MERGE_CLI),
+                      QStringList{QStringLiteral("--db"), db(), QStringLiteral("--pack"), pack,
+                                  QStringLiteral("--keep-months"), QStringLiteral("1")}
+                          + options);
+        process.closeWriteChannel();
+        CommandResult result;
+        if (process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit)
+            result.status = process.exitCode();
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    };
+
+    // A first run without a limit gives the log, and the rows of the merge.
+    const CommandResult first = run(RLIM_INFINITY);
+    QVERIFY2(first.status == 0, qPrintable(first.err));
+    const QByteArray log = fileBytes(logFile);
+    const qsizetype walkEnd = onResult ? 0 : log.indexOf("\n\n" + QByteArray("Итого:")) + 1;
+    QVERIFY2(walkEnd > 0 || onResult, log.right(500).constData());
+    const QStringList merged = Fixtures::allRows(db());
+    QVERIFY(merged != before || options.contains(QStringLiteral("--dry-run")));
+
+    // The same run again on the same file, cut at the wanted byte.
+    Fixtures::writeBytes(db(), fresh);
+    for (const QString& name : QDir(m_dir->path()).entryList({QStringLiteral("*.bak")}))
+        QVERIFY(QFile::remove(m_dir->filePath(name)));
+    QVERIFY(QFileInfo(db()).size() < Filled / 4);
+    Fixtures::writeBytes(logFile, QByteArray(Filled, '.'));
+    const CommandResult second = run(rlim_t(Filled + walkEnd + cut));
+    const QString& out = second.out;
+    const QString& err = second.err;
+    QVERIFY2(second.status == status, qPrintable(out + err));
+    QCOMPARE(fileBytes(logFile).size(), Filled + walkEnd + cut);
+    QCOMPARE(Fixtures::allRows(db()), kept ? merged : before);
+    QCOMPARE(Fixtures::queryText(db(), QStringLiteral("pragma integrity_check")), QString("ok"));
+    if (onResult) {
+        QVERIFY2(err.endsWith(problem + u'\n'), qPrintable(err.right(500)));
+    } else if (json) {
+        const QJsonObject result = QJsonDocument::fromJson(out.toUtf8()).object();
+        QCOMPARE(result.value(QStringLiteral("status")).toString(), QStringLiteral("done"));
+        QCOMPARE(result.value(QStringLiteral("warnings")).toArray(), QJsonArray{problem});
+    } else {
+        QCOMPARE(err, problem + u'\n');
+    }
 }
 
 // Values of the pack that look like SQL reach the database only as bound values: stored as

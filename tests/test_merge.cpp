@@ -10,6 +10,7 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -1447,7 +1448,8 @@ void TestMerge::commandJsonResult()
     QCOMPARE(json.keys(),
              QStringList({"backup", "counts", "database", "dry_run", "exit_code", "experience",
                           "keep_months", "message", "organization_id", "pack", "package_id",
-                          "seconds", "status"}));
+                          "seconds", "status", "warnings"}));
+    QCOMPARE(json["warnings"], QJsonValue(QJsonArray()));
     QCOMPARE(json["status"].toString(), status);
     QCOMPARE(json["exit_code"].toInt(), exitCode);
     QCOMPARE(json["database"].toString(), db);
