@@ -1278,10 +1278,9 @@ void TestMerge::commandNameQuestion_data()
         << QStringList{"--confirm-name", "ask"} << "stopped" << cannotAsk << -1;
     QTest::newRow("trial run without a terminal")
         << QStringList{"--dry-run"} << "stopped" << cannotAsk << -1;
-    QTest::newRow("answered no") << QStringList{"--confirm-name", "no"} << "done"
-                                 << "" << 1;
-    QTest::newRow("answered yes") << QStringList{"--confirm-name", "yes"} << "done"
-                                  << "" << 0;
+    QTest::newRow("answered no") << QStringList{"--confirm-name", "no"} << "done" << QString() << 1;
+    QTest::newRow("answered yes") << QStringList{"--confirm-name", "yes"} << "done" << QString()
+                                  << 0;
 }
 
 void TestMerge::commandNameQuestion()
@@ -1339,19 +1338,14 @@ void TestMerge::commandGivenFileThatIsNoFile_data()
 
     const QString missing = "Причина: файл не существует";
     const QString folder = "Причина: это папка, а не файл";
-    QTest::newRow("database name that does not exist") << "--db"
-                                                       << "dat.db" << missing;
-    QTest::newRow("database in a missing folder") << "--db"
-                                                  << "no/such/data.db" << missing;
-    QTest::newRow("database is a folder") << "--db"
-                                          << "folder" << folder;
-    QTest::newRow("database without access") << "--db"
-                                             << "locked.db"
+    const QString db = "--db", packFile = "--pack";
+    QTest::newRow("database name that does not exist") << db << "dat.db" << missing;
+    QTest::newRow("database in a missing folder") << db << "no/such/data.db" << missing;
+    QTest::newRow("database is a folder") << db << "folder" << folder;
+    QTest::newRow("database without access") << db << "locked.db"
                                              << "Причина: нет доступа к файлу";
-    QTest::newRow("pack that does not exist") << "--pack"
-                                              << "missing.txt" << missing;
-    QTest::newRow("pack is a folder") << "--pack"
-                                      << "folder" << folder;
+    QTest::newRow("pack that does not exist") << packFile << "missing.txt" << missing;
+    QTest::newRow("pack is a folder") << packFile << "folder" << folder;
 }
 
 void TestMerge::commandGivenFileThatIsNoFile()
