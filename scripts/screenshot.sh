@@ -22,11 +22,9 @@ build=${1:-build}
 cmake --build "$build" --target pu3merge pu3merge-demo
 
 work=$(mktemp -d)
-xvfb_pid=
-app_pid=
+. scripts/window-display.sh
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_window
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,20 +32,8 @@ trap cleanup EXIT
 "$build/demo/pu3merge-demo" "$work/demo"
 mkdir -p "$work/appdata/Quorvine"
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-
-APPDATA="$work/appdata" QT_QPA_PLATFORM=xcb "$build/gui/pu3merge" >/dev/null 2>&1 &
-app_pid=$!
-
-window=$(timeout 30 xdotool search --sync --onlyvisible --name "Объединение пачек ПУ-3" | head -n 1)
-[ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
+start_display
+start_window "$work/appdata" "$build/gui/pu3merge"
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.7; }
 
 # A file dialog of the window: the path typed into its name box, as a user would.

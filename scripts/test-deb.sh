@@ -15,11 +15,9 @@ lintian --fail-on error "$package" >/dev/null 2>&1 || { echo "lintian finds erro
 # The demo maker is no part of the package: the build's own one writes the demo.
 cmake --build build --target pu3merge-demo >/dev/null
 work=$(mktemp -d)
-xvfb_pid=
-app_pid=
+. scripts/window-display.sh
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_window
   dpkg -s pu3merge >/dev/null 2>&1 && apt-get remove -y -qq --purge pu3merge >/dev/null 2>&1
   rm -rf "$work"
 }
@@ -38,15 +36,8 @@ ls "$work"/demo/*.bak >/dev/null
 
 # The window, started as the menu starts it; its log folder is made at the exit.
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/pu3merge.desktop)
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-APPDATA=$work/appdata QT_QPA_PLATFORM=xcb $exec_line >/dev/null 2>&1 &
-app_pid=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name "Объединение пачек ПУ-3" | head -n 1)
-[ -n "$window" ] || { echo "the installed window did not appear" >&2; exit 1; }
+start_display
+start_window "$work/appdata" $exec_line
 xdotool mousemove --window "$window" 678 632 click 1    # "Выход"
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app_pid" 2>/dev/null; then echo "the window did not close" >&2; exit 1; fi
