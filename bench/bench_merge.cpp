@@ -1,6 +1,7 @@
 // Times whole merges by the command, as a user runs it: backup, reading, log output included.
 //
 //   bench_merge [--schema bare|indexed|both] [--persons N] [--runs N] [--no-scaling]
+//               [--case <start of its name>]
 //
 // Cases, each on a freshly seeded database (twelve month rows and two periods per person):
 //   existing        N persons of the pack file, all in an N-person draft pack; keep 0, replace
@@ -166,6 +167,7 @@ int main(int argc, char** argv)
     int persons = 20000;
     int runs = 3;
     bool scaling = true;
+    QString only; // one case by its first word, or all
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == u"--schema" && i + 1 < args.size()) {
             const QString name = args[++i];
@@ -177,11 +179,13 @@ int main(int argc, char** argv)
             persons = args[++i].toInt();
         } else if (args[i] == u"--runs" && i + 1 < args.size()) {
             runs = std::max(1, args[++i].toInt());
+        } else if (args[i] == u"--case" && i + 1 < args.size()) {
+            only = args[++i];
         } else if (args[i] == u"--no-scaling") {
             scaling = false;
         } else {
             QTextStream(stderr) << "usage: bench_merge [--schema bare|indexed|both] [--persons N]"
-                                   " [--runs N] [--no-scaling]\n";
+                                   " [--runs N] [--no-scaling] [--case <start of its name>]\n";
             return 64;
         }
     }
@@ -198,6 +202,8 @@ int main(int argc, char** argv)
         << "x plain" << qSetFieldWidth(10) << "same rows" << qSetFieldWidth(0) << "status\n";
     for (const Fixtures::Schema schema : schemas) {
         for (const Case& c : cases) {
+            if (!only.isEmpty() && !c.name.startsWith(only))
+                continue;
             const CaseFigures all = merge(schema, c, persons, runs);
             const Figures& f = all.command;
             out << qSetFieldWidth(10) << schemaName(schema) << qSetFieldWidth(28) << c.name
