@@ -1,7 +1,7 @@
 // Times the same merge in the window (offscreen, driven through its handlers) and in the
-// command, on a generated draft pack: bench_window [PERSONS [RUNS]]
+// command, on a generated draft pack: bench_window [PERSONS [RUNS [new]]]
 // The case: PERSONS persons of the pack file, all in the draft pack, three months kept,
-// periods added; the schema with the child indexes, then without. The two run in turn RUNS
+// periods added; with "new", none of them is in the one-person draft pack and each is created; the schema with the child indexes, then without. The two run in turn RUNS
 // times (3 unless given); the figures are medians, the ratio taken run by run.
 
 #include "bench/Median.h"
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <sys/resource.h>
 
 namespace {
@@ -92,21 +93,24 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(AppTitle);
     const int persons = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const bool allNew = argc > 3 && std::strcmp(argv[3], "new") == 0;
     QTextStream out(stdout);
-    out << "the same merge of " << persons << " persons (keep 3, add): window offscreen against"
+    out << "the same merge of " << persons << (allNew ? " new" : "")
+        << " persons (keep 3, add): window offscreen against"
         << " the command, median of " << runs << " runs\n";
     for (const Fixtures::Schema schema : {Fixtures::Schema::Indexed, Fixtures::Schema::Bare}) {
         QTemporaryDir dir;
         qputenv("APPDATA", dir.path().toLocal8Bit());
         QDir(dir.path()).mkdir(QStringLiteral("Quorvine")); // where the log is kept
         const QString pack = dir.filePath(QStringLiteral("pack.txt"));
-        Fixtures::writeLargePack(pack, persons);
+        // New persons have numbers that the draft pack's one person does not.
+        Fixtures::writeLargePack(pack, persons, allNew ? 1000000 : 1);
         const QString db = dir.filePath(QStringLiteral("data.db"));
         QList<double> windowWall, windowCpu, windowExit, commandWall, commandCpu, ratios;
         for (int run = 0; run < runs; ++run) {
-            Fixtures::createLargeDatabase(db, persons, schema);
+            Fixtures::createLargeDatabase(db, allNew ? 1 : persons, schema);
             const Figures window = mergeInWindow(db, pack);
-            Fixtures::createLargeDatabase(db, persons, schema);
+            Fixtures::createLargeDatabase(db, allNew ? 1 : persons, schema);
             const Figures command = mergeByCommand(db, pack, dir.path());
             windowWall << window.wall;
             windowCpu << window.cpu;
