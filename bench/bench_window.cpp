@@ -1,8 +1,9 @@
 // Times the same merge in the window (offscreen, driven through its handlers) and in the
 // command, on a generated draft pack: bench_window [PERSONS [RUNS [new]]]
 // The case: PERSONS persons of the pack file, all in the draft pack, three months kept,
-// periods added; with "new", none of them is in the one-person draft pack and each is created; the schema with the child indexes, then without. The two run in turn RUNS
-// times (3 unless given); the figures are medians, the ratio taken run by run.
+// periods added; with "new", none of them is in the one-person draft pack and each is created; the
+// schema with the child indexes, then without. The two run in turn RUNS times (3 unless given); the
+// figures are medians, the ratio taken run by run.
 
 #include "bench/Median.h"
 #include "demo/Fixtures.h"

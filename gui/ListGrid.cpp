@@ -21,7 +21,10 @@ public:
         setSectionsClickable(false);
     }
 
-    QSize sizeHint() const override { return {Width, QHeaderView::sizeHint().height()}; }
+    // The table view takes only the width from here. The header's own hint measures the text
+    // of up to 200 row headers whenever the row count changes, which during a merge of new
+    // persons is at every repaint.
+    QSize sizeHint() const override { return {Width, defaultSectionSize()}; }
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
