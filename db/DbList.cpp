@@ -3,6 +3,9 @@
 #include "core/Failure.h"
 #include "db/Connection.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 // The engine's affinity rules decide whether a column compares as text or as a number.
 bool isNumericType(const QString& declared)
@@ -14,11 +17,19 @@ bool isNumericType(const QString& declared)
     return true;
 }
 
-QString numberKey(double number)
+// Numbers compare as the engine compares them: integers exactly, as 64-bit integers (ids run
+// past 2^53, where doubles no longer tell neighbours apart), and a real equal to an integer as
+// that integer. Any other real is keyed by a text that gives it back exactly.
+QString integerKey(qlonglong number)
 {
-    if (number == double(qlonglong(number)))
-        return QString::number(qlonglong(number));
-    return QString::number(number, 'g', 17);
+    return u'n' + QString::number(number);
+}
+
+QString realKey(double number)
+{
+    if (number >= -0x1p63 && number < 0x1p63 && number == std::trunc(number))
+        return integerKey(qlonglong(number));
+    return u'n' + QString::number(number, 'g', 17);
 }
 } // namespace
 
@@ -190,9 +201,12 @@ QString DbList::keyOf(int row, int column) const
     case QMetaType::UnknownType:
         return QString(); // a missing value equals nothing
     case QMetaType::LongLong:
+        if (m_kinds[column] == Kind::Number)
+            return integerKey(cell.toLongLong());
+        break;
     case QMetaType::Double:
         if (m_kinds[column] == Kind::Number)
-            return u'n' + numberKey(cell.toDouble());
+            return realKey(cell.toDouble());
         break;
     default:
         break;
@@ -203,10 +217,26 @@ QString DbList::keyOf(int row, int column) const
 QString DbList::searchKey(int column, const QVariant& value) const
 {
     if (m_kinds[column] == Kind::Number) {
+        switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return realKey(value.toDouble());
+        case QMetaType::ULongLong:
+            if (value.toULongLong() > quint64(std::numeric_limits<qlonglong>::max()))
+                return realKey(value.toDouble());
+            break;
+        default:
+            break;
+        }
+        // Integers and texts of integers stay integers; only what is no integer is read as a
+        // real.
         bool ok = false;
+        const qlonglong integer = value.toLongLong(&ok);
+        if (ok)
+            return integerKey(integer);
         const double number = value.toDouble(&ok);
         if (ok)
-            return u'n' + numberKey(number);
+            return realKey(number);
     }
     return u't' + displayText(value).toCaseFolded();
 }

@@ -48,7 +48,8 @@ public:
     void first();
 
     // The first row, in list order, whose columns equal the values (text whole and without
-    // regard to case, numbers as numbers) becomes current. Not found leaves the current row.
+    // regard to case, numbers as the engine compares them: integers exactly) becomes current.
+    // Not found leaves the current row.
     bool locate(const QStringList& columns, const QVariantList& values);
 
     // Appends the rows of a query on the same table with the same columns, for rows that were

@@ -161,8 +161,10 @@ qlonglong PersonMatcher::createPerson(const PersonFields& fields)
     // so that a pack of many new persons does not read the whole pack again for each of them.
     m_db.persons.appendRows(
         QStringLiteral("select * from third_pu where package_id = ? and id = ?"), {packageId, id});
-    // The month and experience lines that follow go to the current person: it must be this one.
-    if (!m_db.persons.locate({QStringLiteral("id")}, {id}))
+    // The month and experience lines that follow go to the current person: it must be this one,
+    // its id read back from the current row and compared as the integer it is.
+    const QString idColumn = QStringLiteral("id");
+    if (!m_db.persons.locate({idColumn}, {id}) || m_db.persons.value(idColumn).toLongLong() != id)
         throw Failure(
             QStringLiteral("Новый сотрудник с id %1 не найден в списке сотрудников пачки").arg(id));
     return id;

@@ -37,6 +37,8 @@ private slots:
     void searchComparesWholeTextsWithoutCase_data();
     void searchComparesWholeTextsWithoutCase();
     void searchConvertsToTheColumnType();
+    void searchComparesIdsAsIntegers_data();
+    void searchComparesIdsAsIntegers();
     void missingColumnIsAFailure();
     void sameFileKeepsRowsAnotherClosesLists();
     void lockedForOthersAfterFirstRead();
@@ -208,6 +210,41 @@ void TestDatabase::searchConvertsToTheColumnType()
     QVERIFY(
         !db.persons.locate({QStringLiteral("insurance_number"), QStringLiteral("category_code")},
                            {QStringLiteral("3120379A001PB1"), QStringLiteral("02")}));
+}
+
+// Ids past 2^53, where neighbouring integers share one double: each finds its own row.
+void TestDatabase::searchComparesIdsAsIntegers_data()
+{
+    QTest::addColumn<QVariant>("id");
+    QTest::addColumn<QString>("lastName"); // empty when no row is found
+
+    QTest::newRow("integer 2^53") << QVariant(qlonglong(9007199254740992)) << "Первый";
+    QTest::newRow("integer 2^53 + 1") << QVariant(qlonglong(9007199254740993)) << "Второй";
+    QTest::newRow("text 2^53 + 1") << QVariant("9007199254740993") << "Второй";
+    QTest::newRow("integer 2^62 + 1") << QVariant(qlonglong(4611686018427387905)) << "Четвертый";
+    QTest::newRow("integer 2^53 + 2") << QVariant(qlonglong(9007199254740994)) << "";
+    QTest::newRow("real 2^53") << QVariant(9007199254740992.0) << "Первый";
+    QTest::newRow("real equal to an integer") << QVariant(2.0) << "Петрова";
+    QTest::newRow("text of a real equal to an integer") << QVariant("2.0") << "Петрова";
+    QTest::newRow("real between two integers") << QVariant(2.5) << "";
+}
+
+void TestDatabase::searchComparesIdsAsIntegers()
+{
+    QFETCH(QVariant, id);
+    QFETCH(QString, lastName);
+    Fixtures::runSql(m_path,
+                     "insert into third_pu (id, package_id, last_name) values"
+                     " (9007199254740992, 1, 'Первый'), (9007199254740993, 1, 'Второй'),"
+                     " (4611686018427387904, 1, 'Третий'), (4611686018427387905, 1, 'Четвертый')");
+    Database db;
+    db.connection.setFile(m_path);
+    db.connection.connect();
+    db.organizations.open();
+    QCOMPARE(db.persons.rowCount(), 7);
+    QCOMPARE(db.persons.locate({QStringLiteral("id")}, {id}), !lastName.isEmpty());
+    QCOMPARE(db.persons.text(QStringLiteral("last_name")),
+             lastName.isEmpty() ? QStringLiteral("Иванов") : lastName);
 }
 
 void TestDatabase::missingColumnIsAFailure()

@@ -168,6 +168,8 @@ private slots:
     void createdPersonIsFoundByALaterRecord();
     void createdPersonIsTheRowTheEngineAdded();
     void createdPersonThatLeavesThePackIsAFailure();
+    void createdPersonWithALargeIdGetsItsOwnLines_data();
+    void createdPersonWithALargeIdGetsItsOwnLines();
     void latinizeNumber();
 
     void keepMonths_data();
@@ -573,6 +575,45 @@ void TestMerge::createdPersonThatLeavesThePackIsAFailure()
     QCOMPARE(
         merge.one("select payment_sum from third_pu_payments where third_pu_id = 1 and month = 5"),
         QString("105"));
+}
+
+// Ids past 2^53: the new person's id and the id before it are one and the same double.
+void TestMerge::createdPersonWithALargeIdGetsItsOwnLines_data()
+{
+    QTest::addColumn<qlonglong>("before"); // the largest id in the pack; the new person's is next
+
+    QTest::newRow("2^53") << qlonglong(9007199254740992);
+    QTest::newRow("2^62") << qlonglong(4611686018427387904);
+}
+
+void TestMerge::createdPersonWithALargeIdGetsItsOwnLines()
+{
+    QFETCH(qlonglong, before);
+    const QString other = QString::number(before);
+    const QString created = QString::number(before + 1);
+    Merge merge(pack({person("8030387F006PB5", "Новиков", "Олег", "Игоревич"), month(5, "555"),
+                      experience("01.01.2019", "31.12.2019")}),
+                "insert into third_pu (id, package_id, insurance_number, last_name, first_name,"
+                " category_code) values ("
+                    + other
+                    + ", 1, '7000000A001PB1', 'Старый', 'Олег', '01');"
+                      " insert into third_pu_payments (third_pu_id, month, payment_sum)"
+                      " select "
+                    + other + ", month, 7 from third_pu_payments where third_pu_id = 1;");
+    QVERIFY(merge.run(0));
+    QCOMPARE(merge.one("select id from third_pu where last_name = 'Новиков'"), created);
+    QCOMPARE(merge.currentPerson(), before + 1);
+    QCOMPARE(merge.rows("select month, payment_sum from third_pu_payments where third_pu_id = "
+                        + created + " and month in (4, 5) order by month"),
+             QStringList({"4|0", "5|555"}));
+    QCOMPARE(merge.one("select count(*) from third_pu_experience where third_pu_id = " + created),
+             "1");
+    // The person before it is left as it was.
+    QCOMPARE(merge.rows("select distinct payment_sum from third_pu_payments where third_pu_id = "
+                        + other),
+             QStringList{"7"});
+    QCOMPARE(merge.one("select count(*) from third_pu_experience where third_pu_id = " + other),
+             "0");
 }
 
 void TestMerge::latinizeNumber()
