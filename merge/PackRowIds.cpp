@@ -22,10 +22,23 @@ const QString ExperienceRows = QStringLiteral(
     "select e.rowid, e.third_pu_id + 0 from third_pu_experience e"
     " where e.third_pu_id in (select id + 0 from third_pu where package_id = ?)");
 
+// Table names compare without regard to ASCII case, as the engine compares them.
+const QString TriggersOnTheTables = QStringLiteral(
+    "select exists (select 1 from sqlite_master where type = 'trigger'"
+    " and lower(tbl_name) in ('third_pu', 'third_pu_payments', 'third_pu_experience'))");
+const QString PersonMonthRows = QStringLiteral(
+    "select rowid from third_pu_payments where third_pu_id = ? and month = ?");
+const QString PersonPeriods = QStringLiteral(
+    "select rowid from third_pu_experience where third_pu_id = ?");
+
 } // namespace
 
 PackRowIds::PackRowIds(Connection& connection, qlonglong packageId)
+    : m_connection(connection)
+    , m_lookUp(connection.scalar(TriggersOnTheTables).toBool())
 {
+    if (m_lookUp)
+        return;
     {
         Statement rows(connection, PaymentRows);
         rows.bind(1, packageId);
@@ -58,20 +71,37 @@ PackRowIds::Person& PackRowIds::person(qlonglong id)
 
 const PackRowIds::Rows& PackRowIds::payments(qlonglong id, int month)
 {
-    return person(id).months[size_t(month - 1)];
+    if (!m_lookUp)
+        return person(id).months[size_t(month - 1)];
+    m_found.clear();
+    Statement rows(m_connection, PersonMonthRows);
+    rows.bind(1, id);
+    rows.bind(2, qlonglong(month));
+    while (rows.step())
+        m_found.append(rows.integer(0));
+    return m_found;
 }
 
 void PackRowIds::addPayment(qlonglong id, int month, qlonglong row)
 {
-    person(id).months[size_t(month - 1)].append(row);
+    if (!m_lookUp)
+        person(id).months[size_t(month - 1)].append(row);
 }
 
 QList<qlonglong> PackRowIds::takeExperience(qlonglong id)
 {
-    return std::exchange(person(id).experience, {});
+    if (!m_lookUp)
+        return std::exchange(person(id).experience, {});
+    QList<qlonglong> found;
+    Statement rows(m_connection, PersonPeriods);
+    rows.bind(1, id);
+    while (rows.step())
+        found.append(rows.integer(0));
+    return found;
 }
 
 void PackRowIds::addExperience(qlonglong id, qlonglong row)
 {
-    person(id).experience.append(row);
+    if (!m_lookUp)
+        person(id).experience.append(row);
 }

@@ -9,20 +9,23 @@
 
 class Connection;
 
-// The month rows and experience periods of the current draft pack's persons: their row ids by
-// person (and month), read with one query each when a merge starts and kept in step with every
-// row the merge inserts or deletes. The merge addresses rows by these ids instead of searching
-// the two tables by person, which the outside program need not have indexed: without that, each
-// month line would scan a whole table.
+// The month rows and experience periods of the current draft pack's persons, by person (and
+// month). Without triggers on the three tables the merge writes, their ids are read with one
+// query each when a merge starts and kept in step with every row the merge inserts or deletes:
+// the merge addresses rows by these ids instead of searching the two tables by person, which
+// the outside program need not have indexed (each month line would scan a whole table).
+// A trigger may add, move or delete rows behind the merge's back, so with one the rows are
+// looked up in the tables at each line instead.
 class PackRowIds
 {
 public:
-    // Reads the ids of the rows that belong to the persons of the pack packageId.
+    // Reads the ids of the rows that belong to the persons of the pack packageId, or, when a
+    // trigger is on third_pu, third_pu_payments or third_pu_experience, nothing yet.
     PackRowIds(Connection& connection, qlonglong packageId);
 
     // The rows of third_pu_payments that "third_pu_id = person and month = month" selects, with
     // both values bound as integers, as the engine compares them. Months run from 1 to 12.
-    // Mostly one row; more where the outside program keeps several.
+    // Mostly one row; more where the outside program keeps several. Valid until the next call.
     using Rows = QVarLengthArray<qlonglong, 1>;
     const Rows& payments(qlonglong person, int month);
     void addPayment(qlonglong person, int month, qlonglong row);
@@ -41,6 +44,9 @@ private:
     };
     Person& person(qlonglong id);
 
+    Connection& m_connection;
+    bool m_lookUp; // a trigger is on one of the tables: rows are looked up at each line
+    Rows m_found;  // the rows looked up last
     std::vector<Person> m_persons;
     QHash<qlonglong, qsizetype> m_index; // person id -> place in m_persons
     qlonglong m_lastId = 0;

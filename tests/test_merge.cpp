@@ -185,6 +185,8 @@ private slots:
     void failureUndoesTheWholeMerge();
     void sameRowsWithAndWithoutChildIndexes_data();
     void sameRowsWithAndWithoutChildIndexes();
+    void rowsMadeByTriggersAreWritten_data();
+    void rowsMadeByTriggersAreWritten();
     void experienceModes();
     void skippedRecordsWriteNothing();
     void summaryCountsEveryKindOfRecord();
@@ -995,6 +997,67 @@ void TestMerge::sameRowsWithAndWithoutChildIndexes()
         merged[int(schema)] = merge.allRows();
     }
     QCOMPARE(merged[0], merged[1]);
+
+    // A trigger on one of the tables, one that the merge never fires: the rows are then looked
+    // up at each line, and they come out the same.
+    const QString trigger = QStringLiteral(
+        "create trigger unrelated after delete on third_pu begin select 1; end;");
+    Merge triggered(lines, setup + u';' + trigger);
+    QVERIFY(triggered.run(keep, add ? ExperienceMode::Add : ExperienceMode::Replace));
+    QCOMPARE(triggered.rows(check), expected);
+    QCOMPARE(triggered.allRows(), merged[0]);
+}
+
+// Rows that the outside program's triggers make while the merge runs are the person's rows like
+// any other: a month line writes every row of its person and month, a record in replace mode
+// deletes every period of its person.
+void TestMerge::rowsMadeByTriggersAreWritten_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("check"); // a query on the merged rows
+    QTest::addColumn<QStringList>("expected");
+
+    const QString Novikov = person("8030387F006PB5", "Новиков", "Олег", "Игоревич");
+    QTest::newRow("month row made for a new person")
+        << "create trigger months after insert on third_pu begin"
+           " insert into third_pu_payments (third_pu_id, month, note)"
+           " values (new.id, 5, 'триггер'); end"
+        << pack({Novikov, month(5, "555"), month(6, "666")})
+        << "select m.month, m.note, m.payment_sum from third_pu_payments m join third_pu p"
+           " on p.id = m.third_pu_id where p.last_name = 'Новиков' and m.month in (5, 6)"
+           " order by m.id"
+        << QStringList{"5|триггер|555", "5|исходная|555", "6|исходная|666"};
+    QTest::newRow("month row made for an existing person")
+        << "create trigger months after insert on third_pu begin"
+           " insert into third_pu_payments (third_pu_id, month, note) values (1, 5, 'триггер');"
+           " end"
+        << pack({Novikov, Ivanov, month(5, "555")})
+        << "select note, payment_sum from third_pu_payments where third_pu_id = 1 and month = 5"
+           " order by id"
+        << QStringList{"исходная|555", "триггер|555"};
+    QTest::newRow("period copied, replaced by a later record")
+        << "create trigger copies after insert on third_pu_experience"
+           " when new.activity_code <> 'КОПИЯ' begin"
+           " insert into third_pu_experience (third_pu_id, start_date, end_date, activity_code)"
+           " values (new.third_pu_id, new.start_date, new.end_date, 'КОПИЯ'); end"
+        << pack({Ivanov, experience("01.01.2019", "30.06.2019"), Ivanov,
+                 experience("01.07.2019", "31.12.2019")})
+        << "select start_date, activity_code from third_pu_experience where third_pu_id = 1"
+           " order by id"
+        << QStringList{"01.07.2019|ОБЩ", "01.07.2019|КОПИЯ"};
+}
+
+void TestMerge::rowsMadeByTriggersAreWritten()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, check);
+    QFETCH(QStringList, expected);
+
+    Merge merge(lines, trigger);
+    QVERIFY(merge.run(0, ExperienceMode::Replace));
+    QCOMPARE(merge.rows(check), expected);
 }
 
 void TestMerge::experienceModes()
