@@ -8,9 +8,7 @@
 #include "merge/PackFormat.h"
 #include "merge/PackRowIds.h"
 
-#include <algorithm>
-#include <charconv>
-#include <limits>
+#include <optional>
 
 namespace {
 
@@ -28,11 +26,6 @@ constexpr std::array<const char*, LineWriter::ValueCount> ValueColumns = {
 };
 constexpr int FirstAmountField = 3;
 constexpr int MinWageField = 14;
-
-Failure notAnAmount(QStringView text)
-{
-    return Failure(QStringLiteral("Сумма '%1' в строке начислений не является числом").arg(text));
-}
 
 bool isBlank(QStringView text)
 {
@@ -73,99 +66,10 @@ void LineWriter::clearExperience()
     }
 }
 
-int LineWriter::readMonth(QStringView text)
+Failure LineWriter::badValue(int lineNumber, const QString& what) const
 {
-    qsizetype i = 0;
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    const qsizetype digitsStart = i;
-    qint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            break;
-        value = value * 10 + (c - u'0');
-        if (value > qint64(std::numeric_limits<int>::max()) + 1)
-            break;
-    }
-    const bool whole = i == text.size() && i > digitsStart;
-    if (whole
-        && (negative ? value <= qint64(std::numeric_limits<int>::max()) + 1
-                     : value <= std::numeric_limits<int>::max()))
-        return int(negative ? -value : value);
-    throw Failure(QStringLiteral("'%1' is not a valid integer value").arg(text));
-}
-
-QString LineWriter::withDecimalPoint(QString amount)
-{
-    const qsizetype comma = amount.indexOf(u',');
-    if (comma >= 0)
-        amount[comma] = u'.';
-    return amount;
-}
-
-double LineWriter::readAmount(QStringView text)
-{
-    double value = 0;
-    if (!parseAmount(text, false, value))
-        throw notAnAmount(text);
-    return value;
-}
-
-bool LineWriter::parseAmount(QStringView text, bool commaIsPoint, double& value)
-{
-    // One pass checks the form: an optional minus, digits with at most one point (the first
-    // comma taking its place when commaIsPoint). The usual amount, up to 15 digits, is then a
-    // whole number of units divided by a power of ten that doubles hold exactly: one division,
-    // rounded as the standard library rounds. Longer ones go to the library itself.
-    const QStringView number = Text::trimmed(text);
-    const qsizetype size = number.size();
-    const bool negative = size > 0 && number[0] == u'-';
-    qint64 units = 0;
-    int digits = 0;
-    int decimals = -1;
-    bool commaSeen = !commaIsPoint;
-    for (qsizetype i = negative ? 1 : 0; i < size; ++i) {
-        char16_t c = number[i].unicode();
-        if (c == u',' && !commaSeen) {
-            commaSeen = true;
-            c = u'.';
-        }
-        if (c >= u'0' && c <= u'9') {
-            if (++digits <= 15)
-                units = units * 10 + (c - u'0');
-            if (decimals >= 0)
-                ++decimals;
-        } else if (c == u'.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            return false;
-        }
-    }
-    if (digits == 0)
-        return false;
-    if (digits <= 15) {
-        static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        value = double(units) / Powers[std::max(decimals, 0)];
-        if (negative)
-            value = -value;
-        return true;
-    }
-    QByteArray ascii = number.toLatin1();
-    if (commaIsPoint) {
-        const qsizetype comma = ascii.indexOf(',');
-        if (comma >= 0)
-            ascii[comma] = '.';
-    }
-    const auto [end, error] = std::from_chars(ascii.constData(), ascii.constData() + ascii.size(),
-                                              value);
-    return error == std::errc() && end == ascii.constData() + ascii.size();
+    return Failure(QStringLiteral("Строка %1 файла пачки (сотрудник %2): %3")
+                       .arg(QString::number(lineNumber), m_record.named(), what));
 }
 
 const QString& LineWriter::updateSql(unsigned present)
@@ -205,15 +109,20 @@ const QString& LineWriter::insertSql(unsigned present)
     return sql;
 }
 
-void LineWriter::applyAccrualLine(QStringView line, PersonState state)
+void LineWriter::applyAccrualLine(QStringView line, int lineNumber, PersonState state)
 {
     const PackFormat::Fields fields(line);
     const QStringView monthText = fields.view(2);
-    const int month = readMonth(monthText);
+    const std::optional<int> monthRead = PackFormat::readMonth(monthText);
+    if (!monthRead)
+        throw badValue(
+            lineNumber,
+            QStringLiteral("номер месяца \"%1\" не является целым числом").arg(monthText));
+    const int month = *monthRead;
     // A month that no row of a person can hold is refused before anything of the line is used.
     if (month < 1 || month > 12)
-        throw Failure(QStringLiteral("Номер месяца '%1' в строке начислений вне диапазона 1-12")
-                          .arg(monthText));
+        throw badValue(lineNumber,
+                       QStringLiteral("номер месяца \"%1\" вне диапазона 1-12").arg(monthText));
     if (state == PersonState::ExistingPerson && month <= m_monthsToKeep) {
         if (m_counts)
             ++m_counts->monthsKept;
@@ -232,9 +141,11 @@ void LineWriter::applyAccrualLine(QStringView line, PersonState state)
         const QStringView field = fields.view(FirstAmountField + v - 1);
         if (isBlank(field))
             continue;
-        // The first comma is the decimal point; the failure names the text as it then reads.
-        if (!parseAmount(field, true, amounts[v]))
-            throw notAnAmount(withDecimalPoint(field.toString()));
+        const std::optional<double> amount = PackFormat::readAmount(field);
+        if (!amount)
+            throw badValue(lineNumber,
+                           QStringLiteral("сумма \"%1\" не является числом").arg(field));
+        amounts[v] = *amount;
         present |= 1u << v;
     }
 

@@ -9,6 +9,7 @@
 #include <array>
 
 class Database;
+class Failure;
 class PackRowIds;
 class WorkLog;
 struct MergeCounts;
@@ -24,31 +25,24 @@ public:
     // Where the lines written and kept are counted; nowhere when none is given.
     void setCounts(MergeCounts* counts) { m_counts = counts; }
 
+    // The record whose lines follow, named in the failures of its lines.
+    void setRecord(const PersonFields& record) { m_record = record; }
     // In replace mode, deletes the current person's experience periods.
     void clearExperience();
-    // Updates or inserts the month row of a month line; months 1 to monthsToKeep of a person
-    // who was already in the pack stay as they are. A month outside 1 to 12 is a Failure.
-    void applyAccrualLine(QStringView line, PersonState state);
+    // Updates or inserts the month row of a month line, line lineNumber of the pack file; months
+    // 1 to monthsToKeep of a person who was already in the pack stay as they are. A month that
+    // is no whole number or lies outside 1 to 12, or an amount that is no number, is a Failure
+    // that names the line, the record and the text as the file holds it.
+    void applyAccrualLine(QStringView line, int lineNumber, PersonState state);
     // Adds the period of an experience line whose two dates have ten characters.
     void applyExperienceLine(QStringView line);
-
-    // A whole number as the month field holds it: blanks in front, an optional sign, digits.
-    // Anything else is a Failure "'<text>' is not a valid integer value".
-    static int readMonth(QStringView text);
-    // An amount: an optional minus sign, digits with at most one decimal point, blanks around.
-    // Anything else is a Failure that names the text.
-    static double readAmount(QStringView text);
-    // The first comma, and only the first, becomes a point.
-    static QString withDecimalPoint(QString amount);
 
     // The values of a month line that are written, in the order of the statements' columns:
     // the min wage code, then the seven amounts. A value left out leaves its column alone.
     static constexpr int ValueCount = 8;
 
 private:
-    // readAmount's rule on a field as it stands, its first comma taken for a point when
-    // commaIsPoint; false when the text is no amount.
-    static bool parseAmount(QStringView text, bool commaIsPoint, double& value);
+    Failure badValue(int lineNumber, const QString& what) const;
     qlonglong personId() const;
     const QString& updateSql(unsigned present);
     const QString& insertSql(unsigned present);
@@ -63,4 +57,5 @@ private:
     std::array<QString, 1 << ValueCount> m_updateSql;
     std::array<QString, 1 << ValueCount> m_insertSql;
     MergeCounts* m_counts = nullptr;
+    PersonFields m_record;
 };

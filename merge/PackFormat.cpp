@@ -1,5 +1,11 @@
 #include "merge/PackFormat.h"
 
+#include "core/Text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
 namespace PackFormat {
 
 LineKind kindOf(QStringView line)
@@ -42,6 +48,83 @@ QString payerNumber(QStringView line)
     if (end < 0)
         return QString();
     return line.mid(6, end - 6).toString();
+}
+
+std::optional<int> readMonth(QStringView field)
+{
+    qsizetype i = 0;
+    while (i < field.size() && field[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == u'-' || field[i] == u'+')) {
+        negative = field[i] == u'-';
+        ++i;
+    }
+    const qsizetype digitsStart = i;
+    qint64 value = 0;
+    for (; i < field.size(); ++i) {
+        const char16_t c = field[i].unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        value = value * 10 + (c - u'0');
+        if (value > qint64(std::numeric_limits<int>::max()) + 1)
+            break;
+    }
+    const bool whole = i == field.size() && i > digitsStart;
+    if (whole
+        && (negative ? value <= qint64(std::numeric_limits<int>::max()) + 1
+                     : value <= std::numeric_limits<int>::max()))
+        return int(negative ? -value : value);
+    return std::nullopt;
+}
+
+std::optional<double> readAmount(QStringView field)
+{
+    // One pass checks the form. The usual amount, up to 15 digits, is then a whole number of
+    // units divided by a power of ten that doubles hold exactly: one division, rounded as the
+    // standard library rounds. Longer ones go to the library itself.
+    const QStringView number = Text::trimmed(field);
+    const qsizetype size = number.size();
+    const bool negative = size > 0 && number[0] == u'-';
+    qint64 units = 0;
+    int digits = 0;
+    int decimals = -1;
+    bool commaSeen = false;
+    for (qsizetype i = negative ? 1 : 0; i < size; ++i) {
+        char16_t c = number[i].unicode();
+        if (c == u',' && !commaSeen) {
+            commaSeen = true;
+            c = u'.';
+        }
+        if (c >= u'0' && c <= u'9') {
+            if (++digits <= 15)
+                units = units * 10 + (c - u'0');
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == u'.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (digits <= 15) {
+        static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double value = double(units) / Powers[std::max(decimals, 0)];
+        return negative ? -value : value;
+    }
+    QByteArray ascii = number.toLatin1();
+    const qsizetype comma = ascii.indexOf(',');
+    if (comma >= 0)
+        ascii[comma] = '.';
+    double value = 0;
+    const auto [end, error] = std::from_chars(ascii.constData(), ascii.constData() + ascii.size(),
+                                              value);
+    if (error != std::errc() || end != ascii.constData() + ascii.size())
+        return std::nullopt;
+    return value;
 }
 
 } // namespace PackFormat

@@ -4,6 +4,8 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <optional>
+
 // The lines of a PU-3 pack file: a header line, a payer line, then person records with their
 // month and experience lines. Key words are Cyrillic capitals and are compared exactly.
 namespace PackFormat {
@@ -28,7 +30,6 @@ public:
     explicit Fields(QStringView line);
     QStringView view(int k) const;
     QString text(int k) const { return view(k).toString(); }
-    int signCount() const { return int(m_signs.size()); }
 
 private:
     QStringView m_line;
@@ -38,5 +39,12 @@ private:
 // The payer number of the payer line: from the seventh character up to the first "=" at or
 // after it; empty without such an "=".
 QString payerNumber(QStringView line);
+
+// The month field of a month line: blanks in front, an optional sign, digits and nothing after
+// them. Nothing when the text is no whole number or lies beyond an int.
+std::optional<int> readMonth(QStringView field);
+// An amount field as it stands: blanks around, an optional minus sign, digits with at most one
+// decimal point, the first comma taken for one ("1500,50"). Nothing when the text is no amount.
+std::optional<double> readAmount(QStringView field);
 
 } // namespace PackFormat

@@ -19,4 +19,6 @@ struct PersonFields {
     static PersonFields fromRecord(const PackFormat::Fields& record);
     // "number last first middle category", single blanks between.
     QString joined() const;
+    // "number last first middle" for messages: each trimmed, the empty ones left out.
+    QString named() const;
 };

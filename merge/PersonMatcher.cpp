@@ -28,6 +28,17 @@ QString PersonFields::joined() const
         + categoryCode;
 }
 
+QString PersonFields::named() const
+{
+    QStringList parts;
+    for (const QString* part : {&insuranceNumber, &lastName, &firstName, &middleName}) {
+        const QStringView text = Text::trimmed(*part);
+        if (!text.isEmpty())
+            parts.append(text.toString());
+    }
+    return parts.join(u' ');
+}
+
 PersonMatcher::PersonMatcher(Database& database, PackRowIds& rows, WorkLog& log, Dialogs& dialogs)
     : m_db(database)
     , m_rows(rows)

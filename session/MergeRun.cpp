@@ -138,6 +138,7 @@ void MergeSession::walkPack()
     matcher.setCounts(&m_counts);
     writer.setCounts(&m_counts);
     PersonState state = PersonState::NoPerson;
+    int lineNumber = 2; // the checks have read the header and the payer line
     const qint64 total = packFile.size();
     int sinceReport = 0;
     emit mergeProgress(packFile.position(), total);
@@ -147,6 +148,7 @@ void MergeSession::walkPack()
             emit mergeProgress(packFile.position(), total);
         }
         const QString line = packFile.readLine();
+        ++lineNumber;
         switch (PackFormat::kindOf(line)) {
         case PackFormat::LineKind::Person: {
             state = PersonState::NoPerson;
@@ -158,14 +160,16 @@ void MergeSession::walkPack()
                 workLog.addLine(QStringLiteral("Пропущена запись, не отмеченная как (И)сходящая"));
                 break;
             }
-            state = matcher.handleRecord(PersonFields::fromRecord(record));
+            const PersonFields person = PersonFields::fromRecord(record);
+            state = matcher.handleRecord(person);
             workLog.addLine(QStringLiteral("Загружаем данные о начислениях и взносах"));
+            writer.setRecord(person);
             writer.clearExperience();
             break;
         }
         case PackFormat::LineKind::Month:
             if (state != PersonState::NoPerson)
-                writer.applyAccrualLine(line, state);
+                writer.applyAccrualLine(line, lineNumber, state);
             break;
         case PackFormat::LineKind::Experience:
             if (state != PersonState::NoPerson)

@@ -4,7 +4,7 @@
 #include "core/Failure.h"
 #include "session/MergeSession.h"
 #include "db/Connection.h"
-#include "merge/LineWriter.h"
+#include "merge/PackFormat.h"
 #include "merge/PersonMatcher.h"
 #include "demo/Fixtures.h"
 #include "support/ScriptedDialogs.h"
@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -41,6 +42,12 @@ QString person(const QString& number, const QString& last, const QString& first,
 
 const QString Ivanov = person(QStringLiteral("3120379A001PB1"), QStringLiteral("Иванов"),
                               QStringLiteral("Иван"), QStringLiteral("Иванович"));
+// The start of a failure on line n of the pack file, in a record of Ivanov.
+QString inIvanov(int line)
+{
+    return QStringLiteral("Строка %1 файла пачки (сотрудник 3120379A001PB1 Иванов Иван Иванович): ")
+        .arg(line);
+}
 
 // A month line: the payment sum, the worker's accrued contribution and the min wage code vary,
 // the other amounts are fixed.
@@ -182,6 +189,8 @@ private slots:
     void amountsReadAsTheLibraryReadsThem();
     void monthTexts_data();
     void monthTexts();
+    void unreadableValuesNameTheLineAndTheRecord_data();
+    void unreadableValuesNameTheLineAndTheRecord();
     void failureUndoesTheWholeMerge();
     void sameRowsWithAndWithoutChildIndexes_data();
     void sameRowsWithAndWithoutChildIndexes();
@@ -719,7 +728,7 @@ void TestMerge::monthsOutOfRange()
         QFAIL("the month was taken");
     } catch (const Failure& failure) {
         QCOMPARE(failureText(failure),
-                 QString("Номер месяца '%1' в строке начислений вне диапазона 1-12.").arg(text));
+                 inIvanov(5) + QString("номер месяца \"%1\" вне диапазона 1-12.").arg(text));
     }
     QCOMPARE(merge.allRows(), before);
 }
@@ -753,6 +762,8 @@ void TestMerge::amountTexts_data()
                              << "";
     QTest::newRow("blank inside") << "1 000"
                                   << "";
+    QTest::newRow("blank inside, with a comma") << "1 500,00"
+                                                << "";
     QTest::newRow("sign only") << "-"
                                << "";
     QTest::newRow("plus sign") << "+5"
@@ -770,17 +781,17 @@ void TestMerge::amountTexts()
 
     Merge merge(pack({Ivanov, month(5, text), month(6, "66")}));
     if (stored.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(Failure, merge.run(0));
+        try {
+            merge.run(0);
+            QFAIL("the amount was read");
+        } catch (const Failure& failure) {
+            // The text as the file holds it, its comma a comma.
+            QCOMPARE(failureText(failure),
+                     inIvanov(4) + "сумма \"" + text + "\" не является числом.");
+        }
         QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1"
                            " and month = 5"),
                  QString("105"));
-        try {
-            LineWriter::readAmount(LineWriter::withDecimalPoint(text));
-            QFAIL("the amount was read");
-        } catch (const Failure& failure) {
-            QVERIFY(
-                failureText(failure).contains(u'\'' + LineWriter::withDecimalPoint(text) + u'\''));
-        }
     } else {
         QVERIFY(merge.run(0));
         QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1"
@@ -792,7 +803,7 @@ void TestMerge::amountTexts()
 void TestMerge::amountsReadAsTheLibraryReadsThem()
 {
     // Short amounts take a quicker road than long ones: both must give the correctly rounded
-    // number, which std::strtod gives in the C locale.
+    // number, which std::strtod gives in the C locale for the text with a point.
     quint64 seed = 12345;
     const auto next = [&seed](int below) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -802,50 +813,99 @@ void TestMerge::amountsReadAsTheLibraryReadsThem()
         QString text = next(4) == 0 ? QStringLiteral("-") : QString();
         const int digits = 1 + next(18);
         const int point = next(digits + 2) - 1; // -1: none
+        const QChar separator = next(2) == 0 ? u'.' : u',';
         for (int d = 0; d < digits; ++d) {
             if (d == point)
-                text += u'.';
+                text += separator;
             text += QChar(u'0' + next(10));
         }
-        const double expected = std::strtod(text.toLatin1().constData(), nullptr);
-        const double read = LineWriter::readAmount(text);
-        QVERIFY2(std::memcmp(&read, &expected, sizeof read) == 0, qPrintable(text));
+        const double expected = std::strtod(
+            QString(text).replace(u',', u'.').toLatin1().constData(), nullptr);
+        const std::optional<double> read = PackFormat::readAmount(text);
+        QVERIFY2(read, qPrintable(text));
+        QVERIFY2(std::memcmp(&*read, &expected, sizeof expected) == 0, qPrintable(text));
     }
 }
 
 void TestMerge::monthTexts_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("month"); // -1 when the text is no whole number
+    QTest::addColumn<bool>("readable"); // a whole number
+    QTest::addColumn<int>("month");     // the number, when readable
 
-    QTest::newRow("digits") << "7" << 7;
-    QTest::newRow("leading zero") << "07" << 7;
-    QTest::newRow("leading blanks") << "  7" << 7;
-    QTest::newRow("negative") << "-1" << -1 * 1;
-    QTest::newRow("trailing blank") << "7 " << -1;
-    QTest::newRow("empty") << "" << -1;
-    QTest::newRow("letter") << "1а" << -1;
-    QTest::newRow("decimal") << "1.0" << -1;
-    QTest::newRow("too large") << "99999999999" << -1;
+    QTest::newRow("digits") << "7" << true << 7;
+    QTest::newRow("leading zero") << "07" << true << 7;
+    QTest::newRow("leading blanks") << "  7" << true << 7;
+    QTest::newRow("plus sign") << "+7" << true << 7;
+    QTest::newRow("negative") << "-1" << true << -1;
+    QTest::newRow("trailing blank") << "7 " << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("letter") << "1а" << false << 0;
+    QTest::newRow("decimal") << "1.0" << false << 0;
+    QTest::newRow("too large") << "99999999999" << false << 0;
 }
 
 void TestMerge::monthTexts()
 {
     QFETCH(QString, text);
+    QFETCH(bool, readable);
     QFETCH(int, month);
 
-    if (month != -1 || text == u"-1") {
-        QCOMPARE(LineWriter::readMonth(text), month);
+    const std::optional<int> read = PackFormat::readMonth(text);
+    QCOMPARE(read.has_value(), readable);
+    if (readable) {
+        QCOMPARE(*read, month);
         return;
     }
     // Read before the keep test: a month that would be kept still stops the run.
     Merge merge(pack({Ivanov, ::month(5), ::month(text)}));
+    const QStringList before = merge.allRows();
     try {
         merge.run(12);
         QFAIL("the month was taken");
     } catch (const Failure& failure) {
-        QCOMPARE(failureText(failure), QString("'%1' is not a valid integer value.").arg(text));
+        QCOMPARE(failureText(failure),
+                 inIvanov(5) + QString("номер месяца \"%1\" не является целым числом.").arg(text));
     }
+    QCOMPARE(merge.allRows(), before);
+}
+
+// A value that stops the merge is found by its line in the file and the record it belongs to:
+// lines of every kind count, and the record is named as the file gives it.
+void TestMerge::unreadableValuesNameTheLineAndTheRecord_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a later record")
+        << pack({Ivanov, month(1), experience("01.01.2019", "31.12.2019"), "",
+                 person("5111290C003PB7", "Сидоров", "Пётр", "Павлович", "02", "К"), month(2),
+                 person("4050681В002РВ3", "Петрова", "Мария", ""), month(3), month("7 ")})
+        << "Строка 11 файла пачки (сотрудник 4050681В002РВ3 Петрова Мария): номер месяца \"7 \""
+           " не является целым числом.";
+    QTest::newRow("record without a number")
+        << pack({person("  ", "Новиков", "Олег", " "), month(3, " 1 500,00 ")})
+        << "Строка 4 файла пачки (сотрудник Новиков Олег): сумма \" 1 500,00 \" не является"
+           " числом.";
+    QTest::newRow("amount after the payment sum")
+        << pack({Ivanov, month("3", "1500,00", "1", "15.00.00")})
+        << inIvanov(4) + "сумма \"15.00.00\" не является числом.";
+}
+
+void TestMerge::unreadableValuesNameTheLineAndTheRecord()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, message);
+
+    Merge merge(lines);
+    const QStringList before = merge.allRows();
+    try {
+        merge.run(0);
+        QFAIL("the merge went on");
+    } catch (const Failure& failure) {
+        QCOMPARE(failureText(failure), message);
+    }
+    QCOMPARE(merge.allRows(), before);
 }
 
 void TestMerge::failureUndoesTheWholeMerge()
@@ -862,7 +922,8 @@ void TestMerge::failureUndoesTheWholeMerge()
         QFAIL("the run went on");
     } catch (const Failure& failure) {
         QCOMPARE(failureText(failure),
-                 QString("Сумма '1.2,3' в строке начислений не является числом."));
+                 QString("Строка 8 файла пачки (сотрудник 8030387F006PB5 Новиков Олег Игоревич):"
+                         " сумма \"1,2,3\" не является числом."));
     }
     QCOMPARE(merge.allRows(), before);
     QCOMPARE(merge.session.workLog.lines().last(),
@@ -1238,7 +1299,7 @@ void TestMerge::commandExitStatuses_data()
                                     "совпадает"
                                  << true;
     QTest::newRow("failure") << QStringList{"--yes"} << pack({Ivanov, month(5, "1,2,3")}) << 2
-                             << "Сумма '1.2,3' в строке начислений не является числом." << true;
+                             << inIvanov(4) + "сумма \"1,2,3\" не является числом." << true;
     QTest::newRow("missing pack file") << QStringList{"--yes", "--pack", "missing.txt"} << good << 1
                                        << "Не удалось открыть файл\nПричина: файл не существует\n"
                                        << false;
@@ -1511,8 +1572,8 @@ void TestMerge::commandJsonResult_data()
         << QStringList{"--yes", "--organization", "4"} << good << "stopped" << 1
         << "Таблица с данными пуста, объединение невозможно" << 4 << -1 << 0 << true;
     QTest::newRow("failed") << QStringList{"--yes"} << pack({Ivanov, month(5, "1,2,3")}) << "failed"
-                            << 2 << "Сумма '1.2,3' в строке начислений не является числом." << 1
-                            << 1 << 1 << true;
+                            << 2 << inIvanov(4) + "сумма \"1,2,3\" не является числом." << 1 << 1
+                            << 1 << true;
     QTest::newRow("usage") << QStringList{"--keep-months", "13"} << good << "usage" << 64
                            << "недопустимое значение --keep-months: «13»" << -1 << -1 << 0 << false;
 }

@@ -519,7 +519,10 @@ void TestWindow::failedMergeIsUndoneAndGridsReload()
     QTest::mouseClick(ui.mergeButton, Qt::LeftButton);
     QCOMPARE(box.caption, AppTitle);
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.text, QStringLiteral("Сумма '1.2,3' в строке начислений не является числом."));
+    QCOMPARE(box.text,
+             QStringLiteral("Строка %1 файла пачки (сотрудник 8030387F006PB5 Новиков Олег"
+                            " Игоревич): сумма \"1,2,3\" не является числом.")
+                 .arg(lines.size()));
     QCOMPARE(f.session().workLog.lines().last(),
              QStringLiteral("Изменения этого объединения отменены, база данных не изменилась"));
     QVERIFY(ui.logPane->toPlainText().endsWith(f.session().workLog.lines().last()));

@@ -3,10 +3,8 @@
 // merge reads them. The lines are checked against a plain reading of the same bytes, and the
 // fields against the line they came from.
 
-#include "core/Failure.h"
 #include "core/Platform.h"
 #include "core/Text.h"
-#include "merge/LineWriter.h"
 #include "merge/PackFile.h"
 #include "merge/PackFormat.h"
 #include "merge/PersonFields.h"
@@ -20,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -62,45 +61,41 @@ void checkFields(const QString& line)
 {
     const PackFormat::Fields fields(line);
     // The fields and their signs give the line back, up to the text behind the last sign.
+    const int signs = int(line.count(u'='));
     QString rebuilt;
-    for (int k = 1; k <= fields.signCount(); ++k)
+    for (int k = 1; k <= signs; ++k)
         rebuilt += fields.text(k) + u'=';
     if (!line.startsWith(rebuilt) || line.mid(rebuilt.size()).contains(u'='))
         fail("fields do not give the line back:", line);
-    if (!fields.view(fields.signCount() + 1).isEmpty() || !fields.view(0).isEmpty())
+    if (!fields.view(signs + 1).isEmpty() || !fields.view(0).isEmpty())
         fail("a field that no sign ends is not empty:", line);
 }
 
 void checkAmount(const QString& text)
 {
-    const QString amount = LineWriter::withDecimalPoint(text);
-    const qsizetype comma = text.indexOf(u',');
-    if (amount.size() != text.size()
-        || (comma >= 0 ? amount[comma] != u'.' || amount.left(comma) != text.left(comma)
-                    || amount.mid(comma + 1) != text.mid(comma + 1)
-                       : amount != text))
-        fail("the decimal point is not the first comma:", text);
-    if (Text::trimmed(amount).isEmpty())
+    const std::optional<double> amount = PackFormat::readAmount(text);
+    if (!amount)
         return;
-    try {
-        const double value = LineWriter::readAmount(amount);
-        if (!std::isfinite(value))
-            fail("an amount taken is not finite:", amount);
-    } catch (const Failure&) {
-    }
+    if (!std::isfinite(*amount))
+        fail("an amount taken is not finite:", text);
+    // Whatever is taken is the number that the text spells, its first comma read as a point.
+    QByteArray spelled = Text::trimmed(text).toLatin1();
+    const qsizetype comma = spelled.indexOf(',');
+    if (comma >= 0)
+        spelled[comma] = '.';
+    if (std::strtod(spelled.constData(), nullptr) != *amount)
+        fail("an amount read differently:", text);
 }
 
 void checkMonthLine(const QString& line)
 {
     const PackFormat::Fields fields(line);
-    try {
-        const int month = LineWriter::readMonth(fields.text(2));
+    if (const std::optional<int> month = PackFormat::readMonth(fields.view(2))) {
         // Whatever is taken is the number that the text spells.
         bool ok = false;
         const qlonglong spelled = fields.text(2).trimmed().toLongLong(&ok);
-        if (!ok || spelled != month)
+        if (!ok || spelled != *month)
             fail("a month read differently:", fields.text(2));
-    } catch (const Failure&) {
     }
     for (int k = 3; k <= 9; ++k)
         checkAmount(fields.text(k));
@@ -159,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case PackFormat::LineKind::Person: {
             const PersonFields person = PersonFields::fromRecord(PackFormat::Fields(line));
             person.joined();
+            person.named();
             break;
         }
         case PackFormat::LineKind::Month:
