@@ -14,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,6 +49,15 @@ QFont windowFont()
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(14);
     return font;
+}
+
+// The program's icon in every size it is rendered in (icons/, a resource).
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/pu3merge-%1.png").arg(side), QSize(side, side));
+    return icon;
 }
 
 bool isUserInput(QEvent::Type type)
@@ -200,6 +210,7 @@ MainWindow::MainWindow(Dialogs* dialogs, QWidget* parent)
     m_session = std::make_unique<MergeSession>(*dialogs);
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(AppTitle);
+    setWindowIcon(programIcon());
     setFont(windowFont());
     createControls();
     connectControls();

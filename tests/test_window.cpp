@@ -181,6 +181,10 @@ void TestWindow::startState()
     MainWindow& f = *m_form;
     const WindowControls ui(f);
     QCOMPARE(f.windowTitle(), QStringLiteral("Объединение пачек ПУ-3"));
+    // The program's icon, from the resources linked in, for the title bar (16) and the task bar
+    // (32), and large for a high-resolution screen.
+    for (const int side : {16, 32, 256})
+        QCOMPARE(f.windowIcon().pixmap(side).size(), QSize(side, side));
     QCOMPARE(f.size(), QSize(776, 672));
     QCOMPARE(f.minimumSize(), QSize(776, 672));
     f.resize(500, 400);
