@@ -1,6 +1,7 @@
 #include "cli/ProgressLine.h"
 
 #include "core/Platform.h"
+#include "cli/Console.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +10,10 @@
 namespace {
 
 constexpr qint64 DrawEveryMs = 200;
+#ifndef _WIN32
 // Back to the line's start and erase it.
 constexpr char EraseLine[] = "\r\033[K";
+#endif
 
 // 0:07, 12:34 or 1:02:03.
 QString duration(qint64 seconds)
@@ -22,16 +25,21 @@ QString duration(qint64 seconds)
     return QStringLiteral("%1:%2").arg(m).arg(tail);
 }
 
-void writeError(const QByteArray& bytes)
+void draw(std::FILE* terminal, const QString& text)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    Console::write(terminal, text);
+    std::fflush(terminal);
 }
 
 } // namespace
 
 ProgressLine::ProgressLine()
-    : m_enabled(Platform::isTerminal(stderr))
+    : ProgressLine(stderr, Platform::isTerminal(stderr))
+{ }
+
+ProgressLine::ProgressLine(std::FILE* terminal, bool enabled)
+    : m_terminal(terminal)
+    , m_enabled(enabled)
 { }
 
 ProgressLine::~ProgressLine()
@@ -65,7 +73,14 @@ void ProgressLine::update(qint64 done, qint64 total, qint64 records)
     if (m_visible && done < total && m_lastDraw.elapsed() < DrawEveryMs)
         return;
     const QString line = format(done, total, records, double(m_clock.elapsed()) / 1000.0);
-    writeError(EraseLine + line.toUtf8());
+#ifdef _WIN32
+    // A Windows console reads escape sequences only when asked to, and not before Windows 10:
+    // the line goes back to its start and blanks cover what is left of a longer one.
+    draw(m_terminal, u'\r' + line + QString(std::max<qsizetype>(0, m_width - line.size()), u' '));
+    m_width = line.size();
+#else
+    draw(m_terminal, QString::fromLatin1(EraseLine) + line);
+#endif
     m_visible = true;
     m_lastDraw.start();
 }
@@ -74,6 +89,11 @@ void ProgressLine::clear()
 {
     if (!m_visible)
         return;
-    writeError(EraseLine);
+#ifdef _WIN32
+    draw(m_terminal, u'\r' + QString(m_width, u' ') + u'\r');
+    m_width = 0;
+#else
+    draw(m_terminal, QString::fromLatin1(EraseLine));
+#endif
     m_visible = false;
 }

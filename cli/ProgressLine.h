@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <cstdio>
+
 // The one line of progress that the command keeps up to date on a terminal during a merge:
 // how much of the pack file is read, the person records done, their rate and the time left.
 // It is drawn on standard error, and only when that is a terminal.
@@ -10,6 +12,8 @@ class ProgressLine
 {
 public:
     ProgressLine();
+    // Drawn on another stream, when enabled (the tests read what it draws from a file).
+    ProgressLine(std::FILE* terminal, bool enabled);
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -27,8 +31,10 @@ public:
     static QString format(qint64 done, qint64 total, qint64 records, double seconds);
 
 private:
+    std::FILE* m_terminal;
     bool m_enabled;
     bool m_visible = false;
+    qsizetype m_width = 0; // of the line drawn last, where it is covered with blanks
     QElapsedTimer m_clock;
     QElapsedTimer m_lastDraw;
 };

@@ -2,12 +2,11 @@
 
 #include "core/Failure.h"
 #include "core/Platform.h"
+#include "cli/Console.h"
 
 #include <QRegularExpression>
 
 #include <cstdio>
-#include <iostream>
-#include <string>
 
 bool TerminalDialogs::inputIsTerminal()
 {
@@ -24,9 +23,8 @@ QString TerminalDialogs::withLineFeeds(const QString& text)
 
 void TerminalDialogs::printError(const QString& text)
 {
-    const QByteArray bytes = withLineFeeds(text).toUtf8() + '\n';
     std::fflush(stdout);
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    Console::write(stderr, withLineFeeds(text) + u'\n');
     std::fflush(stderr);
 }
 
@@ -55,10 +53,10 @@ Answer TerminalDialogs::ask(const QString& text, Reply reply, const QString& noH
     if (reply == Reply::Ask && inputIsTerminal()) {
         for (;;) {
             printError(text + QStringLiteral("\n[д/н]: "));
-            std::string line;
-            if (!std::getline(std::cin, line))
+            QString line;
+            if (!Console::readLine(line))
                 return Answer::None;
-            const QString word = QString::fromLocal8Bit(line).trimmed().toLower();
+            const QString word = line.trimmed().toLower();
             if (word == u"д" || word == u"да" || word == u"y" || word == u"yes")
                 return Answer::Yes;
             if (word == u"н" || word == u"нет" || word == u"n" || word == u"no")

@@ -8,6 +8,7 @@
 #include "session/MergeSession.h"
 #include "cli/CommandOptions.h"
 #include "cli/CommandResult.h"
+#include "cli/Console.h"
 #include "cli/ProgressLine.h"
 #include "cli/TerminalDialogs.h"
 
@@ -49,9 +50,7 @@ public:
             m_beforeLine();
         if (!m_problem.isEmpty())
             return;
-        const QByteArray bytes = line.toUtf8() + '\n';
-        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_stream)
-            != size_t(bytes.size()))
+        if (!Console::write(m_stream, line + u'\n'))
             failed();
     }
 
@@ -195,6 +194,7 @@ void takeSession(CommandResult& result, const MergeSession& session)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    Console::setUp();
     QCoreApplication::setApplicationName(QStringLiteral("pu3merge-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PU3MERGE_VERSION));
 #ifdef SIGPIPE
@@ -229,8 +229,7 @@ int main(int argc, char** argv)
             TerminalDialogs::printError(warning);
         if (options.json) {
             result.seconds = double(clock.elapsed()) / 1000.0;
-            const QByteArray json = result.toJson();
-            if (std::fwrite(json.constData(), 1, size_t(json.size()), stdout) != size_t(json.size())
+            if (!Console::write(stdout, QString::fromUtf8(result.toJson()))
                 || std::fflush(stdout) != 0)
                 TerminalDialogs::printError(warningText(
                     failureText(Failure(QStringLiteral("Не удалось вывести итог работы: ")
@@ -251,15 +250,12 @@ int main(int argc, char** argv)
         return finish(nullptr);
     }
     if (options.help) {
-        std::fputs(CommandOptions::usage().toUtf8().constData(), stdout);
+        Console::write(stdout, CommandOptions::usage());
         return 0;
     }
     if (options.version) {
-        std::fputs((QCoreApplication::applicationName() + u' '
-                    + QCoreApplication::applicationVersion() + u'\n')
-                       .toUtf8()
-                       .constData(),
-                   stdout);
+        Console::write(stdout, QCoreApplication::applicationName() + u' '
+                                   + QCoreApplication::applicationVersion() + u'\n');
         return 0;
     }
 

@@ -158,7 +158,10 @@ Platform::CopyResult Platform::moveToNewFile(const QString& from, const QString&
 bool Platform::isTerminal(std::FILE* stream)
 {
 #ifdef _WIN32
-    return _isatty(_fileno(stream));
+    // A console, not any character device: the C library's _isatty also takes NUL for one.
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
 #else
     return ::isatty(::fileno(stream));
 #endif

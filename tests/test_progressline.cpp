@@ -1,8 +1,13 @@
-// The command's progress line: its text, and that it reaches a terminal only.
+// The command's progress line: its text, and how it is drawn on a terminal.
 
 #include "cli/ProgressLine.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <cstdio>
 
 class TestProgressLine : public QObject
 {
@@ -10,6 +15,7 @@ class TestProgressLine : public QObject
 private slots:
     void format_data();
     void format();
+    void drawnOverItselfAndTakenOff();
 };
 
 void TestProgressLine::format_data()
@@ -44,6 +50,39 @@ void TestProgressLine::format()
     QFETCH(double, seconds);
     QFETCH(QString, line);
     QCOMPARE(ProgressLine::format(done, total, records, seconds), line);
+}
+
+// What the line puts on the terminal: each drawing over the one before, then nothing left.
+void TestProgressLine::drawnOverItselfAndTakenOff()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("terminal"));
+    std::FILE* terminal = std::fopen(QFile::encodeName(path).constData(), "wb");
+    QVERIFY(terminal);
+    {
+        ProgressLine progress(terminal, true);
+        progress.update(100, 100, 0); // the end is drawn at once
+        QThread::msleep(250);         // past the pause between two drawings
+        progress.update(0, 100, 0);   // a shorter line over the longer one
+        progress.clear();
+        progress.clear(); // nothing more: the line is off already
+    }
+    std::fclose(terminal);
+    QFile drawn(path);
+    QVERIFY(drawn.open(QIODevice::ReadOnly));
+
+    const QString longer = QStringLiteral("Прочитано 100%, записей 0, 0 в секунду, осталось 0:00");
+    const QString shorter = QStringLiteral("Прочитано 0%, записей 0, 0 в секунду, осталось —");
+#ifdef _WIN32
+    // A Windows console shows escape sequences as they stand unless asked otherwise: back to the
+    // line's start, and blanks over what a longer line leaves.
+    const QString expected = u'\r' + longer + u'\r' + shorter + QString(5, u' ') + u'\r'
+        + QString(shorter.size(), u' ') + u'\r';
+#else
+    const QString erase = QStringLiteral("\r\x1b[K");
+    const QString expected = erase + longer + erase + shorter + erase;
+#endif
+    QCOMPARE(QString::fromUtf8(drawn.readAll()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestProgressLine)

@@ -1,0 +1,85 @@
+#include "cli/Console.h"
+
+#include <cerrno>
+#include <iostream>
+#include <string>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+namespace {
+
+// The console behind a stream, or none when it goes to a file, a pipe or the NUL device.
+HANDLE consoleOf(std::FILE* stream)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+} // namespace
+#endif
+
+void Console::setUp()
+{
+#ifdef _WIN32
+    for (std::FILE* stream : {stdout, stderr}) {
+        if (!consoleOf(stream))
+            _setmode(_fileno(stream), _O_BINARY);
+    }
+#endif
+}
+
+bool Console::write(std::FILE* stream, const QString& text)
+{
+#ifdef _WIN32
+    if (const HANDLE console = consoleOf(stream)) {
+        std::fflush(stream);
+        const auto* data = reinterpret_cast<const wchar_t*>(text.utf16());
+        qsizetype left = text.size();
+        while (left > 0) {
+            DWORD written = 0;
+            if (!WriteConsoleW(console, data, DWORD(left), &written, nullptr) || written == 0) {
+                errno = EIO;
+                return false;
+            }
+            data += written;
+            left -= qsizetype(written);
+        }
+        return true;
+    }
+#endif
+    const QByteArray bytes = text.toUtf8();
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size());
+}
+
+bool Console::readLine(QString& line)
+{
+#ifdef _WIN32
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(input, &mode)) {
+        line.clear();
+        while (!line.endsWith(u'\n')) {
+            wchar_t typed[256];
+            DWORD count = 0;
+            if (!ReadConsoleW(input, typed, DWORD(std::size(typed)), &count, nullptr) || count == 0)
+                break;
+            line += QString::fromWCharArray(typed, int(count));
+        }
+        // Ctrl+Z at the start of a line ends the input, as it does for other console programs.
+        if (line.isEmpty() || line.startsWith(u'\x1A'))
+            return false;
+        while (line.endsWith(u'\n') || line.endsWith(u'\r'))
+            line.chop(1);
+        return true;
+    }
+#endif
+    std::string bytes;
+    if (!std::getline(std::cin, bytes))
+        return false;
+    line = QString::fromLocal8Bit(bytes);
+    return true;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+
+// The command's text on its standard streams: UTF-8 with line feeds into a terminal, a file or
+// a pipe alike, but for a Windows console. That one takes the text as UTF-16, which shows Russian
+// whatever the console's code page (866 in cmd.exe, another one in PowerShell), and gives a
+// typed answer back the same way.
+namespace Console {
+
+// Once at the start. On Windows a stream that is no console is written byte for byte (binary
+// mode, no carriage return added before each line feed): a file gets what it gets elsewhere.
+void setUp();
+
+// Writes the text to stdout or stderr; false when the write failed, with errno set.
+bool write(std::FILE* stream, const QString& text);
+
+// Reads one line typed on standard input, without its line break; false at the input's end.
+bool readLine(QString& line);
+
+} // namespace Console
