@@ -43,9 +43,10 @@ void MergeSession::showMonthsToKeep()
 
 void MergeSession::showHelp()
 {
-    // The program's own folder, not the current one, which the file dialogs may change. A
-    // program installed on Linux finds it in the data folder beside its bin folder instead.
-    const QString folder = QCoreApplication::applicationDirPath();
+    // The program's own folder, not the current one, which the file dialogs may change, with the
+    // system's separators throughout. A program installed on Linux finds it in the data folder
+    // beside its bin folder instead.
+    const QString folder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
     QString path = Platform::joinPath(folder, QStringLiteral("help.doc"));
     const QString installed = QDir::cleanPath(folder
                                               + QStringLiteral("/../share/pu3merge/help.doc"));

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -65,18 +66,21 @@ QStringList splitLines(const QString& text)
 QByteArray encode(const LogEncoding& encoding, const QString& text)
 {
     QStringEncoder encoder(encoding.name.constData(), QStringConverter::Flag::Stateless);
-    QByteArray bytes = encoder.encode(text);
-    if (encoding.name.startsWith("UTF") || !bytes.contains('\x1A'))
+    if (encoding.name.startsWith("UTF"))
+        return encoder.encode(text);
+    // No 8-bit code page holds a character past U+FFFF: each is one "?", whatever a converter
+    // makes of its two halves (the system's own converter on Windows may give two).
+    static const QRegularExpression beyondBmp(QStringLiteral("[\\x{10000}-\\x{10FFFF}]"));
+    const QString narrow = QString(text).replace(beyondBmp, QStringLiteral("?"));
+    QByteArray bytes = encoder.encode(narrow);
+    if (!bytes.contains('\x1A'))
         return bytes;
     bytes.clear();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString character = text.mid(i, length);
-        QByteArray one = encoder.encode(character);
-        if (one == "\x1A" && character != QStringLiteral("\x1A"))
+    for (const QChar character : narrow) {
+        QByteArray one = encoder.encode(QStringView(&character, 1));
+        if (one == "\x1A" && character != u'\x1A')
             one = "?";
         bytes += one;
-        i += length - 1;
     }
     return bytes;
 }

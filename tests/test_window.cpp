@@ -627,9 +627,9 @@ void TestWindow::helpAndWebPage()
     QTest::mouseClick(WindowControls(*m_form).helpButton, Qt::LeftButton);
     QTest::mouseClick(WindowControls(*m_form).developerLink, Qt::LeftButton);
     QCOMPARE(m_dialogs->shellOpened,
-             (QStringList{
-                 QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help.doc")),
-                 Maker::WebAddress}));
+             (QStringList{QDir::toNativeSeparators(QDir(QCoreApplication::applicationDirPath())
+                                                       .filePath(QStringLiteral("help.doc"))),
+                          Maker::WebAddress}));
     QCOMPARE(WindowControls(*m_form).logPane->toPlainText(), QString()); // nothing logged
 }
 
