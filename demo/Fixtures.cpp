@@ -1,9 +1,15 @@
 #include "demo/Fixtures.h"
 
 #include <QFile>
-#include <QStringEncoder>
 
 #include <sqlite3.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <QStringDecoder>
+#include <QStringEncoder>
+#endif
 
 #include <stdexcept>
 
@@ -192,10 +198,34 @@ QString queryText(const QString& path, const QString& sql)
     return rows.isEmpty() || rows.first() == u"NULL" ? QString() : rows.first();
 }
 
+// Qt without ICU, as on Windows, converts only Unicode and the system's own code page; there the
+// system converts Windows-1251 whatever its own code page is.
 QByteArray cp1251(const QString& text)
 {
+#ifdef _WIN32
+    const auto* wide = reinterpret_cast<LPCWCH>(text.utf16());
+    const int size = WideCharToMultiByte(1251, 0, wide, int(text.size()), nullptr, 0, nullptr, nullptr);
+    QByteArray bytes(size, Qt::Uninitialized);
+    WideCharToMultiByte(1251, 0, wide, int(text.size()), bytes.data(), size, nullptr, nullptr);
+    return bytes;
+#else
     QStringEncoder encoder("windows-1251");
     return encoder.encode(text);
+#endif
+}
+
+QString fromCp1251(const QByteArray& bytes)
+{
+#ifdef _WIN32
+    const int size = MultiByteToWideChar(1251, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
+    QString text(size, Qt::Uninitialized);
+    MultiByteToWideChar(1251, 0, bytes.constData(), int(bytes.size()),
+                        reinterpret_cast<LPWSTR>(text.data()), size);
+    return text;
+#else
+    QStringDecoder decoder("windows-1251");
+    return decoder.decode(bytes);
+#endif
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes)

@@ -33,6 +33,7 @@ QStringList allRows(const QString& path);
 void writePack(const QString& path, const QStringList& lines, const QByteArray& lineEnd = "\r\n");
 void writeBytes(const QString& path, const QByteArray& bytes);
 QByteArray cp1251(const QString& text);
+QString fromCp1251(const QByteArray& bytes);
 
 // The demo pack for the demo database: organisation 1, draft pack 1.
 QStringList demoPackLines();

@@ -3,11 +3,15 @@
 // output closed early. Each goes through the real command, as a child process, or the real
 // window, offscreen. A full disk is a file-size limit (RLIMIT_FSIZE, SIGXFSZ ignored): writes
 // past it fail as on a full disk, and it binds root too, whom a read-only folder would not stop.
+// Windows has no such limit and differs where files are held open or marked read-only: there
+// the database file cannot be taken away under the window, and a read-only database or log file
+// and a log file that another program holds are tried instead.
 
 #include "core/Clock.h"
 #include "db/Connection.h"
 #include "gui/MainWindow.h"
 #include "demo/Fixtures.h"
+#include "support/OtherProgram.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowControls.h"
 #include "support/WhenModal.h"
@@ -26,12 +30,34 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
 #include <sys/resource.h>
+#endif
 
 namespace {
 
+#ifdef _WIN32
+// Marks a file read-only; false when the system lets its owner write it all the same (Wine run
+// as root does), so that a read-only file would prove nothing.
+bool markReadOnly(const QString& path)
+{
+    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser
+                                         | QFileDevice::ReadGroup | QFileDevice::ReadOther))
+        return false;
+    const HANDLE handle = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return true;
+    CloseHandle(handle);
+    return false;
+}
+#else
 // A file-size limit on this process for as long as it lives.
 class FileSizeLimit
 {
@@ -56,10 +82,12 @@ private:
     rlimit m_before{};
     void (*m_handlerBefore)(int) = SIG_DFL;
 };
+#endif
 
 const QString Undone = QStringLiteral(
     "Изменения этого объединения отменены, база данных не изменилась");
 
+#ifndef _WIN32
 // A pack of new persons, each created with twelve month rows, their months and a period: the
 // database grows by every record, and every record adds lines to the work log.
 QStringList packOfNewPersons(int persons)
@@ -77,6 +105,7 @@ QStringList packOfNewPersons(int persons)
     }
     return lines;
 }
+#endif
 
 QByteArray fileBytes(const QString& path)
 {
@@ -84,11 +113,13 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+#ifndef _WIN32
 struct CommandResult {
     int status = -1;
     QString out;
     QString err;
 };
+#endif
 
 } // namespace
 
@@ -99,15 +130,22 @@ private slots:
     void init();
     void cleanup();
 
+#ifndef _WIN32
     void commandBrokenOff_data();
     void commandBrokenOff();
     void logOutputFailsAroundTheCommit_data();
     void logOutputFailsAroundTheCommit();
+#endif
     void valuesThatLookLikeSqlAreStoredAsText();
 
+#ifdef _WIN32
+    void databaseFileHeldByTheWindow();
+    void readOnlyDatabase();
+#else
     void backupCopyOnAFullDisk();
     void databaseFileGoneUnderTheWindow_data();
     void databaseFileGoneUnderTheWindow();
+#endif
     void logFileCannotBeWrittenAtExit_data();
     void logFileCannotBeWrittenAtExit();
 
@@ -187,6 +225,7 @@ QString TestFaults::failureBoxOf(const std::function<void()>& action)
     return watch->text;
 }
 
+#ifndef _WIN32
 // The command broken off half-way through a merge: every write of the merge is undone, the
 // file passes the engine's integrity check, no journal is left, and the status is 2.
 void TestFaults::commandBrokenOff_data()
@@ -366,6 +405,8 @@ void TestFaults::logOutputFailsAroundTheCommit()
     }
 }
 
+#endif
+
 // Values of the pack that look like SQL reach the database only as bound values: stored as
 // they stand, and nothing else changes.
 void TestFaults::valuesThatLookLikeSqlAreStoredAsText()
@@ -409,6 +450,51 @@ void TestFaults::valuesThatLookLikeSqlAreStoredAsText()
         QString("12"));
 }
 
+#ifdef _WIN32
+// Windows keeps the file that the window holds from being deleted, or replaced by another file
+// moved into its place: both are refused, and the merge goes on.
+void TestFaults::databaseFileHeldByTheWindow()
+{
+    const WindowControls ui(*m_form);
+    openDatabase();
+    choosePack(Fixtures::demoPackLines());
+    ui.keepMonthsSlider->setValue(3);
+
+    const QString other = QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("other.db")));
+    Fixtures::createDatabase(other);
+    QVERIFY(!QFile::remove(db()));
+    QVERIFY(!MoveFileExW(reinterpret_cast<LPCWSTR>(other.utf16()), reinterpret_cast<LPCWSTR>(db().utf16()),
+                         MOVEFILE_REPLACE_EXISTING));
+
+    m_dialogs->expectInformation(); // the summary at the end
+    QCOMPARE(failureBoxOf([&] { QTest::mouseClick(ui.mergeButton, Qt::LeftButton); }), QString());
+    QVERIFY(m_form->session().workLog.lines().contains(QStringLiteral("Новый сотрудник добавлен")));
+    QVERIFY(QFileInfo::exists(other));
+}
+
+// A database file marked read-only is chosen and copied as any other (the copy is read-only
+// too); the merge fails at its first write with the engine's message and is undone.
+void TestFaults::readOnlyDatabase()
+{
+    const QStringList before = Fixtures::allRows(db());
+    if (!markReadOnly(db()))
+        QSKIP("this system lets the owner write a read-only file (Wine as root)");
+    const WindowControls ui(*m_form);
+    openDatabase();
+    choosePack(Fixtures::demoPackLines());
+    ui.keepMonthsSlider->setValue(3);
+
+    const QString box = failureBoxOf([&] { QTest::mouseClick(ui.mergeButton, Qt::LeftButton); });
+    QCOMPARE(box, QStringLiteral("attempt to write a readonly database."));
+    QCOMPARE(m_form->session().workLog.lines().last(), Undone);
+    QCOMPARE(Fixtures::allRows(db()), before);
+    const QStringList backups = QDir(m_dir->path()).entryList({QStringLiteral("*.bak")});
+    QCOMPARE(backups.size(), 1);
+    const QFileInfo backup(m_dir->filePath(backups.first()));
+    QVERIFY(!backup.isWritable());
+    QCOMPARE(Fixtures::allRows(backup.filePath()), before);
+}
+#else
 // A backup copy that the full disk cuts short is reported, leaves an older backup of the same
 // name whole, and the merge can go on.
 void TestFaults::backupCopyOnAFullDisk()
@@ -515,22 +601,35 @@ void TestFaults::databaseFileGoneUnderTheWindow()
     QCOMPARE(f.session().database.persons.rowCount(), 3);
 }
 
+#endif
+
 // The log file cannot be written when the exit button is pressed: the failure box, and the
-// window closes all the same. Its folder is a regular file (as root, a read-only folder would
-// not stop the write), or the disk is full.
+// window closes all the same; the old log stays whole. Its folder is a regular file (as root, a
+// read-only folder would not stop the write), or the disk is full; on Windows the log is marked
+// read-only, or another program holds it open (as a spreadsheet or word processor does), so
+// that the new log cannot take its place.
+enum class LogFault { FolderIsAFile, DiskFull, ReadOnly, HeldByAnotherProgram };
+
 void TestFaults::logFileCannotBeWrittenAtExit_data()
 {
-    QTest::addColumn<bool>("folderIsAFile");
+    QTest::addColumn<int>("fault");
     QTest::addColumn<QString>("failurePrefix");
 
-    QTest::newRow("folder is a file") << true << QStringLiteral("Cannot create file");
-    QTest::newRow("disk full") << false << QStringLiteral("Cannot write file");
+    QTest::newRow("folder is a file") << int(LogFault::FolderIsAFile) << QStringLiteral("Cannot create file");
+#ifdef _WIN32
+    QTest::newRow("read-only") << int(LogFault::ReadOnly) << QStringLiteral("Cannot create file");
+    QTest::newRow("held by another program")
+        << int(LogFault::HeldByAnotherProgram) << QStringLiteral("Cannot write file");
+#else
+    QTest::newRow("disk full") << int(LogFault::DiskFull) << QStringLiteral("Cannot write file");
+#endif
 }
 
 void TestFaults::logFileCannotBeWrittenAtExit()
 {
-    QFETCH(bool, folderIsAFile);
+    QFETCH(int, fault);
     QFETCH(QString, failurePrefix);
+    const bool folderIsAFile = LogFault(fault) == LogFault::FolderIsAFile;
 
     MainWindow& f = *m_form;
 
@@ -545,7 +644,15 @@ void TestFaults::logFileCannotBeWrittenAtExit()
 
     QString box;
     {
-        const FileSizeLimit full(folderIsAFile ? RLIM_INFINITY : 16);
+#ifdef _WIN32
+        if (LogFault(fault) == LogFault::ReadOnly && !markReadOnly(logPath()))
+            QSKIP("this system lets the owner write a read-only file (Wine as root)");
+        OtherProgram other(logPath());
+        if (LogFault(fault) == LogFault::HeldByAnotherProgram)
+            QVERIFY(other.openForWriting());
+#else
+        const FileSizeLimit full(LogFault(fault) == LogFault::DiskFull ? 16 : RLIM_INFINITY);
+#endif
         box = failureBoxOf([&] { QTest::mouseClick(ui.exitButton, Qt::LeftButton); });
     }
     QVERIFY2(box.startsWith(failurePrefix), qPrintable(box));

@@ -92,6 +92,17 @@ struct Merge {
             throw std::runtime_error("the fixture could not be chosen");
     }
 
+    // Another content for the chosen pack file, as another program would write it between two
+    // merges. Windows lets a writer in only once the file is let go here; the next merge opens
+    // it again.
+    void rewritePack(const QStringList& lines)
+    {
+#ifdef _WIN32
+        session.packFile.close();
+#endif
+        Fixtures::writePack(packPath, lines);
+    }
+
     // Runs the merge; with no months to keep the warning is answered Yes. A confirmation
     // question, when one is expected, is answered with confirmation.
     bool run(int keep, ExperienceMode mode = ExperienceMode::Replace, int confirmation = -1)
@@ -936,7 +947,7 @@ void TestMerge::failureUndoesTheWholeMerge()
     QVERIFY(!merge.session.database.connection.inTransaction());
 
     // The next run starts again from the first line of the file, and its writes are kept.
-    Fixtures::writePack(merge.packPath, pack({Ivanov, month(4, "44")}));
+    merge.rewritePack(pack({Ivanov, month(4, "44")}));
     QVERIFY(merge.run(0));
     QCOMPARE(
         merge.one("select payment_sum from third_pu_payments where third_pu_id = 1 and month = 4"),
@@ -1218,7 +1229,7 @@ void TestMerge::summaryCountsEveryKindOfRecord()
 
     // A run that a check stops counts nothing.
     merge.dialogs.expectNotice();
-    Fixtures::writePack(merge.packPath, pack({Ivanov}, "1"));
+    merge.rewritePack(pack({Ivanov}, "1"));
     merge.session.monthsToKeep = 3;
     QCOMPARE(merge.session.mergePack(), Outcome::Stopped);
     QCOMPARE(merge.session.counts(), MergeCounts());

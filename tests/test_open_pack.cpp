@@ -1,15 +1,12 @@
 #include "core/Failure.h"
 #include "session/MergeSession.h"
 #include "demo/Fixtures.h"
+#include "support/OtherProgram.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 Q_DECLARE_METATYPE(PackFile::State)
 
@@ -17,16 +14,6 @@ namespace {
 
 const QString Chosen = QStringLiteral("Выбран файл пачки ПУ-3 с новыми данными ");
 const QString CannotOpen = QStringLiteral("Не удалось открыть файл");
-
-// Another program's handle on a file, with the advisory lock that a writer would take.
-struct OtherProgram {
-    int fd;
-    explicit OtherProgram(const QString& path)
-        : fd(::open(QFile::encodeName(path), O_RDWR))
-    { }
-    ~OtherProgram() { ::close(fd); }
-    bool lockForWriting() { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
-};
 
 } // namespace
 
@@ -123,18 +110,18 @@ void TestOpenPack::nameWithoutFileIsReported()
     QCOMPARE(m_session->workLog.lines(),
              (QStringList{Chosen + m_first, CannotOpen + QStringLiteral(" ") + path, reason}));
     QCOMPARE(m_session->packFile.state(), PackFile::State::NoFile);
-    QVERIFY(OtherProgram(m_first).lockForWriting()); // the former file is let go
+    QVERIFY(OtherProgram(m_first).openForWriting()); // the former file is let go
 }
 
 void TestOpenPack::secondChoiceClosesTheFirst()
 {
     choose(m_first);
-    QVERIFY(!OtherProgram(m_first).lockForWriting());
+    QVERIFY(!OtherProgram(m_first).openForWriting());
 
     choose(m_second);
     QCOMPARE(m_dialogs.lastProposedPack, m_first);
-    QVERIFY(OtherProgram(m_first).lockForWriting());
-    QVERIFY(!OtherProgram(m_second).lockForWriting());
+    QVERIFY(OtherProgram(m_first).openForWriting());
+    QVERIFY(!OtherProgram(m_second).openForWriting());
     QCOMPARE(m_session->packFile.readLine(), QStringLiteral("ЗГЛВ=1.second"));
     QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + m_first, Chosen + m_second}));
 }
@@ -170,7 +157,7 @@ void TestOpenPack::failedOpeningIsReported()
     }
     OtherProgram other(path);
     if (!overLongPath)
-        QVERIFY(other.lockForWriting());
+        QVERIFY(other.openForWriting());
 
     choose(m_first);
     m_dialogs.expectPackFile(path);
@@ -184,7 +171,7 @@ void TestOpenPack::failedOpeningIsReported()
     QCOMPARE(m_session->packPath, path);
     QCOMPARE(m_session->packPathText(), path);
     QCOMPARE(m_session->packFile.state(), state);
-    QVERIFY(OtherProgram(m_first).lockForWriting());
+    QVERIFY(OtherProgram(m_first).openForWriting());
 }
 
 QTEST_GUILESS_MAIN(TestOpenPack)

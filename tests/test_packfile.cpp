@@ -3,17 +3,18 @@
 #include "merge/PackFile.h"
 #include "merge/PackFormat.h"
 #include "demo/Fixtures.h"
+#include "support/OtherProgram.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <sys/file.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <functional>
+#include <stdexcept>
 
 Q_DECLARE_METATYPE(PackFormat::LineKind)
 
@@ -367,10 +368,13 @@ void TestPackFile::openingFailures_data()
         << QStringLiteral("missing.txt") << false << 2 << QStringLiteral("File not found");
     QTest::newRow("folder not found")
         << QStringLiteral("nowhere/pack.txt") << false << 3 << QStringLiteral("Invalid filename");
-    QTest::newRow("a folder") << QStringLiteral("folder") << false << 5
-                              << QStringLiteral("File access denied");
-    QTest::newRow("a pipe") << QStringLiteral("pipe") << false << 5
-                            << QStringLiteral("File access denied");
+    QTest::newRow("a folder")
+        << QStringLiteral("folder") << false << 5 << QStringLiteral("File access denied");
+#ifndef _WIN32
+    // (Windows keeps its pipes out of the file system.)
+    QTest::newRow("a pipe")
+        << QStringLiteral("pipe") << false << 5 << QStringLiteral("File access denied");
+#endif
     QTest::newRow("locked by another program")
         << QStringLiteral("pack.txt") << true << 32 << QStringLiteral("I/O error 32");
 }
@@ -383,13 +387,14 @@ void TestPackFile::openingFailures()
     QFETCH(QString, message);
 
     QDir(m_dir.path()).mkpath(QStringLiteral("folder"));
+#ifndef _WIN32
     ::mkfifo(QFile::encodeName(file(QStringLiteral("pipe"))).constData(), 0600);
+#endif
     writeFile("h\np\n");
-    // Another program that keeps the file locked for writing.
-    const int other = ::open(QFile::encodeName(file(QStringLiteral("pack.txt"))), O_RDWR);
-    QVERIFY(other >= 0);
+    // Another program that keeps the file open for writing.
+    OtherProgram other(file(QStringLiteral("pack.txt")));
     if (lockedByOther)
-        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        QVERIFY(other.openForWriting());
 
     PackFile pack;
     pack.assign(file(name), Platform::ansiCodePage());
@@ -398,26 +403,23 @@ void TestPackFile::openingFailures()
     QCOMPARE(actual, message);
     QCOMPARE(pack.state(), PackFile::State::NotOpen);
     QCOMPARE(pack.path(), file(name));
-    ::close(other);
 }
 
 void TestPackFile::sharedForReadingOnlyWhileOpen()
 {
     const QString path = writeFile("h\np\n");
-    const int other = ::open(QFile::encodeName(path), O_RDWR);
-    QVERIFY(other >= 0);
+    OtherProgram other(path);
 
     PackFile pack;
     pack.assign(path, Platform::ansiCodePage());
     pack.open();
-    QVERIFY(::flock(other, LOCK_EX | LOCK_NB) != 0); // no writer
-    QCOMPARE(::flock(other, LOCK_SH | LOCK_NB), 0);  // readers welcome
-    ::flock(other, LOCK_UN);
+    QVERIFY(!other.openForWriting()); // no writer
+    QVERIFY(other.openForReading());  // readers welcome
+    other.letGo();
 
     pack.close();
     QCOMPARE(pack.state(), PackFile::State::NotOpen);
-    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0); // free again
-    ::close(other);
+    QVERIFY(other.openForWriting()); // free again
 }
 
 void TestPackFile::rewindStartsOverWithCurrentContent()
@@ -434,6 +436,11 @@ void TestPackFile::rewindStartsOverWithCurrentContent()
     pack.rewind();
     QCOMPARE(pack.readLine(), QStringLiteral("first"));
 
+#ifdef _WIN32
+    // Windows keeps writers out while the file is open here: it changes once it is let go.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, Fixtures::writeBytes(path, "new\n"));
+    pack.close();
+#endif
     Fixtures::writeBytes(path, "new\n");
     pack.rewind();
     QCOMPARE(pack.readLine(), QStringLiteral("new"));
@@ -446,6 +453,11 @@ void TestPackFile::failedRewindKeepsPathAndRetries()
     PackFile pack;
     pack.assign(path, Platform::ansiCodePage());
     pack.open();
+#ifdef _WIN32
+    // Windows keeps the file from being deleted while it is open here.
+    QVERIFY(!QFile::remove(path));
+    pack.close();
+#endif
     QVERIFY(QFile::remove(path));
 
     QCOMPARE(errorCode([&] { pack.rewind(); }), 2);

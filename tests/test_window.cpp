@@ -26,7 +26,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -755,8 +754,7 @@ void TestWindow::exitProgram()
         QCOMPARE(after, before);
         return;
     }
-    QStringDecoder cp1251("windows-1251");
-    const QStringList lines = QString(cp1251.decode(after)).split(QStringLiteral("\r\n"));
+    const QStringList lines = Fixtures::fromCp1251(after).split(QStringLiteral("\r\n"));
     const QStringList expected = QStringList{QStringLiteral("old log"), QString(),
                                              QStringLiteral("-------------------"),
                                              QLocale::system().toString(QDate(2019, 5, 28),

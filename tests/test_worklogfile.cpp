@@ -55,6 +55,8 @@ QByteArray encoded(const QByteArray& encoding, const QStringList& lines)
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
+    if (encoding == "windows-1251")
+        return Fixtures::cp1251(text); // also where Qt has no converter for it
     QStringEncoder encoder(encoding.constData());
     return encoder.encode(text);
 }
