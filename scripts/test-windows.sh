@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# Tries the Windows build of scripts/build-windows.sh on the Windows API under Wine, in a Russian
+# locale (ANSI code page 1251, console 866), with a fresh Wine prefix:
+#  - every test program built for Windows (test_faults and the layers check are Linux only:
+#    tests/CMakeLists.txt says why);
+#  - the command on the demo against the Linux build: the same log and the same rows; the pack
+#    decoded in the ANSI code page, the backup made and never replaced, dpu.cfg read;
+#  - the command on a console (a terminal): Russian text, typed answers, the progress line;
+#  - the installer run silently, the installed command, the installed window under Xvfb (a
+#    picture into docs/screenshot-windows.png, the exit by "Выход" with the log appended under
+#    %APPDATA%\Quorvine), the uninstaller, and the install folder gone afterwards.
+# Usage: scripts/test-windows.sh [BUILD_DIR]   (build-windows by default; the Linux build in build/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$(cd "${1:-build-windows}" && pwd)
+linux=$root/build
+
+scripts/install-missing.sh wine64 locales sqlite3 expect xvfb xauth x11-utils openbox xdotool \
+  imagemagick
+# The Linux build that the command's rows are compared with.
+[ -x "$linux/cli/pu3merge-cli" ] && [ -x "$linux/demo/pu3merge-demo" ] ||
+  PU3_BUILD_TARGETS="pu3merge-cli pu3merge-demo" scripts/setup.sh build
+locale -a | grep -qx 'ru_RU.utf8' || localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+
+version=$(sed -n 's/^project(pu3merge VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+qt=$(sed -n 's/^Qt6_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6$/\1/p' "$build/CMakeCache.txt")
+sqlite_lib=$(sed -n 's/^SQLite3_LIBRARY:FILEPATH=//p' "$build/CMakeCache.txt")
+
+work=$(mktemp -d /tmp/pu3merge-wine.XXXXXX)
+# Wine as root lets the owner write a file marked read-only, and an accountant is no
+# administrator: as root, the Windows programs run as the user nobody, in a prefix of its own.
+if [ "$(id -u)" = 0 ]; then
+  runas="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  chown 65534:65534 "$work"
+else
+  runas=
+fi
+wine() { $runas /usr/lib/wine/wine64 "$@"; }
+wineserver() { $runas /usr/lib/wine/wineserver "$@"; }
+# What the script puts where the programs write.
+give() { [ -z "$runas" ] || chown -R 65534:65534 "$@"; }
+xvfb_pid=
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME=$work WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64
+export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+# No Mono or Gecko installation prompt when the prefix is made, no Linux menu entries for the
+# Start menu's.
+export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
+unset DISPLAY
+c=$WINEPREFIX/drive_c
+# Z: is the Linux root.
+winpath() { echo "Z:${1//\//\\}"; }
+fail() { echo "Windows: $*" >&2; exit 1; }
+started=$SECONDS
+
+wine wineboot -i >/dev/null 2>&1
+wineserver -w
+user=$(ls "$c/users" | grep -vx Public)
+appdata=$c/users/$user/AppData/Roaming
+codepage() {
+  wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v "$1" | tr -d '\r' |
+    awk -v name="$1" '$1 == name {print $3}'
+}
+acp=$(codepage ACP)
+oem=$(codepage OEMCP)
+[ "$acp" = 1251 ] && [ "$oem" = 866 ] || fail "code pages $acp/$oem instead of 1251/866"
+echo "Windows: Wine $(wine --version), ANSI code page $acp, console $oem"
+
+# --- The test programs, with the Qt, SQLite and MinGW libraries of the build on the path -----
+runtime=("$qt/bin" "$(dirname "$(dirname "$sqlite_lib")")/bin"
+         "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")"
+         "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")")
+WINEPATH=$(for dir in "${runtime[@]}"; do printf '%s;' "$(winpath "$dir")"; done)
+export WINEPATH
+failed=()
+for test in "$build"/tests/test_*.exe; do
+  name=$(basename "$test" .exe)
+  # QtTest writes to the debugger's channel when no console is attached: the report goes to a
+  # file. (Wine passes no QT_ variable of Linux on, but WINEQT_… as QT_….)
+  if (cd "$build/tests" && WINEQT_QPA_PLATFORM=offscreen timeout 900 $runas /usr/lib/wine/wine64 "$test" \
+        -o "$(winpath "$work/$name.txt"),txt" >"$work/$name.out" 2>&1); then
+    echo "Windows: $name: $(grep '^Totals:' "$work/$name.txt")"
+  else
+    failed+=("$name")
+    grep -E '^(FAIL|XPASS|QFATAL|QCRITICAL)|Loc:|failure location' -A3 "$work/$name.txt" ||
+      cat "$work/$name.out" "$work/$name.txt" || true
+    echo "Windows: $name FAILED"
+  fi
+done
+[ ${#failed[@]} = 0 ] || fail "tests failed under Wine: ${failed[*]}"
+# The demo maker writes the same pack file as on Linux (Windows-1251 without Qt's converter).
+"$linux/demo/pu3merge-demo" "$work/demo" >/dev/null
+wine "$build/demo/pu3merge-demo.exe" "$(winpath "$work/demo-windows")" >/dev/null
+cmp "$work/demo-windows/pack.txt" "$work/demo/pack.txt" ||
+  fail "the demo maker for Windows wrote another pack file than the Linux one"
+unset WINEPATH
+
+# --- Install silently, as a user ----------------------------------------------------------------
+setup=$build/pu3merge-$version-setup.exe
+[ -f "$setup" ] || fail "no $setup: run scripts/build-windows.sh first"
+wine "$setup" /S
+wineserver -w
+installed=$c/users/$user/AppData/Local/Programs/pu3merge
+shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/Объединение пачек ПУ-3.lnk"
+[ -f "$installed/pu3merge.exe" ] && [ -f "$installed/pu3merge-cli.exe" ] ||
+  fail "the installer put no programs into $installed"
+[ -f "$shortcut" ] || fail "no Start menu entry $shortcut"
+[ -d "$appdata/Quorvine" ] || fail "the installer did not make %APPDATA%\\Quorvine"
+echo "Windows: installed into $installed ($(cd "$installed" && find . -type f | wc -l) files), Start menu entry, %APPDATA%\\Quorvine"
+cli=$installed/pu3merge-cli.exe
+
+# --- The command on the demo, against the Linux build --------------------------------------------
+# The same demo for both, in a folder with a Cyrillic name on drive C:.
+demo="$c/users/$user/Documents/Пачки ПУ-3"
+mkdir -p "$demo" "$work/linux"
+cp "$work/demo/data.db" "$work/demo/pack.txt" "$work/linux/"
+cp "$work/demo/data.db" "$work/demo/pack.txt" "$demo/"
+give "$demo"
+original=$work/demo/data.db
+
+"$linux/cli/pu3merge-cli" --db "$work/linux/data.db" --pack "$work/linux/pack.txt" \
+  --keep-months 3 --confirm-name yes >"$work/linux.log" 2>"$work/linux.err"
+# The database named by dpu.cfg, as the dialog proposes it: no --db.
+dos_demo=$(winpath "$demo" | sed 's/^Z:\\.*drive_c/C:/')
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<config><preferences><dpu.datasource.sqliteFilePth>%s</dpu.datasource.sqliteFilePth></preferences></config>\n' \
+  "$dos_demo\\data.db" >"$appdata/dpu.cfg"
+give "$appdata/dpu.cfg"
+status=0
+wine "$cli" --pack "$dos_demo\\pack.txt" --keep-months 3 --confirm-name yes \
+  >"$work/wine.log" 2>"$work/wine.err" </dev/null || status=$?
+[ "$status" = 0 ] || { cat "$work/wine.err"; fail "the command ended with $status under Wine"; }
+# The same log but for the paths (and the backup's name, which has the minute in it).
+normalize() { sed -e "s|$1|DIR|g" -e 's|DIR.dat[0-9]*\.bak|DIR/BACKUP|' -e 's|\\|/|g' "$2"; }
+diff <(normalize "$work/linux" "$work/linux.log") <(normalize "${dos_demo//\\/\\\\}" "$work/wine.log") ||
+  fail "the work log under Wine differs from the Linux one"
+grep -q 'Сотрудник:' "$work/wine.log" || fail "no person in the log: the pack was not decoded"
+dump() { sqlite3 "$1" .dump; }
+diff <(dump "$work/linux/data.db") <(dump "$demo/data.db") ||
+  fail "the rows after the merge under Wine differ from the Linux ones"
+backups=("$demo"/*.bak)
+[ ${#backups[@]} = 1 ] && cmp -s "${backups[0]}" "$original" ||
+  fail "no backup equal to the database before the merge: ${backups[*]}"
+# Once more within the minute: a second backup, the first one untouched.
+cp "${backups[0]}" "$work/first.bak"
+wine "$cli" --db "$dos_demo\\data.db" --pack "$dos_demo\\pack.txt" --keep-months 3 \
+  --confirm-name yes --json >"$work/again.json" 2>/dev/null </dev/null || true
+second=$(sed -n 's/.*"backup":"\([^"]*\)".*/\1/; T; s/\\\\/\\/g; p' "$work/again.json")
+[ "$(ls "$demo"/*.bak | wc -l)" = 2 ] && cmp -s "${backups[0]}" "$work/first.bak" ||
+  fail "the second run replaced or made no backup (${second})"
+echo "Windows: the command merged the demo under Wine with the Linux build's log and rows;" \
+  "dpu.cfg read, the backup made and not replaced by the next ($second)"
+
+# --- The command on a console: Russian text, typed answers, the progress line -------------------
+# With no months kept the command asks before it replaces them all; expect(1) gives Wine a
+# terminal, on which Wine's console shows what the program writes to it and takes what is typed
+# once the question is asked. The status is the program's.
+cat >"$work/console.exp" <<'EXP'
+set timeout 120
+set stty_init "raw -echo columns 200 rows 50"
+set answer [lindex $argv 0]
+spawn -noecho {*}[lrange $argv 1 end]
+expect {
+  -re {\[д/н\]:} { send "$answer\r" }
+  timeout { exit 101 }
+  eof { exit 102 }
+}
+expect { eof {} timeout { exit 103 } }
+exit [lindex [wait] 3]
+EXP
+on_console() { # ANSWER DATABASE
+  cp "$original" "$demo/$2"
+  give "$demo/$2"
+  local status=0
+  expect "$work/console.exp" "$1" $runas /usr/lib/wine/wine64 "$cli" --db "$dos_demo\\$2" \
+    --pack "$dos_demo\\pack.txt" >"$work/$2.out" 2>&1 || status=$?
+  tr -d '\r' <"$work/$2.out" | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' >"$work/$2.txt"
+  return $status
+}
+shows() { # FILE PATTERN WHAT
+  grep -q "$2" "$work/$1" || { cat "$work/$1"; fail "the console did not show $3"; }
+}
+# The Linux build answers by its option.
+cp "$original" "$work/linux/yes.db"
+"$linux/cli/pu3merge-cli" --db "$work/linux/yes.db" --pack "$work/linux/pack.txt" --yes \
+  >/dev/null 2>&1
+on_console д yes.db || fail "the command answered «д» on the console ended with $?"
+shows yes.db.txt '^Выбран файл пачки ПУ-3 с новыми данными C:.*Пачки ПУ-3.pack.txt$' "the Russian log"
+shows yes.db.txt '^Все имеющиеся данные будут заменены на новые. Продолжить?$' "the question"
+shows yes.db.txt 'Прочитано 100%, записей 4, ' "the progress line"
+shows yes.db.txt '^Итого: строк начислений записано 16' "the summary"
+[ "$(dump "$demo/yes.db")" = "$(dump "$work/linux/yes.db")" ] ||
+  fail "the merge on the console wrote other rows than the Linux build's"
+status=0
+on_console н no.db || status=$?
+[ "$status" = 1 ] || { cat "$work/no.db.txt"; fail "«н» typed on the console did not stop the merge ($status)"; }
+[ "$(dump "$demo/no.db")" = "$(dump "$original")" ] || fail "«н» typed on the console changed rows"
+echo "Windows: on a console the command writes Russian, takes «д» and «н» typed, draws its progress line"
+
+# --- The installed window under Xvfb --------------------------------------------------------------
+cp "$original" "$demo/window.db"
+give "$demo/window.db"
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+# A log from before, in the ANSI code page: the window's block is appended after it.
+printf 'старый журнал\r\n' | iconv -f UTF-8 -t CP1251 >"$appdata/Quorvine/log.txt"
+give "$appdata/Quorvine/log.txt"
+PU3MERGE_DATABASE_FILE="$dos_demo\\window.db" PU3MERGE_PACK_FILE="$dos_demo\\pack.txt" \
+  wine "$installed/pu3merge.exe" >/dev/null 2>&1 &
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "^Объединение пачек ПУ-3$" | head -n 1)
+[ -n "$window" ] || fail "the window did not appear"
+sleep 2
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 1; }
+click 353 57               # "..." beside the database path
+click 737 57               # "..." beside the pack path
+click 33 117               # the slider of the months to keep, then three steps to the right
+xdotool key --window "$window" Right Right Right
+sleep 0.5
+click 678 552              # "Объединить данные"
+box=$(timeout 60 xdotool search --sync --onlyvisible --name "^Information$" | head -n 1)
+[ -n "$box" ] || fail "the closing box of the merge did not appear"
+xdotool windowactivate --sync "$box" key Return
+sleep 2
+import -frame -window "$window" "$root/docs/screenshot-windows.png"
+click 678 632              # "Выход"
+for _ in $(seq 100); do xdotool search --name "^Объединение пачек ПУ-3$" >/dev/null 2>&1 || break; sleep 0.2; done
+wineserver -w
+iconv -f CP1251 -t UTF-8 "$appdata/Quorvine/log.txt" | tr -d '\r' >"$work/window.log"
+head -n 1 "$work/window.log" | grep -qx 'старый журнал' || fail "the old log was not kept"
+grep -q '^Итого: записей о сотрудниках прочитано 4' "$work/window.log" ||
+  { cat "$work/window.log"; fail "the window's work log was not appended at the exit"; }
+[ "$(sqlite3 "$demo/window.db" .dump)" = "$(dump "$work/linux/data.db")" ] ||
+  fail "the merge in the window wrote other rows"
+echo "Windows: the installed window merged the demo, docs/screenshot-windows.png, exit by «Выход» with the log appended"
+
+# --- Uninstall ------------------------------------------------------------------------------------
+wine "$installed/uninstall.exe" /S
+wineserver -w
+[ ! -e "$installed" ] || fail "the install folder is still there: $(find "$installed")"
+[ ! -e "$shortcut" ] || fail "the Start menu entry is still there"
+[ -f "$appdata/Quorvine/log.txt" ] || fail "the uninstaller took the work log"
+echo "Windows: uninstalled, the install folder and the Start menu entry gone, the work log kept"
+echo "Windows: everything passed under Wine in $((SECONDS - started)) s"
