@@ -9,24 +9,36 @@
 # from Debian's sqlite3 source, the version of the Linux build, with Debian's changes and options.
 # PU3_WINDOWS_TESTS=0 leaves the test programs out of the build.
 # Usage: scripts/build-windows.sh [BUILD_DIR]      (build-windows by default)
+#        scripts/build-windows.sh --qt-at-hand     succeeds when Qt for MinGW is in the cache or
+#                                                  can be unpacked, builds nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=${1:-build-windows}
-mkdir -p "$build"
-build=$(cd "$build" && pwd)
 cache=${PU3_CACHE:-/var/cache/pu3merge}
-mkdir -p "$cache"
+
+# Qt for MinGW, of the host Qt's version: its wrapper takes moc, rcc and uic from the host.
+qt_at_hand() {
+  qt_version=$(dpkg-query -W -f '${Version}' qt6-base-dev 2>/dev/null | sed 's/[+~-].*//')
+  [ -n "$qt_version" ] || return 1
+  qt=$cache/qt-$qt_version-mingw64
+  seed=$root/../shared/toolchains/qt-$qt_version-mingw64.tar.xz
+  [ -x "$qt/bin/qt-cmake" ] || [ -f "$seed" ]
+}
+if [ "${1:-}" = --qt-at-hand ]; then
+  qt_at_hand
+  exit
+fi
+
+build=${1:-build-windows}
+mkdir -p "$build" "$cache"
+build=$(cd "$build" && pwd)
 
 scripts/install-missing.sh cmake ninja-build make gcc g++-mingw-w64-x86-64-posix \
   binutils-mingw-w64-x86-64 qt6-base-dev qt6-base-dev-tools qt6-translations-l10n \
   libsqlite3-dev tcl dpkg-dev xz-utils nsis zip
 
-# Qt for MinGW, of the host Qt's version: its wrapper takes moc, rcc and uic from the host.
-qt_version=$(dpkg-query -W -f '${Version}' qt6-base-dev | sed 's/[+~-].*//')
-qt=$cache/qt-$qt_version-mingw64
+qt_at_hand || true
 if [ ! -x "$qt/bin/qt-cmake" ]; then
-  seed=$root/../shared/toolchains/qt-$qt_version-mingw64.tar.xz
   rm -rf "$qt" "$qt.unpacking"
   if [ -f "$seed" ]; then
     echo "Qt $qt_version for MinGW-w64: unpacking $seed into $cache"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, then once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer; compiles the Windows code paths syntax-only; and runs each fuzz
-# target for 30 seconds under both sanitizers; builds the Debian package and tries it as a user
-# would. PU3_SKIP_SANITIZERS=1, PU3_SKIP_WINDOWS=1, PU3_SKIP_FUZZ=1 and PU3_SKIP_DEB=1 leave a
-# step out.
+# UndefinedBehaviorSanitizer; builds for Windows and tries that build under Wine (or, without a
+# Qt for MinGW at hand, compiles the Windows code paths syntax-only); runs each fuzz target for
+# 30 seconds under both sanitizers; builds the Debian package and tries it as a user would.
+# PU3_SKIP_SANITIZERS=1, PU3_SKIP_WINDOWS=1, PU3_SKIP_FUZZ=1 and PU3_SKIP_DEB=1 leave a step out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
@@ -23,7 +23,15 @@ if [ "${PU3_SKIP_SANITIZERS:-}" != 1 ]; then
 fi
 
 if [ "${PU3_SKIP_WINDOWS:-}" != 1 ]; then
-  scripts/check-windows.sh
+  # The Windows build, tried under Wine, when a Qt for MinGW is at hand (its cache, or the
+  # shared toolchains beside the tree); otherwise the syntax check of the Windows code paths.
+  if scripts/build-windows.sh --qt-at-hand; then
+    scripts/build-windows.sh
+    scripts/test-windows.sh
+  else
+    echo "Windows: no Qt for MinGW at hand, only the syntax check runs; scripts/build-windows.sh builds one from Debian's source (about 45 minutes), scripts/test-windows.sh then tries the build under Wine"
+    scripts/check-windows.sh
+  fi
 fi
 
 if [ "${PU3_SKIP_FUZZ:-}" != 1 ]; then
