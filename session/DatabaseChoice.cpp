@@ -6,6 +6,7 @@
 #include "core/Text.h"
 #include "session/SettingsFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
@@ -46,17 +47,25 @@ Backup backUp(Connection& connection, const QString& dbPath)
         Platform::CopyResult result = Platform::CopyResult::Failed;
         if (readable) {
             // Written under a name of its own first, then given the backup's name, which never
-            // replaces a file that took that name meanwhile.
-            QTemporaryFile partial(name + QStringLiteral(".XXXXXX.part"));
-            if (!partial.open())
-                return {name, false};
-            partial.close();
+            // replaces a file that took that name meanwhile. The temporary file only finds the
+            // name: it keeps its file open even when closed, and Windows moves no file that is
+            // held open.
+            QString partial;
+            {
+                QTemporaryFile reserved(name + QStringLiteral(".XXXXXX.part"));
+                reserved.setAutoRemove(false);
+                if (!reserved.open())
+                    return {name, false};
+                partial = reserved.fileName();
+            }
             try {
-                connection.backupTo(partial.fileName());
-                result = Platform::moveToNewFile(partial.fileName(), name);
+                connection.backupTo(partial);
+                result = Platform::moveToNewFile(partial, name);
             } catch (const DatabaseFailure&) {
                 readable = false;
             }
+            if (result != Platform::CopyResult::Copied)
+                QFile::remove(partial);
         }
         if (!readable)
             result = Platform::copyToNewFile(dbPath, name);
