@@ -1518,8 +1518,11 @@ void TestMerge::commandGivenFileThatIsNoFile_data()
     QTest::newRow("database name that does not exist") << db << "dat.db" << missing;
     QTest::newRow("database in a missing folder") << db << "no/such/data.db" << missing;
     QTest::newRow("database is a folder") << db << "folder" << folder;
+#ifndef _WIN32
+    // (Windows has no permission bits for it: a file without access there takes an access list.)
     QTest::newRow("database without access") << db << "locked.db"
                                              << "Причина: нет доступа к файлу";
+#endif
     QTest::newRow("pack that does not exist") << packFile << "missing.txt" << missing;
     QTest::newRow("pack is a folder") << packFile << "folder" << folder;
 }
@@ -1535,10 +1538,12 @@ void TestMerge::commandGivenFileThatIsNoFile()
     Fixtures::createDatabase(db);
     Fixtures::writePack(dir.filePath("pack.txt"), pack({Ivanov, month(5, "555")}));
     QVERIFY(QDir(dir.path()).mkdir("folder"));
+#ifndef _WIN32
     Fixtures::createDatabase(dir.filePath("locked.db"));
     QVERIFY(QFile::setPermissions(dir.filePath("locked.db"), {}));
     if (path == u"locked.db" && QFileInfo(dir.filePath("locked.db")).isReadable())
         QSKIP("this user may read every file");
+#endif
     const QStringList files = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     const QStringList rows = Fixtures::allRows(db);
 
