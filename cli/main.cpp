@@ -254,8 +254,9 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options.version) {
-        Console::write(stdout, QCoreApplication::applicationName() + u' '
-                                   + QCoreApplication::applicationVersion() + u'\n');
+        Console::write(stdout,
+                       QCoreApplication::applicationName() + u' '
+                           + QCoreApplication::applicationVersion() + u'\n');
         return 0;
     }
 

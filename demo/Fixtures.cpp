@@ -204,7 +204,8 @@ QByteArray cp1251(const QString& text)
 {
 #ifdef _WIN32
     const auto* wide = reinterpret_cast<LPCWCH>(text.utf16());
-    const int size = WideCharToMultiByte(1251, 0, wide, int(text.size()), nullptr, 0, nullptr, nullptr);
+    const int size = WideCharToMultiByte(1251, 0, wide, int(text.size()), nullptr, 0, nullptr,
+                                         nullptr);
     QByteArray bytes(size, Qt::Uninitialized);
     WideCharToMultiByte(1251, 0, wide, int(text.size()), bytes.data(), size, nullptr, nullptr);
     return bytes;

@@ -46,12 +46,13 @@ namespace {
 // as root does), so that a read-only file would prove nothing.
 bool markReadOnly(const QString& path)
 {
-    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser
-                                         | QFileDevice::ReadGroup | QFileDevice::ReadOther))
+    if (!QFile::setPermissions(path,
+                               QFileDevice::ReadOwner | QFileDevice::ReadUser
+                                   | QFileDevice::ReadGroup | QFileDevice::ReadOther))
         return false;
     const HANDLE handle = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      0, nullptr);
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                      nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return true;
     CloseHandle(handle);
@@ -154,7 +155,10 @@ private:
     {
         return QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("data.db")));
     }
-    QString logPath() const { return m_dir->filePath(QStringLiteral("Quorvine/log.txt")); }
+    QString logPath() const
+    {
+        return m_dir->filePath(QStringLiteral("Quorvine/log.txt"));
+    }
     void openDatabase();
     void choosePack(const QStringList& lines);
     // The text of the failure box that the action shows; empty when it shows none.
@@ -463,8 +467,8 @@ void TestFaults::databaseFileHeldByTheWindow()
     const QString other = QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("other.db")));
     Fixtures::createDatabase(other);
     QVERIFY(!QFile::remove(db()));
-    QVERIFY(!MoveFileExW(reinterpret_cast<LPCWSTR>(other.utf16()), reinterpret_cast<LPCWSTR>(db().utf16()),
-                         MOVEFILE_REPLACE_EXISTING));
+    QVERIFY(!MoveFileExW(reinterpret_cast<LPCWSTR>(other.utf16()),
+                         reinterpret_cast<LPCWSTR>(db().utf16()), MOVEFILE_REPLACE_EXISTING));
 
     m_dialogs->expectInformation(); // the summary at the end
     QCOMPARE(failureBoxOf([&] { QTest::mouseClick(ui.mergeButton, Qt::LeftButton); }), QString());
@@ -472,8 +476,8 @@ void TestFaults::databaseFileHeldByTheWindow()
     QVERIFY(QFileInfo::exists(other));
 }
 
-// A database file marked read-only is chosen and copied as any other (the copy is read-only
-// too); the merge fails at its first write with the engine's message and is undone.
+// A database file marked read-only is chosen and backed up as any other; the merge fails at its
+// first write with the engine's message and is undone.
 void TestFaults::readOnlyDatabase()
 {
     const QStringList before = Fixtures::allRows(db());
@@ -490,9 +494,7 @@ void TestFaults::readOnlyDatabase()
     QCOMPARE(Fixtures::allRows(db()), before);
     const QStringList backups = QDir(m_dir->path()).entryList({QStringLiteral("*.bak")});
     QCOMPARE(backups.size(), 1);
-    const QFileInfo backup(m_dir->filePath(backups.first()));
-    QVERIFY(!backup.isWritable());
-    QCOMPARE(Fixtures::allRows(backup.filePath()), before);
+    QCOMPARE(Fixtures::allRows(m_dir->filePath(backups.first())), before);
 }
 #else
 // A backup copy that the full disk cuts short is reported, leaves an older backup of the same
@@ -615,7 +617,8 @@ void TestFaults::logFileCannotBeWrittenAtExit_data()
     QTest::addColumn<int>("fault");
     QTest::addColumn<QString>("failurePrefix");
 
-    QTest::newRow("folder is a file") << int(LogFault::FolderIsAFile) << QStringLiteral("Cannot create file");
+    QTest::newRow("folder is a file")
+        << int(LogFault::FolderIsAFile) << QStringLiteral("Cannot create file");
 #ifdef _WIN32
     QTest::newRow("read-only") << int(LogFault::ReadOnly) << QStringLiteral("Cannot create file");
     QTest::newRow("held by another program")

@@ -368,12 +368,12 @@ void TestPackFile::openingFailures_data()
         << QStringLiteral("missing.txt") << false << 2 << QStringLiteral("File not found");
     QTest::newRow("folder not found")
         << QStringLiteral("nowhere/pack.txt") << false << 3 << QStringLiteral("Invalid filename");
-    QTest::newRow("a folder")
-        << QStringLiteral("folder") << false << 5 << QStringLiteral("File access denied");
+    QTest::newRow("a folder") << QStringLiteral("folder") << false << 5
+                              << QStringLiteral("File access denied");
 #ifndef _WIN32
     // (Windows keeps its pipes out of the file system.)
-    QTest::newRow("a pipe")
-        << QStringLiteral("pipe") << false << 5 << QStringLiteral("File access denied");
+    QTest::newRow("a pipe") << QStringLiteral("pipe") << false << 5
+                            << QStringLiteral("File access denied");
 #endif
     QTest::newRow("locked by another program")
         << QStringLiteral("pack.txt") << true << 32 << QStringLiteral("I/O error 32");

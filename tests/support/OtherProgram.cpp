@@ -14,8 +14,7 @@
 
 OtherProgram::OtherProgram(const QString& path)
     : m_path(path)
-{
-}
+{ }
 
 OtherProgram::~OtherProgram()
 {
@@ -25,9 +24,9 @@ OtherProgram::~OtherProgram()
 namespace {
 HANDLE openShared(const QString& path, DWORD access)
 {
-    const HANDLE handle =
-        CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), access,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE handle = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), access,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                      nullptr);
     return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
 }
 } // namespace
@@ -58,8 +57,7 @@ void OtherProgram::letGo()
 OtherProgram::OtherProgram(const QString& path)
     : m_path(path)
     , m_fd(::open(QFile::encodeName(path).constData(), O_RDWR))
-{
-}
+{ }
 
 OtherProgram::~OtherProgram()
 {
