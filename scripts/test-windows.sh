@@ -41,8 +41,10 @@ wineserver() { $runas /usr/lib/wine/wineserver "$@"; }
 # What the script puts where the programs write.
 give() { [ -z "$runas" ] || chown -R 65534:65534 "$@"; }
 xvfb_pid=
+openbox_pid=
 cleanup() {
   wineserver -k 2>/dev/null || true
+  [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -53,12 +55,27 @@ export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 # No Mono or Gecko installation prompt when the prefix is made, no Linux menu entries for the
 # Start menu's.
 export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
-unset DISPLAY
 c=$WINEPREFIX/drive_c
 # Z: is the Linux root.
 winpath() { echo "Z:${1//\//\\}"; }
-fail() { echo "Windows: $*" >&2; exit 1; }
+# A failure says what failed, with a picture of the display beside the build.
+fail() {
+  echo "Windows: $*" >&2
+  import -window root "$build/test-windows-failure.png" 2>/dev/null &&
+    echo "Windows: the display then: $build/test-windows-failure.png" >&2
+  exit 1
+}
 started=$SECONDS
+
+# A display of its own from the start: Wine's desktop process, made with the prefix, serves
+# every window of the session.
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+openbox_pid=$!
 
 wine wineboot -i >/dev/null 2>&1
 wineserver -w
@@ -145,8 +162,9 @@ dump() { sqlite3 "$1" .dump; }
 diff <(dump "$work/linux/data.db") <(dump "$demo/data.db") ||
   fail "the rows after the merge under Wine differ from the Linux ones"
 backups=("$demo"/*.bak)
-[ ${#backups[@]} = 1 ] && cmp -s "${backups[0]}" "$original" ||
-  fail "no backup equal to the database before the merge: ${backups[*]}"
+# The backup is the engine's copy: the rows of the database before the merge.
+[ ${#backups[@]} = 1 ] && [ "$(dump "${backups[0]}")" = "$(dump "$original")" ] ||
+  fail "no backup with the rows of the database before the merge: ${backups[*]}"
 # Once more within the minute: a second backup, the first one untouched.
 cp "${backups[0]}" "$work/first.bak"
 wine "$cli" --db "$dos_demo\\data.db" --pack "$dos_demo\\pack.txt" --keep-months 3 \
@@ -154,8 +172,19 @@ wine "$cli" --db "$dos_demo\\data.db" --pack "$dos_demo\\pack.txt" --keep-months
 second=$(sed -n 's/.*"backup":"\([^"]*\)".*/\1/; T; s/\\\\/\\/g; p' "$work/again.json")
 [ "$(ls "$demo"/*.bak | wc -l)" = 2 ] && cmp -s "${backups[0]}" "$work/first.bak" ||
   fail "the second run replaced or made no backup (${second})"
+# A database file marked read-only: the merge fails at its first write and is undone.
+cp "$original" "$demo/readonly.db"
+give "$demo/readonly.db"
+chmod a-w "$demo/readonly.db"
+status=0
+wine "$cli" --db "$dos_demo\\readonly.db" --pack "$dos_demo\\pack.txt" --keep-months 3 \
+  --confirm-name yes >"$work/readonly.log" 2>"$work/readonly.err" </dev/null || status=$?
+[ "$status" = 2 ] && grep -q 'attempt to write a readonly database' "$work/readonly.err" &&
+  [ "$(dump "$demo/readonly.db")" = "$(dump "$original")" ] ||
+  { cat "$work/readonly.err"; fail "a read-only database got status $status"; }
 echo "Windows: the command merged the demo under Wine with the Linux build's log and rows;" \
-  "dpu.cfg read, the backup made and not replaced by the next ($second)"
+  "dpu.cfg read, the backup made and not replaced by the next ($second), a read-only" \
+  "database refused with status 2"
 
 # --- The command on a console: Russian text, typed answers, the progress line -------------------
 # With no months kept the command asks before it replaces them all; expect(1) gives Wine a
@@ -204,30 +233,54 @@ on_console н no.db || status=$?
 echo "Windows: on a console the command writes Russian, takes «д» and «н» typed, draws its progress line"
 
 # --- The installed window under Xvfb --------------------------------------------------------------
-cp "$original" "$demo/window.db"
-give "$demo/window.db"
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
+# The paths typed into the file dialogs lead to a folder with a Latin name, which xdotool types
+# without a keyboard map of its own.
+desk=$c/users/$user/Documents/window
+mkdir -p "$desk"
+cp "$original" "$desk/data.db"
+cp "$demo/pack.txt" "$desk/pack.txt"
+give "$desk"
+dos_desk=$(winpath "$desk" | sed 's/^Z:\\.*drive_c/C:/')
 # A log from before, in the ANSI code page: the window's block is appended after it.
 printf 'старый журнал\r\n' | iconv -f UTF-8 -t CP1251 >"$appdata/Quorvine/log.txt"
 give "$appdata/Quorvine/log.txt"
-PU3MERGE_DATABASE_FILE="$dos_demo\\window.db" PU3MERGE_PACK_FILE="$dos_demo\\pack.txt" \
-  wine "$installed/pu3merge.exe" >/dev/null 2>&1 &
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "^Объединение пачек ПУ-3$" | head -n 1)
+wine "$installed/pu3merge.exe" >/dev/null 2>&1 &
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "^Объединение пачек ПУ-3$" | head -n 1 || true)
 [ -n "$window" ] || fail "the window did not appear"
 sleep 2
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 1; }
-click 353 57               # "..." beside the database path
-click 737 57               # "..." beside the pack path
+# A file dialog of the window, Windows' own (untitled under Wine): the path typed into its name
+# box, as a user does.
+choose() {
+  click "$1" "$2"
+  local dialog= id
+  for _ in $(seq 60); do
+    for id in $(xdotool search --onlyvisible --class '^pu3merge\.exe$' 2>/dev/null); do
+      [ "$id" != "$window" ] && xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q DIALOG && dialog=$id
+    done
+    [ -n "$dialog" ] && break
+    sleep 0.5
+  done
+  [ -n "$dialog" ] || fail "the file dialog did not appear"
+  xdotool windowactivate --sync "$dialog"
+  sleep 0.5
+  # The name the dialog proposes goes first.
+  xdotool key End shift+Home BackSpace
+  xdotool type --delay 20 "$3"
+  xdotool key Return
+  for _ in $(seq 20); do
+    xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable || return 0
+    sleep 0.5
+  done
+  fail "the file dialog did not take $3"
+}
+choose 353 57 "$dos_desk\\data.db"     # "..." beside the database path
+choose 737 57 "$dos_desk\\pack.txt"    # "..." beside the pack path
 click 33 117               # the slider of the months to keep, then three steps to the right
 xdotool key --window "$window" Right Right Right
 sleep 0.5
 click 678 552              # "Объединить данные"
-box=$(timeout 60 xdotool search --sync --onlyvisible --name "^Information$" | head -n 1)
+box=$(timeout 60 xdotool search --sync --onlyvisible --name "^Information$" | head -n 1 || true)
 [ -n "$box" ] || fail "the closing box of the merge did not appear"
 xdotool windowactivate --sync "$box" key Return
 sleep 2
@@ -239,7 +292,7 @@ iconv -f CP1251 -t UTF-8 "$appdata/Quorvine/log.txt" | tr -d '\r' >"$work/window
 head -n 1 "$work/window.log" | grep -qx 'старый журнал' || fail "the old log was not kept"
 grep -q '^Итого: записей о сотрудниках прочитано 4' "$work/window.log" ||
   { cat "$work/window.log"; fail "the window's work log was not appended at the exit"; }
-[ "$(sqlite3 "$demo/window.db" .dump)" = "$(dump "$work/linux/data.db")" ] ||
+[ "$(dump "$desk/data.db")" = "$(dump "$work/linux/data.db")" ] ||
   fail "the merge in the window wrote other rows"
 echo "Windows: the installed window merged the demo, docs/screenshot-windows.png, exit by «Выход» with the log appended"
 
