@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Tries the Windows build of scripts/build-windows.sh on the Windows API under Wine, in a Russian
 # locale (ANSI code page 1251, console 866), with a fresh Wine prefix:
-#  - every test program built for Windows (test_faults and the layers check are Linux only:
-#    tests/CMakeLists.txt says why);
+#  - every test program built for Windows (what is left out there, and why, tests/CMakeLists.txt
+#    and the tests themselves say);
 #  - the command on the demo against the Linux build: the same log and the same rows; the pack
 #    decoded in the ANSI code page, the backup made and never replaced, dpu.cfg read;
 #  - the command on a console (a terminal): Russian text, typed answers, the progress line;
@@ -130,6 +130,7 @@ shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/Объединение 
   fail "the installer put no programs into $installed"
 [ -f "$shortcut" ] || fail "no Start menu entry $shortcut"
 [ -d "$appdata/Quorvine" ] || fail "the installer did not make %APPDATA%\\Quorvine"
+[ -f "$installed/translations/qtbase_ru.qm" ] || fail "no Russian texts of Qt beside the programs"
 echo "Windows: installed into $installed ($(cd "$installed" && find . -type f | wc -l) files), Start menu entry, %APPDATA%\\Quorvine"
 cli=$installed/pu3merge-cli.exe
 
