@@ -37,6 +37,10 @@ scripts/install-missing.sh cmake ninja-build make gcc g++-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 qt6-base-dev qt6-base-dev-tools qt6-translations-l10n \
   libsqlite3-dev tcl dpkg-dev xz-utils nsis zip
 
+# One build at a time fills the cache, which every work tree of the machine shares.
+exec 9>"$cache/.lock"
+flock 9
+
 qt_at_hand || true
 if [ ! -x "$qt/bin/qt-cmake" ]; then
   rm -rf "$qt" "$qt.unpacking"
@@ -88,6 +92,7 @@ if [ ! -f "$sqlite/bin/sqlite3.dll" ]; then
   mv "$sqlite.part" "$sqlite"
   rm -rf "$work"
 fi
+flock -u 9
 
 # The programs and, unless left out, the tests, in Release.
 tests=ON
