@@ -122,7 +122,9 @@ public:
 
 private:
     static constexpr int ShowAfterMs = 500;
-    static constexpr int PaintEveryMs = 100;
+    // Four times a second: the bar and the log pane move smoothly enough, and painting takes
+    // a small share of a long merge.
+    static constexpr int PaintEveryMs = 250;
 
     void report(qint64 done, qint64 total)
     {
@@ -459,13 +461,22 @@ void MainWindow::flushLogPane()
 {
     if (m_pendingLog.isEmpty())
         return;
-    // The batch goes in as one text whose line breaks become the pane's lines: one insertion,
-    // not one per line. No entry holds a line break of its own.
+    // The batch goes in as one text, one insertion. The document's cost is per block, and a
+    // large merge logs ten entries per person, so a block holds up to EntriesPerBlock entries,
+    // each after the first behind a line separator: the pane shows it on a line of its own and
+    // copies it as one. No entry holds a line break of its own.
+    qsizetype length = m_pendingLog.size();
+    for (const QString& entry : std::as_const(m_pendingLog))
+        length += entry.size();
     QString batch;
-    if (m_logPaneLines > 0)
-        batch += u'\n';
-    batch += m_pendingLog.join(u'\n');
-    m_logPaneLines += int(m_pendingLog.size());
+    batch.reserve(length);
+    for (const QString& entry : std::as_const(m_pendingLog)) {
+        if (m_logPaneLines > 0)
+            batch += m_logPaneLines % EntriesPerBlock == 0 ? QChar(u'\n')
+                                                           : QChar(QChar::LineSeparator);
+        batch += entry;
+        ++m_logPaneLines;
+    }
     QTextCursor cursor(m_logPane->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(batch);
@@ -484,6 +495,7 @@ QStringList MainWindow::logPaneLines()
     QStringList lines;
     if (m_logPaneLines == 0)
         return lines;
+    lines.reserve(m_logPaneLines);
     QTextDocument* document = m_logPane->document();
     QAbstractTextDocumentLayout* layout = document->documentLayout();
     // The width a line may take: the pane's layout gives it to every line it makes.
@@ -496,7 +508,7 @@ QStringList MainWindow::logPaneLines()
     const qreal surelyFits = width * 0.9;
     const QFontMetricsF metrics(document->defaultFont());
     QHash<char16_t, qreal> advances;
-    const auto fitsSurely = [&](const QString& text) {
+    const auto fitsSurely = [&](QStringView text) {
         if (width <= 0)
             return false;
         qreal sum = 0;
@@ -512,28 +524,44 @@ QStringList MainWindow::logPaneLines()
         }
         return true;
     };
-    QHash<QString, QList<std::pair<int, int>>> breaks; // text -> start and length of each line
+    // An entry on a line of its own is broken as the text alone would be, in the pane's font,
+    // options and width.
+    const QTextOption option = document->defaultTextOption();
+    QHash<QString, QList<std::pair<int, int>>> breaks; // entry -> start and length of each line
+    const auto breaksOf = [&](const QString& entry) {
+        QTextLayout entryLayout(entry, document->defaultFont());
+        entryLayout.setTextOption(option);
+        QList<std::pair<int, int>> parts;
+        entryLayout.beginLayout();
+        for (QTextLine line = entryLayout.createLine(); line.isValid();
+             line = entryLayout.createLine()) {
+            line.setLineWidth(width);
+            parts.append({line.textStart(), line.textLength()});
+        }
+        entryLayout.endLayout();
+        if (parts.isEmpty())
+            parts.append({0, int(entry.size())});
+        return parts;
+    };
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         const QString text = block.text();
-        if (fitsSurely(text)) {
-            lines.append(text);
-            continue;
-        }
-        auto found = breaks.constFind(text);
-        if (found == breaks.cend()) {
-            layout->blockBoundingRect(block); // lays the block out at the pane's width
-            const QTextLayout* textLayout = block.layout();
-            QList<std::pair<int, int>> parts;
-            for (int i = 0; textLayout && i < textLayout->lineCount(); ++i) {
-                const QTextLine line = textLayout->lineAt(i);
-                parts.append({line.textStart(), line.textLength()});
+        for (qsizetype start = 0; start <= text.size();) {
+            qsizetype end = text.indexOf(QChar::LineSeparator, start);
+            if (end < 0)
+                end = text.size();
+            const QStringView entry = QStringView(text).sliced(start, end - start);
+            if (fitsSurely(entry)) {
+                lines.append(entry.toString());
+            } else {
+                const QString key = entry.toString();
+                auto found = breaks.constFind(key);
+                if (found == breaks.cend())
+                    found = breaks.insert(key, breaksOf(key));
+                for (const auto& [from, count] : *found)
+                    lines.append(key.mid(from, count));
             }
-            if (parts.isEmpty())
-                parts.append({0, int(text.size())});
-            found = breaks.insert(text, parts);
+            start = end + 1;
         }
-        for (const auto& [start, length] : *found)
-            lines.append(text.mid(start, length));
     }
     return lines;
 }

@@ -80,6 +80,8 @@ private:
     std::unique_ptr<WindowDialogs> m_windowDialogs;
     std::unique_ptr<MergeSession> m_session;
     QButtonGroup* m_experienceButtons = nullptr;
+    // Entries of the work log in one block of the pane's document; see flushLogPane.
+    static constexpr int EntriesPerBlock = 8;
     QStringList m_pendingLog; // work log lines not yet in the pane
     int m_logPaneLines = 0;
 };

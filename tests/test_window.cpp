@@ -12,6 +12,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -672,24 +673,40 @@ void TestWindow::logLinesAsThePaneShowsThem()
             entries << entry.left(length) << entry.left(length); // each twice: a repeat
         }
     }
-    for (const QString& entry : std::as_const(entries))
-        f.session().workLog.addLine(entry);
+    // In two batches, the first ending within a block of the pane: the second goes on in it.
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        f.session().workLog.addLine(entries[i]);
+        if (i == 12)
+            f.session().logDisplayLines();
+    }
 
     const QStringList shown = f.session().logDisplayLines();
 
-    // Every block laid out by the pane's layout, as it paints them.
+    // Every block laid out by the pane's layout, as it paints them; a block holds several
+    // entries, and the separator that ends one is no part of the line it ends.
     QStringList expected;
     QTextDocument* document = ui.logPane->document();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         document->documentLayout()->blockBoundingRect(block);
         const QTextLayout* layout = block.layout();
         QVERIFY(layout && layout->lineCount() > 0);
-        for (int i = 0; i < layout->lineCount(); ++i)
-            expected << block.text().mid(layout->lineAt(i).textStart(),
-                                         layout->lineAt(i).textLength());
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            QString line = block.text().mid(layout->lineAt(i).textStart(),
+                                            layout->lineAt(i).textLength());
+            if (line.endsWith(QChar::LineSeparator))
+                line.chop(1);
+            expected << line;
+        }
     }
+    QVERIFY(document->blockCount() < entries.size());
     QVERIFY(expected.size() > entries.size()); // some entries did wrap
     QCOMPARE(shown, expected);
+
+    // The pane gives the entries back as lines, whole or selected and copied.
+    QCOMPARE(ui.logPane->toPlainText(), entries.join(u'\n'));
+    ui.logPane->selectAll();
+    ui.logPane->copy();
+    QCOMPARE(QApplication::clipboard()->text(), entries.join(u'\n'));
 }
 
 void TestWindow::exitProgram()
