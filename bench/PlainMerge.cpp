@@ -77,7 +77,7 @@ double amount(std::string_view text)
 } // namespace
 
 double PlainMerge::run(const QString& database, const QString& pack, int monthsToKeep,
-                       bool addExperience)
+                       bool addExperience, NewMonths newMonths)
 {
     QElapsedTimer timer;
     timer.start();
@@ -132,10 +132,49 @@ double PlainMerge::run(const QString& database, const QString& pack, int monthsT
         " ins_accrued_contrib_social = ?, ins_paid_contrib_worker = ?,"
         " ins_paid_contrib_payer = ?, ins_pay_percent_worker = ?, ins_pay_percent_pension = ?,"
         " ins_pay_percent_social = ?, third_pu_id = ?, third_pu_original_id = ? where rowid = ?");
+    sqlite3_stmt* addFullMonth = prepare(
+        "insert into third_pu_payments (month, min_wage_code, payment_sum, aid_sum,"
+        " ins_accrued_contrib_worker, ins_accrued_contrib_pension, ins_accrued_contrib_social,"
+        " ins_paid_contrib_worker, ins_paid_contrib_payer, ins_pay_percent_worker,"
+        " ins_pay_percent_pension, ins_pay_percent_social, third_pu_id, third_pu_original_id)"
+        " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     sqlite3_stmt* removePeriod = prepare("delete from third_pu_experience where rowid = ?");
     sqlite3_stmt* addPeriod = prepare(
         "insert into third_pu_experience (start_date, end_date, activity_code, third_pu_id,"
         " third_pu_original_id) values (?, ?, ?, ?, ?)");
+
+    // With AddWithValues: the month lines of the new person whose record is being read.
+    struct MonthValues {
+        bool given = false;
+        std::string minWage;
+        double amounts[7] = {};
+    };
+    MonthValues months[13];
+    bool monthsPending = false;
+    const auto writeMonths = [&](sqlite3_int64 owner) {
+        for (int month = 1; month <= 12; ++month) {
+            const MonthValues& m = months[month];
+            if (m.given) {
+                sqlite3_bind_int64(addFullMonth, 1, month);
+                bindText(addFullMonth, 2, m.minWage);
+                for (int v = 0; v < 7; ++v)
+                    sqlite3_bind_double(addFullMonth, 3 + v, m.amounts[v]);
+                int index = 10;
+                for (const sqlite3_int64 value :
+                     {sqlite3_int64(1), sqlite3_int64(28), sqlite3_int64(6), owner, owner})
+                    sqlite3_bind_int64(addFullMonth, index++, value);
+                done(addFullMonth);
+            } else {
+                sqlite3_bind_int64(addMonth, 1, month);
+                sqlite3_bind_int64(addMonth, 2, owner);
+                sqlite3_bind_int64(addMonth, 3, owner);
+                done(addMonth);
+            }
+            payments[owner * 16 + month] = sqlite3_last_insert_rowid(db);
+            months[month] = MonthValues();
+        }
+        monthsPending = false;
+    };
 
     exec("begin");
     sqlite3_int64 person = 0;
@@ -149,6 +188,8 @@ double PlainMerge::run(const QString& database, const QString& pack, int monthsT
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         const Fields f(line);
+        if (monthsPending && f[1] != "НЧСЛ" && f[1] != "СТАЖ")
+            writeMonths(person);
         if (f[1] == "<ПУ-3") {
             const auto found = persons.find(std::string(f[4]) + '|' + std::string(f[8]));
             existing = found != persons.end();
@@ -166,12 +207,16 @@ double PlainMerge::run(const QString& database, const QString& pack, int monthsT
                 sqlite3_bind_int64(setOriginal, 1, person);
                 sqlite3_bind_int64(setOriginal, 2, person);
                 done(setOriginal);
-                for (int month = 1; month <= 12; ++month) {
-                    sqlite3_bind_int64(addMonth, 1, month);
-                    sqlite3_bind_int64(addMonth, 2, person);
-                    sqlite3_bind_int64(addMonth, 3, person);
-                    done(addMonth);
-                    payments[person * 16 + month] = sqlite3_last_insert_rowid(db);
+                if (newMonths == NewMonths::AddWithValues) {
+                    monthsPending = true;
+                } else {
+                    for (int month = 1; month <= 12; ++month) {
+                        sqlite3_bind_int64(addMonth, 1, month);
+                        sqlite3_bind_int64(addMonth, 2, person);
+                        sqlite3_bind_int64(addMonth, 3, person);
+                        done(addMonth);
+                        payments[person * 16 + month] = sqlite3_last_insert_rowid(db);
+                    }
                 }
                 persons.emplace(std::string(f[4]) + '|' + std::string(f[8]), person);
             }
@@ -189,6 +234,14 @@ double PlainMerge::run(const QString& database, const QString& pack, int monthsT
                 continue;
             const std::string minWage = f[14].size() == 1 ? '0' + std::string(f[14])
                                                           : std::string(f[14]);
+            if (monthsPending) {
+                MonthValues& m = months[month];
+                m.given = true;
+                m.minWage = minWage;
+                for (int v = 0; v < 7; ++v)
+                    m.amounts[v] = amount(f[size_t(3 + v)]);
+                continue;
+            }
             bindText(updateMonth, 1, minWage);
             for (int v = 0; v < 7; ++v)
                 sqlite3_bind_double(updateMonth, 2 + v, amount(f[size_t(3 + v)]));
@@ -208,9 +261,11 @@ double PlainMerge::run(const QString& database, const QString& pack, int monthsT
             periods.emplace(person, sqlite3_last_insert_rowid(db));
         }
     }
+    if (monthsPending)
+        writeMonths(person);
     exec("commit");
-    for (sqlite3_stmt* statement :
-         {addPerson, personId, setOriginal, addMonth, updateMonth, removePeriod, addPeriod})
+    for (sqlite3_stmt* statement : {addPerson, personId, setOriginal, addMonth, addFullMonth,
+                                    updateMonth, removePeriod, addPeriod})
         sqlite3_finalize(statement);
     sqlite3_close_v2(db);
     db = nullptr;

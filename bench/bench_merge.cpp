@@ -108,6 +108,10 @@ struct CaseFigures {
     double plainSeconds = 0;
     double ratio = 0;
     bool sameRows = false; // the command and the plain merge left the same rows
+    // New persons only: the plain merge with their months added once, with their values.
+    double onceSeconds = 0;
+    double onceRatio = 0; // against the plain merge, run by run
+    bool onceSameRows = false;
 };
 
 CaseFigures merge(Fixtures::Schema schema, const Case& c, int persons, int runs)
@@ -116,6 +120,7 @@ CaseFigures merge(Fixtures::Schema schema, const Case& c, int persons, int runs)
     const QString seed = dir.filePath(QStringLiteral("seed.db"));
     const QString db = dir.filePath(QStringLiteral("data.db"));
     const QString plainDb = dir.filePath(QStringLiteral("plain.db"));
+    const QString onceDb = dir.filePath(QStringLiteral("once.db"));
     const QString pack = dir.filePath(QStringLiteral("pack.txt"));
     Fixtures::createLargeDatabase(seed, c.allNew ? 1 : persons, schema);
     Fixtures::writeLargePack(pack, persons, c.allNew ? 1000000 : 1);
@@ -127,7 +132,7 @@ CaseFigures merge(Fixtures::Schema schema, const Case& c, int persons, int runs)
     if (c.keep == 0)
         arguments << QStringLiteral("--yes");
 
-    QList<double> seconds, plain, ratios, peaks;
+    QList<double> seconds, plain, ratios, peaks, once, onceRatios;
     CaseFigures figures;
     figures.command.status = 0;
     for (int run = 0; run < runs; ++run) {
@@ -143,6 +148,18 @@ CaseFigures merge(Fixtures::Schema schema, const Case& c, int persons, int runs)
         ratios << f.seconds / p;
         if (f.status != 0)
             figures.command.status = f.status;
+        if (c.allNew) {
+            QFile::remove(onceDb);
+            QFile::copy(seed, onceDb);
+            once << PlainMerge::run(onceDb, pack, c.keep, c.add,
+                                    PlainMerge::NewMonths::AddWithValues);
+            onceRatios << once.last() / p;
+        }
+    }
+    if (c.allNew) {
+        figures.onceSeconds = median(once);
+        figures.onceRatio = median(onceRatios);
+        figures.onceSameRows = Fixtures::allRows(onceDb) == Fixtures::allRows(plainDb);
     }
     figures.sameRows = Fixtures::allRows(db) == Fixtures::allRows(plainDb);
     figures.command.seconds = median(seconds);
@@ -213,14 +230,25 @@ int main(int argc, char** argv)
                 << QString::number(all.plainSeconds, 'f', 2) << qSetFieldWidth(10)
                 << QString::number(all.ratio, 'f', 2) << qSetFieldWidth(10)
                 << (all.sameRows ? "yes" : "NO") << qSetFieldWidth(0) << f.status << "\n";
+            if (c.allNew) {
+                out << "          the plain statements with each new person's months added once,"
+                       " with their values: "
+                    << QString::number(all.onceSeconds, 'f', 2) << " s, "
+                    << QString::number(all.onceRatio, 'f', 2) << " x plain, same rows "
+                    << (all.onceSameRows ? "yes" : "NO") << "\n";
+            }
             out.flush();
         }
     }
     if (scaling) {
-        out << "\ntime per person, case \"existing, keep 0, replace\"\n";
+        // The first case asked for, or the first of all.
+        const Case scaled = *std::find_if(cases.cbegin(), cases.cend(), [&](const Case& c) {
+            return only.isEmpty() || c.name.startsWith(only) || &c == &cases.last();
+        });
+        out << "\ntime per person, case \"" << scaled.name << "\"\n";
         for (const Fixtures::Schema schema : schemas) {
             for (const int n : {1000, 10000, 50000}) {
-                const Figures f = merge(schema, cases[0], n, runs).command;
+                const Figures f = merge(schema, scaled, n, runs).command;
                 out << qSetFieldWidth(10) << schemaName(schema) << qSetFieldWidth(8) << n
                     << qSetFieldWidth(0) << QString::number(f.seconds / n * 1e6, 'f', 1)
                     << " µs/person, " << QString::number(f.seconds, 'f', 2) << " s, peak "
