@@ -130,13 +130,12 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber, PersonState 
     }
 
     // The values that are there, read before anything is written: a bad amount writes nothing.
-    unsigned present = 0;
-    QString minWage = fields.text(MinWageField);
-    if (Text::trimmed(minWage).size() == 1)
-        minWage.prepend(u'0');
-    if (!isBlank(minWage))
-        present |= 1u;
-    std::array<double, ValueCount> amounts{};
+    MonthValues values;
+    values.minWage = fields.text(MinWageField);
+    if (Text::trimmed(values.minWage).size() == 1)
+        values.minWage.prepend(u'0');
+    if (!isBlank(values.minWage))
+        values.present |= 1u;
     for (int v = 1; v < ValueCount; ++v) {
         const QStringView field = fields.view(FirstAmountField + v - 1);
         if (isBlank(field))
@@ -145,40 +144,97 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber, PersonState 
         if (!amount)
             throw badValue(lineNumber,
                            QStringLiteral("сумма \"%1\" не является числом").arg(field));
-        amounts[v] = *amount;
-        present |= 1u << v;
+        values.amounts[v] = *amount;
+        values.present |= 1u << v;
     }
 
-    // Column names come from the list above, never from the pack: only values are bound.
     const qlonglong id = personId();
-    const auto bindValues = [&](Statement& statement, int index) {
-        if (present & 1u)
-            statement.bind(index++, QStringView(minWage));
-        for (int v = 1; v < ValueCount; ++v) {
-            if (present & (1u << v))
-                statement.bind(index++, amounts[v]);
+    if (m_newPerson == id) {
+        if (m_counts)
+            ++m_counts->monthLines;
+        // A later line of the same month writes over the values it has, as its update would.
+        std::optional<MonthValues>& held = m_newMonths[size_t(month - 1)];
+        if (!held) {
+            held = values;
+            return;
         }
-        for (const qlonglong fixed : {qlonglong(1), qlonglong(28), qlonglong(6), id, id})
-            statement.bind(index++, fixed);
-        return index;
-    };
+        if (values.present & 1u)
+            held->minWage = values.minWage;
+        for (int v = 1; v < ValueCount; ++v) {
+            if (values.present & (1u << v))
+                held->amounts[v] = values.amounts[v];
+        }
+        held->present |= values.present;
+        return;
+    }
 
     const PackRowIds::Rows& rows = m_rows.payments(id, month);
     for (const qlonglong row : rows) {
-        Statement update(m_db.connection, updateSql(present));
-        update.bind(bindValues(update, 1), row);
+        Statement update(m_db.connection, updateSql(values.present));
+        update.bind(bindValues(update, 1, values, id), row);
         update.run();
     }
     if (rows.isEmpty()) {
         // rows is not used after this: adding to the map may move it.
-        Statement insert(m_db.connection, insertSql(present));
+        Statement insert(m_db.connection, insertSql(values.present));
         insert.bind(1, qlonglong(month));
-        bindValues(insert, 2);
+        bindValues(insert, 2, values, id);
         insert.run();
         m_rows.addPayment(id, month, m_db.connection.lastInsertRowId());
     }
     if (m_counts)
         ++m_counts->monthLines;
+}
+
+// Column names come from the list above, never from the pack: only values are bound.
+int LineWriter::bindValues(Statement& statement, int index, const MonthValues& values,
+                           qlonglong id) const
+{
+    if (values.present & 1u)
+        statement.bind(index++, QStringView(values.minWage));
+    for (int v = 1; v < ValueCount; ++v) {
+        if (values.present & (1u << v))
+            statement.bind(index++, values.amounts[v]);
+    }
+    for (const qlonglong fixed : {qlonglong(1), qlonglong(28), qlonglong(6), id, id})
+        statement.bind(index++, fixed);
+    return index;
+}
+
+void LineWriter::startNewPerson()
+{
+    if (m_rows.looksUp())
+        return; // the person's rows were added with it
+    m_newPerson = personId();
+    m_newMonths.fill(std::nullopt);
+}
+
+void LineWriter::finishRecord()
+{
+    if (!m_newPerson)
+        return;
+    const qlonglong id = *m_newPerson;
+    m_newPerson.reset();
+    for (int month = 1; month <= 12; ++month) {
+        std::optional<MonthValues>& values = m_newMonths[size_t(month - 1)];
+        if (values) {
+            Statement insert(m_db.connection, insertSql(values->present));
+            insert.bind(1, qlonglong(month));
+            bindValues(insert, 2, *values, id);
+            insert.run();
+        } else {
+            Statement insert(m_db.connection,
+                             QStringLiteral("insert into third_pu_payments (month,"
+                                            " third_pu_id, third_pu_original_id)"
+                                            " values (?, ?, ?)"));
+            insert.bind(1, qlonglong(month));
+            insert.bind(2, id);
+            insert.bind(3, id);
+            insert.run();
+        }
+        m_rows.addPayment(id, month, m_db.connection.lastInsertRowId());
+        values.reset();
+    }
 }
 
 void LineWriter::applyExperienceLine(QStringView line)

@@ -7,10 +7,12 @@
 #include <QStringView>
 
 #include <array>
+#include <optional>
 
 class Database;
 class Failure;
 class PackRowIds;
+class Statement;
 class WorkLog;
 struct MergeCounts;
 
@@ -37,11 +39,26 @@ public:
     // Adds the period of an experience line whose two dates have ten characters.
     void applyExperienceLine(QStringView line);
 
+    // The current person was just created. Unless rows are looked up at each line (a trigger),
+    // its twelve month rows are added by finishRecord, once, with the values its month lines
+    // would have updated them with: the same rows, in the same order, with the same ids, in
+    // one statement each instead of two.
+    void startNewPerson();
+    // The record's lines are all read: adds the month rows of a person created by it.
+    void finishRecord();
+
     // The values of a month line that are written, in the order of the statements' columns:
     // the min wage code, then the seven amounts. A value left out leaves its column alone.
     static constexpr int ValueCount = 8;
 
 private:
+    // The values a month line writes; a value left out leaves its column alone.
+    struct MonthValues {
+        unsigned present = 0; // bit v: value v of ValueColumns is there
+        QString minWage;
+        std::array<double, ValueCount> amounts{};
+    };
+    int bindValues(Statement& statement, int index, const MonthValues& values, qlonglong id) const;
     Failure badValue(int lineNumber, const QString& what) const;
     qlonglong personId() const;
     const QString& updateSql(unsigned present);
@@ -58,4 +75,8 @@ private:
     std::array<QString, 1 << ValueCount> m_insertSql;
     MergeCounts* m_counts = nullptr;
     PersonFields m_record;
+    // The person whose month rows finishRecord adds, and the values of its month lines so far
+    // (nothing for a month without a line).
+    std::optional<qlonglong> m_newPerson;
+    std::array<std::optional<MonthValues>, 12> m_newMonths;
 };

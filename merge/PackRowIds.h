@@ -23,6 +23,9 @@ public:
     // trigger is on third_pu, third_pu_payments or third_pu_experience, nothing yet.
     PackRowIds(Connection& connection, qlonglong packageId);
 
+    // Whether a trigger is on one of the tables, so that rows are looked up at each line.
+    bool looksUp() const { return m_lookUp; }
+
     // The rows of third_pu_payments that "third_pu_id = person and month = month" selects, with
     // both values bound as integers, as the engine compares them. Months run from 1 to 12.
     // Mostly one row; more where the outside program keeps several. Valid until the next call.

@@ -156,7 +156,10 @@ qlonglong PersonMatcher::createPerson(const PersonFields& fields)
     const qlonglong id = newId.toLongLong();
     connection.execute(QStringLiteral("update third_pu set third_pu_original_id = ? where id = ?"),
                        {id, id});
-    for (int month = 1; month <= 12; ++month) {
+    // Without a trigger, the writer adds the twelve month rows once the record is read, with
+    // the values of its month lines (LineWriter::startNewPerson). A trigger sees them added
+    // here, empty, and then updated line by line: what it does in between may depend on it.
+    for (int month = 1; m_rows.looksUp() && month <= 12; ++month) {
         Statement insert(connection,
                          QStringLiteral("insert into third_pu_payments (month,"
                                         " third_pu_id, third_pu_original_id)"

@@ -9,7 +9,9 @@ class WorkLog;
 struct MergeCounts;
 
 // Finds the person of an outgoing record among the persons of the current draft pack, or
-// creates one with twelve empty month rows, and leaves that person current in persons.
+// creates one (its twelve month rows are added here only when a trigger is on the tables the
+// merge writes; otherwise LineWriter adds them with their values at the end of the record),
+// and leaves that person current in persons.
 class PersonMatcher
 {
 public:

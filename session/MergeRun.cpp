@@ -151,6 +151,7 @@ void MergeSession::walkPack()
         ++lineNumber;
         switch (PackFormat::kindOf(line)) {
         case PackFormat::LineKind::Person: {
+            writer.finishRecord();
             state = PersonState::NoPerson;
             ++m_counts.persons;
             const PackFormat::Fields record(line);
@@ -162,6 +163,8 @@ void MergeSession::walkPack()
             }
             const PersonFields person = PersonFields::fromRecord(record);
             state = matcher.handleRecord(person);
+            if (state == PersonState::NewPerson)
+                writer.startNewPerson();
             workLog.addLine(QStringLiteral("Загружаем данные о начислениях и взносах"));
             writer.setRecord(person);
             writer.clearExperience();
@@ -179,5 +182,6 @@ void MergeSession::walkPack()
             break;
         }
     }
+    writer.finishRecord();
     emit mergeProgress(total, total);
 }

@@ -1011,6 +1011,27 @@ void TestMerge::sameRowsWithAndWithoutChildIndexes_data()
         << "select p.last_name, m.month, m.payment_sum from third_pu_payments m"
            " join third_pu p on p.id = m.third_pu_id where p.id > 6 and m.payment_sum > 0"
         << QStringList{"Новиков|2|22", "Новая|12|1212"};
+    // A new person's months are written once its record is read: a month given twice keeps
+    // what the second line leaves blank, a blank line still writes the rates, and neither a
+    // skipped record nor a record without month lines nor the end of the file loses a month.
+    QTest::newRow("new persons, months given twice, in part, blank")
+        << ""
+        << pack({Novikov, month(3, "300"), "НЧСЛ=3=333=", "НЧСЛ=7=",
+                 experience("01.01.2019", "31.12.2019"), "ПРОЧЕЕ=1=", month(9, "900"),
+                 person("1111111A111PB1", "Пропущен", "Петр", "", "01", "Н"), month(4, "444"),
+                 person("7777777Z777PB7", "Безмесяцев", "Иван", ""),
+                 person("9999999Z999PB9", "Новая", "Анна", ""), month(12, "1212"), month(1, "11")})
+        << 3 << true
+        << "select p.last_name, m.month, m.min_wage_code, m.payment_sum,"
+           " m.ins_accrued_contrib_worker, m.ins_pay_percent_worker from third_pu_payments m"
+           " join third_pu p on p.id = m.third_pu_id where p.id > 6"
+           " and (m.month in (3, 7, 9) or p.last_name = 'Новая' and m.month in (1, 2, 12))"
+           " order by m.id"
+        << QStringList{
+               "Новиков|3|01|333|10|1",   "Новиков|7|NULL|0|0|1",    "Новиков|9|01|900|10|1",
+               "Безмесяцев|3|NULL|0|0|0", "Безмесяцев|7|NULL|0|0|0", "Безмесяцев|9|NULL|0|0|0",
+               "Новая|1|01|11|10|1",      "Новая|2|NULL|0|0|0",      "Новая|3|NULL|0|0|0",
+               "Новая|7|NULL|0|0|0",      "Новая|9|NULL|0|0|0",      "Новая|12|01|1212|10|1"};
     QTest::newRow("two rows for one month")
         << "insert into third_pu_payments (third_pu_id, month, payment_sum) values (1, 5, 7)"
         << pack({Ivanov, month(5, "555")}) << 0 << false
