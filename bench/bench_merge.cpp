@@ -110,7 +110,8 @@ struct CaseFigures {
     bool sameRows = false; // the command and the plain merge left the same rows
     // New persons only: the plain merge with their months added once, with their values.
     double onceSeconds = 0;
-    double onceRatio = 0; // against the plain merge, run by run
+    double onceRatio = 0;   // against the plain merge, run by run
+    double commandOnce = 0; // the command against it, run by run
     bool onceSameRows = false;
 };
 
@@ -132,7 +133,7 @@ CaseFigures merge(Fixtures::Schema schema, const Case& c, int persons, int runs)
     if (c.keep == 0)
         arguments << QStringLiteral("--yes");
 
-    QList<double> seconds, plain, ratios, peaks, once, onceRatios;
+    QList<double> seconds, plain, ratios, peaks, once, onceRatios, commandOnce;
     CaseFigures figures;
     figures.command.status = 0;
     for (int run = 0; run < runs; ++run) {
@@ -154,11 +155,13 @@ CaseFigures merge(Fixtures::Schema schema, const Case& c, int persons, int runs)
             once << PlainMerge::run(onceDb, pack, c.keep, c.add,
                                     PlainMerge::NewMonths::AddWithValues);
             onceRatios << once.last() / p;
+            commandOnce << f.seconds / once.last();
         }
     }
     if (c.allNew) {
         figures.onceSeconds = median(once);
         figures.onceRatio = median(onceRatios);
+        figures.commandOnce = median(commandOnce);
         figures.onceSameRows = Fixtures::allRows(onceDb) == Fixtures::allRows(plainDb);
     }
     figures.sameRows = Fixtures::allRows(db) == Fixtures::allRows(plainDb);
@@ -235,7 +238,8 @@ int main(int argc, char** argv)
                        " with their values: "
                     << QString::number(all.onceSeconds, 'f', 2) << " s, "
                     << QString::number(all.onceRatio, 'f', 2) << " x plain, same rows "
-                    << (all.onceSameRows ? "yes" : "NO") << "\n";
+                    << (all.onceSameRows ? "yes" : "NO") << "; the command takes "
+                    << QString::number(all.commandOnce, 'f', 2) << " x that\n";
             }
             out.flush();
         }
