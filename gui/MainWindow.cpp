@@ -3,27 +3,23 @@
 #include "gui/AnchorLayout.h"
 #include "core/Failure.h"
 #include "gui/ListGrid.h"
+#include "gui/LogPane.h"
 #include "core/Maker.h"
 #include "gui/WindowDialogs.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QSlider>
-#include <QTextBlock>
 #include <QTimer>
 
 #include <optional>
@@ -251,16 +247,8 @@ void MainWindow::createControls()
     m_mergeButton = makeButton(this, "mergeButton", MergeCaption);
     m_helpButton = makeButton(this, "helpButton", QStringLiteral("Справка"));
 
-    m_logPane = new QPlainTextEdit(this);
+    m_logPane = new LogPane(this);
     m_logPane->setObjectName(QStringLiteral("logPane"));
-    m_logPane->setReadOnly(true);
-    m_logPane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_logPane->setUndoRedoEnabled(false);
-    m_logPane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_logPane->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    m_logPane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_logPane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_logPane->setTabChangesFocus(true);
 
     m_keepMonthsSlider = new QSlider(Qt::Horizontal, this);
     m_keepMonthsSlider->setObjectName(QStringLiteral("keepMonthsSlider"));
@@ -461,109 +449,14 @@ void MainWindow::flushLogPane()
 {
     if (m_pendingLog.isEmpty())
         return;
-    // The batch goes in as one text, one insertion. The document's cost is per block, and a
-    // large merge logs ten entries per person, so a block holds up to EntriesPerBlock entries,
-    // each after the first behind a line separator: the pane shows it on a line of its own and
-    // copies it as one. No entry holds a line break of its own.
-    qsizetype length = m_pendingLog.size();
-    for (const QString& entry : std::as_const(m_pendingLog))
-        length += entry.size();
-    QString batch;
-    batch.reserve(length);
-    for (const QString& entry : std::as_const(m_pendingLog)) {
-        if (m_logPaneLines > 0)
-            batch += m_logPaneLines % EntriesPerBlock == 0 ? QChar(u'\n')
-                                                           : QChar(QChar::LineSeparator);
-        batch += entry;
-        ++m_logPaneLines;
-    }
-    QTextCursor cursor(m_logPane->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(batch);
+    m_logPane->appendEntries(m_pendingLog);
     m_pendingLog.clear();
-    QScrollBar* bar = m_logPane->verticalScrollBar();
-    bar->setValue(bar->maximum());
 }
 
 QStringList MainWindow::logPaneLines()
 {
-    // The lines as the pane shows them: an entry wider than the pane gives one line for each
-    // of its display lines. Laying every entry out would take seconds after a large merge, so
-    // an entry that is surely narrower than the pane is taken whole, and the breaks of the rest
-    // are found once for each text (the pane has one font and one width, and entries repeat).
     flushLogPane();
-    QStringList lines;
-    if (m_logPaneLines == 0)
-        return lines;
-    lines.reserve(m_logPaneLines);
-    QTextDocument* document = m_logPane->document();
-    QAbstractTextDocumentLayout* layout = document->documentLayout();
-    // The width a line may take: the pane's layout gives it to every line it makes.
-    qreal width = 0;
-    layout->blockBoundingRect(document->begin());
-    if (const QTextLayout* first = document->begin().layout(); first && first->lineCount() > 0)
-        width = first->lineAt(0).width();
-    // The sum of the characters' own widths: shaping may bring them closer, not apart by a
-    // tenth of the pane, so below that an entry cannot wrap.
-    const qreal surelyFits = width * 0.9;
-    const QFontMetricsF metrics(document->defaultFont());
-    QHash<char16_t, qreal> advances;
-    const auto fitsSurely = [&](QStringView text) {
-        if (width <= 0)
-            return false;
-        qreal sum = 0;
-        for (const QChar c : text) {
-            if (c.isSurrogate() || c.category() == QChar::Other_Control)
-                return false;
-            auto advance = advances.constFind(c.unicode());
-            if (advance == advances.cend())
-                advance = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
-            sum += *advance;
-            if (sum > surelyFits)
-                return false;
-        }
-        return true;
-    };
-    // An entry on a line of its own is broken as the text alone would be, in the pane's font,
-    // options and width.
-    const QTextOption option = document->defaultTextOption();
-    QHash<QString, QList<std::pair<int, int>>> breaks; // entry -> start and length of each line
-    const auto breaksOf = [&](const QString& entry) {
-        QTextLayout entryLayout(entry, document->defaultFont());
-        entryLayout.setTextOption(option);
-        QList<std::pair<int, int>> parts;
-        entryLayout.beginLayout();
-        for (QTextLine line = entryLayout.createLine(); line.isValid();
-             line = entryLayout.createLine()) {
-            line.setLineWidth(width);
-            parts.append({line.textStart(), line.textLength()});
-        }
-        entryLayout.endLayout();
-        if (parts.isEmpty())
-            parts.append({0, int(entry.size())});
-        return parts;
-    };
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QString text = block.text();
-        for (qsizetype start = 0; start <= text.size();) {
-            qsizetype end = text.indexOf(QChar::LineSeparator, start);
-            if (end < 0)
-                end = text.size();
-            const QStringView entry = QStringView(text).sliced(start, end - start);
-            if (fitsSurely(entry)) {
-                lines.append(entry.toString());
-            } else {
-                const QString key = entry.toString();
-                auto found = breaks.constFind(key);
-                if (found == breaks.cend())
-                    found = breaks.insert(key, breaksOf(key));
-                for (const auto& [from, count] : *found)
-                    lines.append(key.mid(from, count));
-            }
-            start = end + 1;
-        }
-    }
-    return lines;
+    return m_logPane->displayLines();
 }
 
 void MainWindow::chooseDatabase()

@@ -14,7 +14,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class LogPane;
 class QPushButton;
 class QSlider;
 class WindowDialogs;
@@ -61,7 +61,7 @@ private:
     ListGrid* m_organizationGrid = nullptr;
     ListGrid* m_packageGrid = nullptr;
     ListGrid* m_personGrid = nullptr;
-    QPlainTextEdit* m_logPane = nullptr;
+    LogPane* m_logPane = nullptr;
     QPushButton* m_mergeButton = nullptr;
     QPushButton* m_helpButton = nullptr;
     QPushButton* m_exitButton = nullptr;
@@ -80,8 +80,5 @@ private:
     std::unique_ptr<WindowDialogs> m_windowDialogs;
     std::unique_ptr<MergeSession> m_session;
     QButtonGroup* m_experienceButtons = nullptr;
-    // Entries of the work log in one block of the pane's document; see flushLogPane.
-    static constexpr int EntriesPerBlock = 8;
     QStringList m_pendingLog; // work log lines not yet in the pane
-    int m_logPaneLines = 0;
 };

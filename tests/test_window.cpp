@@ -62,6 +62,7 @@ private slots:
     void exitProgram_data();
     void exitProgram();
     void logLinesAsThePaneShowsThem();
+    void tripleClickSelectsOneEntry();
 
     void messageDialogs_data();
     void messageDialogs();
@@ -707,6 +708,35 @@ void TestWindow::logLinesAsThePaneShowsThem()
     ui.logPane->selectAll();
     ui.logPane->copy();
     QCOMPARE(QApplication::clipboard()->text(), entries.join(u'\n'));
+}
+
+// Several entries share a block of the pane's document; a triple click still selects the one
+// under the mouse, as it selects a paragraph of any other text.
+void TestWindow::tripleClickSelectsOneEntry()
+{
+    MainWindow& f = *m_form;
+    const WindowControls ui(f);
+    QStringList entries;
+    for (int i = 1; i <= 20; ++i)
+        entries << QStringLiteral("Запись номер %1").arg(i);
+    for (const QString& entry : std::as_const(entries))
+        f.session().workLog.addLine(entry);
+    f.session().logDisplayLines(); // the pane takes them
+    QPlainTextEdit* pane = ui.logPane;
+    QVERIFY(pane->document()->blockCount() < entries.size());
+
+    for (const int index : {0, 9, 15, 19}) {
+        const qsizetype at = pane->toPlainText().indexOf(entries[index] + (index < 19 ? "\n" : ""));
+        QVERIFY(at >= 0);
+        QTextCursor cursor(pane->document());
+        cursor.setPosition(int(at) + 3);
+        pane->setTextCursor(cursor);
+        pane->ensureCursorVisible();
+        const QPoint point = pane->cursorRect(cursor).center();
+        QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, point);
+        QCOMPARE(pane->textCursor().selectedText(), entries[index]);
+    }
 }
 
 void TestWindow::exitProgram()
