@@ -19,6 +19,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTimer>
 
@@ -467,12 +468,17 @@ void MainWindow::chooseDatabase()
 void MainWindow::exitProgram()
 {
     std::optional<Failure> failure;
-    try {
-        m_session->exitProgram();
-    } catch (const Failure& f) {
-        failure = f;
-    } catch (const std::exception& e) {
-        failure = Failure(QString::fromLocal8Bit(e.what()));
+    {
+        // Saving the log of a large merge takes seconds: the mouse pointer says so meanwhile.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        try {
+            m_session->exitProgram();
+        } catch (const Failure& f) {
+            failure = f;
+        } catch (const std::exception& e) {
+            failure = Failure(QString::fromLocal8Bit(e.what()));
+        }
     }
     if (!failure) {
         close();

@@ -777,7 +777,18 @@ void TestWindow::exitProgram()
             modal->close();
         });
     }
+    // Saving takes a while after a large merge: the pointer shows it, and only meanwhile.
+    Qt::CursorShape cursorWhileSaving = Qt::ArrowCursor;
+    const std::function<QStringList()> displayLines = f.session().logDisplayLines;
+    f.session().logDisplayLines = [&] {
+        if (const QCursor* cursor = QGuiApplication::overrideCursor())
+            cursorWhileSaving = cursor->shape();
+        return displayLines();
+    };
     QTest::mouseClick(ui.exitButton, Qt::LeftButton);
+    if (written)
+        QCOMPARE(cursorWhileSaving, Qt::WaitCursor);
+    QVERIFY(!QGuiApplication::overrideCursor());
 
     QVERIFY(!f.isVisible());
     QVERIFY(!f.session().database.organizations.isOpen());
