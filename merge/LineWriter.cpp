@@ -222,19 +222,26 @@ void LineWriter::finishRecord()
             insert.bind(1, qlonglong(month));
             bindValues(insert, 2, *values, id);
             insert.run();
+            m_rows.addPayment(id, month, m_db.connection.lastInsertRowId());
+            values.reset();
         } else {
-            Statement insert(m_db.connection,
-                             QStringLiteral("insert into third_pu_payments (month,"
-                                            " third_pu_id, third_pu_original_id)"
-                                            " values (?, ?, ?)"));
-            insert.bind(1, qlonglong(month));
-            insert.bind(2, id);
-            insert.bind(3, id);
-            insert.run();
+            addEmptyMonth(m_db.connection, m_rows, id, month);
         }
-        m_rows.addPayment(id, month, m_db.connection.lastInsertRowId());
-        values.reset();
     }
+}
+
+void LineWriter::addEmptyMonth(Connection& connection, PackRowIds& rows, qlonglong person,
+                               int month)
+{
+    Statement insert(connection,
+                     QStringLiteral("insert into third_pu_payments (month,"
+                                    " third_pu_id, third_pu_original_id)"
+                                    " values (?, ?, ?)"));
+    insert.bind(1, qlonglong(month));
+    insert.bind(2, person);
+    insert.bind(3, person);
+    insert.run();
+    rows.addPayment(person, month, connection.lastInsertRowId());
 }
 
 void LineWriter::applyExperienceLine(QStringView line)

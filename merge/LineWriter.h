@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 
+class Connection;
 class Database;
 class Failure;
 class PackRowIds;
@@ -46,6 +47,9 @@ public:
     void startNewPerson();
     // The record's lines are all read: adds the month rows of a person created by it.
     void finishRecord();
+    // Adds the month row of a person that no month line has written yet.
+    static void addEmptyMonth(Connection& connection, PackRowIds& rows, qlonglong person,
+                              int month);
 
     // The values of a month line that are written, in the order of the statements' columns:
     // the min wage code, then the seven amounts. A value left out leaves its column alone.

@@ -5,6 +5,7 @@
 #include "core/Text.h"
 #include "core/WorkLog.h"
 #include "db/Database.h"
+#include "merge/LineWriter.h"
 #include "merge/MergeCounts.h"
 #include "merge/PackFormat.h"
 #include "merge/PackRowIds.h"
@@ -159,17 +160,8 @@ qlonglong PersonMatcher::createPerson(const PersonFields& fields)
     // Without a trigger, the writer adds the twelve month rows once the record is read, with
     // the values of its month lines (LineWriter::startNewPerson). A trigger sees them added
     // here, empty, and then updated line by line: what it does in between may depend on it.
-    for (int month = 1; m_rows.looksUp() && month <= 12; ++month) {
-        Statement insert(connection,
-                         QStringLiteral("insert into third_pu_payments (month,"
-                                        " third_pu_id, third_pu_original_id)"
-                                        " values (?, ?, ?)"));
-        insert.bind(1, qlonglong(month));
-        insert.bind(2, id);
-        insert.bind(3, id);
-        insert.run();
-        m_rows.addPayment(id, month, connection.lastInsertRowId());
-    }
+    for (int month = 1; m_rows.looksUp() && month <= 12; ++month)
+        LineWriter::addEmptyMonth(connection, m_rows, id, month);
     // The list now holds what reopening it would give: the persons of the pack, the new one
     // last, since the engine returns them in the order of their ids. Only the new row is read,
     // so that a pack of many new persons does not read the whole pack again for each of them.
