@@ -216,14 +216,13 @@ void LineWriter::finishRecord()
     const qlonglong id = *m_newPerson;
     m_newPerson.reset();
     for (int month = 1; month <= 12; ++month) {
-        std::optional<MonthValues>& values = m_newMonths[size_t(month - 1)];
+        const std::optional<MonthValues>& values = m_newMonths[size_t(month - 1)];
         if (values) {
             Statement insert(m_db.connection, insertSql(values->present));
             insert.bind(1, qlonglong(month));
             bindValues(insert, 2, *values, id);
             insert.run();
             m_rows.addPayment(id, month, m_db.connection.lastInsertRowId());
-            values.reset();
         } else {
             addEmptyMonth(m_db.connection, m_rows, id, month);
         }
