@@ -11,6 +11,7 @@
 #include "db/Connection.h"
 #include "gui/MainWindow.h"
 #include "demo/Fixtures.h"
+#include "support/CommandPath.h"
 #include "support/OtherProgram.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowControls.h"
@@ -273,7 +274,7 @@ void TestFaults::commandBrokenOff()
         });
     }
     const QStringList arguments{
-        QStringLiteral(PU3MERGE_CLI), QStringLiteral("--db"), db(), QStringLiteral("--pack"), pack,
+        commandPath(), QStringLiteral("--db"), db(), QStringLiteral("--pack"), pack,
         QStringLiteral("--yes")};
     if (outputClosed) {
         process.start(
@@ -363,7 +364,7 @@ void TestFaults::logOutputFailsAroundTheCommit()
             setrlimit(RLIMIT_FSIZE, &lowered);
             std::signal(SIGXFSZ, SIG_IGN);
         });
-        process.start(QStringLiteral(PU3MERGE_CLI),
+        process.start(commandPath(),
                       QStringList{QStringLiteral("--db"), db(), QStringLiteral("--pack"), pack,
                                   QStringLiteral("--keep-months"), QStringLiteral("1")}
                           + options);
@@ -432,7 +433,7 @@ void TestFaults::valuesThatLookLikeSqlAreStoredAsText()
     environment.insert(QStringLiteral("APPDATA"), m_dir->path());
     process.setProcessEnvironment(environment);
     process.start(
-        QStringLiteral(PU3MERGE_CLI),
+        commandPath(),
         {QStringLiteral("--db"), db(), QStringLiteral("--pack"), pack, QStringLiteral("--yes")});
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(-1));

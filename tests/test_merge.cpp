@@ -7,6 +7,7 @@
 #include "merge/PackFormat.h"
 #include "merge/PersonMatcher.h"
 #include "demo/Fixtures.h"
+#include "support/CommandPath.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
@@ -1270,7 +1271,7 @@ CommandResult runCommand(const QStringList& arguments, const QString& appData)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("APPDATA", appData);
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(PU3MERGE_CLI), arguments);
+    process.start(commandPath(), arguments);
     process.closeWriteChannel();
     if (!process.waitForFinished(60000))
         return {-1, {}, {}};
@@ -1296,7 +1297,7 @@ void TestMerge::commandKilledDuringAMergeLeavesTheFileAsItWas()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("APPDATA", m_appData.path());
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(PU3MERGE_CLI),
+    process.start(commandPath(),
                   {"--db", db, "--pack", dir.filePath("pack.txt"), "--yes"});
     // Killed once it has written the data of a good number of persons.
     QByteArray out;
@@ -1418,7 +1419,7 @@ void TestMerge::commandWritesTheLogToStdout()
     environment.insert("APPDATA", m_appData.path());
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(dir.path());
-    process.start(QStringLiteral(PU3MERGE_CLI),
+    process.start(commandPath(),
                   {"--db", db, "--pack", "pack.txt", "--keep-months", "2", "--experience", "add",
                    "--confirm-name", "yes"});
     QVERIFY(process.waitForFinished(60000));
@@ -1575,7 +1576,7 @@ void TestMerge::commandGivenFileThatIsNoFile()
     environment.insert("APPDATA", m_appData.path());
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(dir.path());
-    process.start(QStringLiteral(PU3MERGE_CLI), arguments);
+    process.start(commandPath(), arguments);
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(60000));
 
@@ -1733,7 +1734,7 @@ void TestMerge::commandProgressOnATerminal()
     process.start("script",
                   {"-qec",
                    QString("'%1' --db '%2' --pack '%3' --keep-months 3")
-                       .arg(PU3MERGE_CLI, db, dir.filePath("pack.txt")),
+                       .arg(commandPath(), db, dir.filePath("pack.txt")),
                    "/dev/null"});
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(60000));
