@@ -14,11 +14,17 @@ build=${1:-build-deb}
 version=$(sed -n 's/^project(pu3merge VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 arch=$(dpkg --print-architecture)
 
-# The distribution's hardening flags, as a package built by its own tools would have them.
-CXXFLAGS=$(dpkg-buildflags --get CXXFLAGS) CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS) \
-LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPU3_BUILD_TESTS=OFF \
-        -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS)" >&2
+# The distribution's hardening flags, all of them (bindnow too), as a package built by its own
+# tools would have them: the preprocessor's and the compiler's together, and the linker's given
+# to CMake as cache entries, so that a run on an existing build folder takes them too (CMake
+# reads LDFLAGS only when it first configures a folder).
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPU3_BUILD_TESTS=OFF \
+      -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$cxxflags" \
+      -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
+      -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >&2
 cmake --build "$build" --target pu3merge pu3merge-cli >&2
 
 stage=$build/stage

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it (Debian 12, as root): builds it, runs lintian on it (no
-# errors allowed), installs it with apt-get, runs the installed command (--version and a demo
-# merge), starts the installed window under Xvfb from its menu entry's Exec line and leaves it
-# by "Выход", then removes the package and checks that none of its files are left.
+# errors allowed), installs it with apt-get, checks that the installed programs carry the
+# distribution's hardening, runs the installed command (--version and a demo merge), starts the
+# installed window under Xvfb from its menu entry's Exec line and leaves it by "Выход", then
+# removes the package and checks that none of its files are left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-missing.sh lintian xvfb xauth x11-utils xdotool
+scripts/install-missing.sh lintian devscripts xvfb xauth x11-utils xdotool
 
 package=$(bash scripts/package-deb.sh)
 echo "== $package: $(du -k "$package" | cut -f1) KB"
@@ -25,6 +26,23 @@ trap cleanup EXIT
 
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$package" >/dev/null
 files=$(dpkg -L pu3merge | while read -r f; do [ -f "$f" ] && echo "$f"; done)
+
+# Both programs with the protections of the distribution's hardening flags: hardening-check
+# fails on one missing. Two of its checks are left out:
+#  - control flow integrity (-fcf-protection), which Debian 12's flags do not give;
+#  - the fortified functions. The programs call read, memcpy and memmove of libc only on buffers
+#    whose size the compiler cannot see (the pack file's read buffer, Qt's containers), where the
+#    fortified headers call the plain functions; hardening-check, finding no checked call, says
+#    "no, only unprotected functions found" with -D_FORTIFY_SOURCE=2 as without it. That every
+#    source of the two programs was compiled with it is checked in the build's commands instead.
+for program in /usr/bin/pu3merge /usr/bin/pu3merge-cli; do
+  hardening-check --quiet --nocfprotection --nofortify "$program" ||
+    { echo "$program lacks a protection of the hardening flags" >&2; exit 1; }
+done
+compiles=$(ninja -C "$(dirname "$package")" -t commands pu3merge pu3merge-cli | grep -- ' -c ')
+unfortified=$(grep -v -- ' -D_FORTIFY_SOURCE=[1-9]' <<<"$compiles" || true)
+[ -n "$compiles" ] && [ -z "$unfortified" ] ||
+  { echo "compiled without -D_FORTIFY_SOURCE: $unfortified" >&2; exit 1; }
 
 [ "$(command -v pu3merge-cli)" = /usr/bin/pu3merge-cli ]
 pu3merge-cli --version | grep -qx "pu3merge-cli $(dpkg-query -W -f '${Version}' pu3merge)"
