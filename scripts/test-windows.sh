@@ -17,7 +17,7 @@ build=$(cd "${1:-build-windows}" && pwd)
 linux=$root/build
 
 scripts/install-missing.sh wine64 locales sqlite3 expect xvfb xauth x11-utils openbox xdotool \
-  imagemagick
+  imagemagick python3
 # The Linux build that the command's rows are compared with.
 [ -x "$linux/cli/pu3merge-cli" ] && [ -x "$linux/demo/pu3merge-demo" ] ||
   PU3_BUILD_TARGETS="pu3merge-cli pu3merge-demo" scripts/setup.sh build
@@ -64,6 +64,29 @@ fail() {
   import -window root "$build/test-windows-failure.png" 2>/dev/null &&
     echo "Windows: the display then: $build/test-windows-failure.png" >&2
   exit 1
+}
+# The working folder of a shortcut (.lnk): WORKING_DIR of its string data, which follows the
+# optional target ID list and link info, and the name and relative path when they are there.
+# (Wine counts the closing null in.)
+working_folder() {
+  /usr/bin/python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+flags = struct.unpack_from('<I', data, 0x14)[0]
+at = 0x4C
+if flags & 0x1:
+    at += 2 + struct.unpack_from('<H', data, at)[0]
+if flags & 0x2:
+    at += struct.unpack_from('<I', data, at)[0]
+unit = 2 if flags & 0x80 else 1
+for bit in (0x4, 0x8, 0x10):
+    if flags & bit:
+        size = struct.unpack_from('<H', data, at)[0] * unit
+        text = data[at + 2:at + 2 + size]
+        at += 2 + size
+        if bit == 0x10:
+            print(text.decode('utf-16-le' if unit == 2 else 'cp1251').rstrip('\0'))
+PY
 }
 started=$SECONDS
 
@@ -129,9 +152,14 @@ shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/Объединение 
 [ -f "$installed/pu3merge.exe" ] && [ -f "$installed/pu3merge-cli.exe" ] ||
   fail "the installer put no programs into $installed"
 [ -f "$shortcut" ] || fail "no Start menu entry $shortcut"
+# The entry starts the program in the user's documents, where its first file dialog opens, not
+# in a folder of the installed files.
+start_in=$(working_folder "$shortcut")
+[ "$start_in" = "C:\\users\\$user\\Documents" ] ||
+  fail "the Start menu entry starts the program in '$start_in', not in the Documents folder"
 [ -d "$appdata/Quorvine" ] || fail "the installer did not make %APPDATA%\\Quorvine"
 [ -f "$installed/translations/qtbase_ru.qm" ] || fail "no Russian texts of Qt beside the programs"
-echo "Windows: installed into $installed ($(cd "$installed" && find . -type f | wc -l) files), Start menu entry, %APPDATA%\\Quorvine"
+echo "Windows: installed into $installed ($(cd "$installed" && find . -type f | wc -l) files), Start menu entry (in $start_in), %APPDATA%\\Quorvine"
 cli=$installed/pu3merge-cli.exe
 
 # --- The command on the demo, against the Linux build --------------------------------------------

@@ -29,7 +29,10 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "© 2026 The pu3merge developers"
 !include "FileFunc.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
-!define MUI_FINISHPAGE_RUN "$INSTDIR\pu3merge.exe"
+; The program started from the last page, like the Start menu entry, starts in the user's
+; Documents folder, where the first file dialog then opens.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -44,6 +47,9 @@ Section
   WriteUninstaller "$INSTDIR\uninstall.exe"
   ; The program keeps its work log in %APPDATA%\Quorvine and never makes that folder itself.
   CreateDirectory "$APPDATA\Quorvine"
+  ; A shortcut's working folder is the output folder: the user's documents rather than the last
+  ; folder of the installed files.
+  SetOutPath "$DOCUMENTS"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\pu3merge.exe"
 
   ; "Apps and features" lists it for the current user.
@@ -58,6 +64,11 @@ Section
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
+
+Function StartProgram
+  SetOutPath "$DOCUMENTS"
+  Exec '"$INSTDIR\pu3merge.exe"'
+FunctionEnd
 
 Section "Uninstall"
   !insertmacro RemoveFiles
