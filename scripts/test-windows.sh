@@ -9,6 +9,9 @@
 #  - the installer run silently, the installed command, the installed window under Xvfb (a
 #    picture into docs/screenshot-windows.png, the exit by "Выход" with the log appended under
 #    %APPDATA%\Quorvine), the uninstaller, and the install folder gone afterwards.
+# What Wine runs (the test programs, the command they start, the demo maker, the installer) is
+# copied into the script's work folder first: the user the programs run as may have no access to
+# the tree (a clone in root's home, or in a folder made by mktemp -d).
 # Usage: scripts/test-windows.sh [BUILD_DIR]   (build-windows by default; the Linux build in build/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -100,6 +103,32 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
 openbox_pid=$!
 
+# The build's programs, where the user the programs run as owns them; the tests start the staged
+# command, which PU3MERGE_CLI names.
+setup=$build/pu3merge-$version-setup.exe
+[ -f "$setup" ] || fail "no $setup: run scripts/build-windows.sh first"
+staged=$work/build
+mkdir -p "$staged/tests" "$staged/cli" "$staged/demo"
+cp "$build"/tests/test_*.exe "$staged/tests/"
+cp "$build/cli/pu3merge-cli.exe" "$staged/cli/"
+cp "$build/demo/pu3merge-demo.exe" "$staged/demo/"
+cp "$setup" "$staged/"
+give "$staged"
+# Wine gives the programs the folder it is started in as theirs: one that their user can enter.
+cd "$work"
+# The libraries stay where the build took them (Qt finds its plugins and texts from the folder of
+# Qt6Core.dll): Qt and SQLite in their cache, MinGW's runtime in the system.
+runtime=("$qt/bin" "$(dirname "$(dirname "$sqlite_lib")")/bin"
+         "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")"
+         "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")")
+closed=$($runas find "${runtime[@]}" "$qt/plugins" "$qt/translations" ! -readable -print -quit \
+           2>&1) || true
+[ -z "$closed" ] || fail "the user $(id -un ${runas:+65534}) cannot read the libraries of the build:
+$closed
+Let every user read the cache $(dirname "$qt") (chmod -R a+rX) and enter the folders above it
+(chmod a+x), or build with a cache where they can (PU3_CACHE, /var/cache/pu3merge by default, for
+scripts/build-windows.sh), then run this script again."
+
 wine wineboot -i >/dev/null 2>&1
 wineserver -w
 user=$(ls "$c/users" | grep -vx Public)
@@ -114,18 +143,17 @@ oem=$(codepage OEMCP)
 echo "Windows: Wine $(wine --version), ANSI code page $acp, console $oem"
 
 # --- The test programs, with the Qt, SQLite and MinGW libraries of the build on the path -----
-runtime=("$qt/bin" "$(dirname "$(dirname "$sqlite_lib")")/bin"
-         "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")"
-         "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")")
 WINEPATH=$(for dir in "${runtime[@]}"; do printf '%s;' "$(winpath "$dir")"; done)
 export WINEPATH
 failed=()
-for test in "$build"/tests/test_*.exe; do
+cli_path=$(winpath "$staged/cli/pu3merge-cli.exe")
+for test in "$staged"/tests/test_*.exe; do
   name=$(basename "$test" .exe)
   # QtTest writes to the debugger's channel when no console is attached: the report goes to a
   # file. (Wine passes no QT_ variable of Linux on, but WINEQT_… as QT_….)
-  if (cd "$build/tests" && WINEQT_QPA_PLATFORM=offscreen timeout 900 $runas /usr/lib/wine/wine64 "$test" \
-        -o "$(winpath "$work/$name.txt"),txt" >"$work/$name.out" 2>&1); then
+  if (cd "$staged/tests" && PU3MERGE_CLI=$cli_path WINEQT_QPA_PLATFORM=offscreen timeout 900 \
+        $runas /usr/lib/wine/wine64 "$test" -o "$(winpath "$work/$name.txt"),txt" \
+        >"$work/$name.out" 2>&1); then
     echo "Windows: $name: $(grep '^Totals:' "$work/$name.txt")"
   else
     failed+=("$name")
@@ -137,15 +165,13 @@ done
 [ ${#failed[@]} = 0 ] || fail "tests failed under Wine: ${failed[*]}"
 # The demo maker writes the same pack file as on Linux (Windows-1251 without Qt's converter).
 "$linux/demo/pu3merge-demo" "$work/demo" >/dev/null
-wine "$build/demo/pu3merge-demo.exe" "$(winpath "$work/demo-windows")" >/dev/null
+wine "$staged/demo/pu3merge-demo.exe" "$(winpath "$work/demo-windows")" >/dev/null
 cmp "$work/demo-windows/pack.txt" "$work/demo/pack.txt" ||
   fail "the demo maker for Windows wrote another pack file than the Linux one"
 unset WINEPATH
 
 # --- Install silently, as a user ----------------------------------------------------------------
-setup=$build/pu3merge-$version-setup.exe
-[ -f "$setup" ] || fail "no $setup: run scripts/build-windows.sh first"
-wine "$setup" /S
+wine "$staged/$(basename "$setup")" /S
 wineserver -w
 installed=$c/users/$user/AppData/Local/Programs/pu3merge
 shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/Объединение пачек ПУ-3.lnk"
