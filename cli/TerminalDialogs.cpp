@@ -46,7 +46,8 @@ void TerminalDialogs::showNotice(const QString& text)
     tell(text);
 }
 
-Answer TerminalDialogs::ask(const QString& text, Reply reply, const QString& noHint)
+std::optional<Answer> TerminalDialogs::ask(const QString& text, Reply reply,
+                                           const QString& noHint)
 {
     if (beforeOutput)
         beforeOutput();
@@ -54,8 +55,10 @@ Answer TerminalDialogs::ask(const QString& text, Reply reply, const QString& noH
         for (;;) {
             printError(text + QStringLiteral("\n[д/н]: "));
             QString line;
+            // The end of the input (Ctrl-D, or Ctrl+Z on a Windows console) is no answer, and
+            // the input stays at its end: nobody is there to answer this question or the next.
             if (!Console::readLine(line))
-                return Answer::None;
+                return std::nullopt;
             const QString word = line.trimmed().toLower();
             if (word == u"д" || word == u"да" || word == u"y" || word == u"yes")
                 return Answer::Yes;
@@ -72,12 +75,14 @@ Answer TerminalDialogs::ask(const QString& text, Reply reply, const QString& noH
 
 Answer TerminalDialogs::askWarning(const QString& text)
 {
-    const Answer answer = ask(text, monthsWarning,
-                              QStringLiteral(" (ответ «да» дает параметр --yes)"));
-    // Only No stops the merge.
-    if (answer == Answer::No)
+    const std::optional<Answer> answer = ask(
+        text, monthsWarning, QStringLiteral(" (ответ «да» дает параметр --yes)"));
+    if (!answer)
+        printError(QStringLiteral("Ответа нет: ввод закончился"));
+    // Anything but Yes stops the merge, and the warning says why.
+    if (answer != Answer::Yes)
         lastMessage = withLineFeeds(text);
-    return answer;
+    return answer.value_or(Answer::None);
 }
 
 Answer TerminalDialogs::askConfirmation(const QString& text)
@@ -92,7 +97,14 @@ Answer TerminalDialogs::askConfirmation(const QString& text)
                             "нет: укажите --confirm-name yes или --confirm-name no"));
         throw StopRequest(lastMessage);
     }
-    return ask(text, nameConfirmation, QString());
+    const std::optional<Answer> answer = ask(text, nameConfirmation, QString());
+    if (!answer) {
+        tell(QStringLiteral("Ввод закончился без ответа на вопрос о сотруднике, найденном по "
+                            "ФИО: ответьте «д» или «н» либо укажите --confirm-name yes или "
+                            "--confirm-name no"));
+        throw StopRequest(lastMessage);
+    }
+    return *answer;
 }
 
 bool TerminalDialogs::chooseDatabaseFile(const QString& initialFolder, const QString& fileName,

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The dialogs of the headless command: messages go to stderr, questions are answered by the
 // command's options or on the terminal, and the two file choices return the paths given on
@@ -15,7 +16,8 @@ public:
     enum class Reply { Yes, No, Ask };
 
     Reply monthsWarning = Reply::No; // the warning about months to keep
-    // The question about a person found by name; Ask without a terminal stops the merge.
+    // The question about a person found by name; Ask without a terminal, or with its input at
+    // its end, stops the merge.
     Reply nameConfirmation = Reply::Ask;
 
     // The paths the file choices return; an empty database path takes the proposed one.
@@ -46,6 +48,7 @@ public:
     static QString withLineFeeds(const QString& text);
 
 private:
-    Answer ask(const QString& text, Reply reply, const QString& noHint);
+    // The answer, or nothing when the input ended before one was typed.
+    std::optional<Answer> ask(const QString& text, Reply reply, const QString& noHint);
     void tell(const QString& text);
 };

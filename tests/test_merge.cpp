@@ -225,6 +225,8 @@ private slots:
     void commandJsonResult();
     void commandDryRunChangesNothing();
     void commandProgressOnATerminal();
+    void commandInputEndsOnATerminal_data();
+    void commandInputEndsOnATerminal();
 
 private:
     QTemporaryDir m_appData;
@@ -1743,6 +1745,78 @@ void TestMerge::commandProgressOnATerminal()
     static const QRegularExpression drawnAndTakenOff(
         R"(\r\x1b\[KПрочитано 100%, записей 4, \d+ в секунду, осталось 0:00\r\x1b\[K\r?\n)");
     QVERIFY2(out.contains(drawnAndTakenOff), qPrintable(out));
+}
+
+// The end of the input typed on a terminal (Ctrl-D) is nobody there to answer: the merge stops
+// and is undone, whatever was answered before, and the next question is never taken as answered.
+void TestMerge::commandInputEndsOnATerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("typed"); // one entry at each question
+    QTest::addColumn<QString>("message");
+
+    const QString nameUnanswered
+        = "Ввод закончился без ответа на вопрос о сотруднике, найденном по ФИО: ответьте «д» или "
+          "«н» либо укажите --confirm-name yes или --confirm-name no";
+    QTest::newRow("at the first name question")
+        << QStringList{"--keep-months", "1"} << QStringList{"\x04"} << nameUnanswered;
+    QTest::newRow("at the second name question, the first answered")
+        << QStringList{"--keep-months", "1"} << QStringList{"д\r", "\x04"} << nameUnanswered;
+    QTest::newRow("at the months warning")
+        << QStringList{} << QStringList{"\x04"}
+        << "Вы не указали месяцы, данные за которые нужно сохранить.\nВсе имеющиеся данные будут "
+           "заменены на новые. Продолжить?";
+}
+
+void TestMerge::commandInputEndsOnATerminal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, message);
+    if (QStandardPaths::findExecutable("script").isEmpty())
+        QSKIP("no script command to give the command a terminal");
+
+    // Two records whose numbers are unknown but whose names are those of two persons of the
+    // draft pack: each is found by name, with a question.
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"),
+                        pack({person("9999999X999PB9", "Иванов", "Иван", "Иванович"),
+                              month(5, "555"), person("8888888Y888PB8", "Петрова", "Мария", ""),
+                              month(6, "666")}));
+    const QStringList before = Fixtures::allRows(db);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("APPDATA", m_appData.path());
+    process.setProcessEnvironment(environment);
+    QStringList command = {commandPath(), "--json", "--db", db, "--pack", dir.filePath("pack.txt")};
+    command += arguments;
+    for (QString& word : command)
+        word = "'" + word + "'";
+    process.start("script", {"-qec", command.join(u' '), "/dev/null"});
+    QString out;
+    qsizetype asked = 0;
+    while (process.state() != QProcess::NotRunning && process.waitForReadyRead(30000)) {
+        out += QString::fromUtf8(process.readAll());
+        // Each answer is typed once its question has been asked.
+        while (asked < typed.size() && out.count("[д/н]:") > asked)
+            process.write(typed[asked++].toUtf8());
+    }
+    QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(30000));
+    out += QString::fromUtf8(process.readAll());
+    out.remove(u'\r');
+
+    QVERIFY2(process.exitCode() == 1, qPrintable(out));
+    QCOMPARE(asked, typed.size());
+    QCOMPARE(out.count("[д/н]:"), typed.size());
+    const qsizetype json = out.indexOf("{\"");
+    QVERIFY2(json >= 0, qPrintable(out));
+    const QJsonObject result = QJsonDocument::fromJson(out.mid(json).toUtf8()).object();
+    QCOMPARE(result["status"].toString(), "stopped");
+    QCOMPARE(result["message"].toString(), message);
+    QCOMPARE(Fixtures::allRows(db), before);
 }
 
 QTEST_GUILESS_MAIN(TestMerge)
