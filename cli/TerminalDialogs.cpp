@@ -46,8 +46,7 @@ void TerminalDialogs::showNotice(const QString& text)
     tell(text);
 }
 
-std::optional<Answer> TerminalDialogs::ask(const QString& text, Reply reply,
-                                           const QString& noHint)
+std::optional<Answer> TerminalDialogs::ask(const QString& text, Reply reply, const QString& noHint)
 {
     if (beforeOutput)
         beforeOutput();
@@ -75,8 +74,8 @@ std::optional<Answer> TerminalDialogs::ask(const QString& text, Reply reply,
 
 Answer TerminalDialogs::askWarning(const QString& text)
 {
-    const std::optional<Answer> answer = ask(
-        text, monthsWarning, QStringLiteral(" (ответ «да» дает параметр --yes)"));
+    const std::optional<Answer> answer = ask(text, monthsWarning,
+                                             QStringLiteral(" (ответ «да» дает параметр --yes)"));
     if (!answer)
         printError(QStringLiteral("Ответа нет: ввод закончился"));
     // Anything but Yes stops the merge, and the warning says why.

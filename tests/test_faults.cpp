@@ -273,9 +273,9 @@ void TestFaults::commandBrokenOff()
             std::signal(SIGXFSZ, SIG_IGN);
         });
     }
-    const QStringList arguments{
-        commandPath(), QStringLiteral("--db"), db(), QStringLiteral("--pack"), pack,
-        QStringLiteral("--yes")};
+    const QStringList arguments{commandPath(), QStringLiteral("--db"),
+                                db(),          QStringLiteral("--pack"),
+                                pack,          QStringLiteral("--yes")};
     if (outputClosed) {
         process.start(
             QStringLiteral("bash"),

@@ -1299,8 +1299,7 @@ void TestMerge::commandKilledDuringAMergeLeavesTheFileAsItWas()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("APPDATA", m_appData.path());
     process.setProcessEnvironment(environment);
-    process.start(commandPath(),
-                  {"--db", db, "--pack", dir.filePath("pack.txt"), "--yes"});
+    process.start(commandPath(), {"--db", db, "--pack", dir.filePath("pack.txt"), "--yes"});
     // Killed once it has written the data of a good number of persons.
     QByteArray out;
     while (out.count("Загружаем данные о начислениях") < 300 && process.waitForReadyRead(60000))
@@ -1781,10 +1780,10 @@ void TestMerge::commandInputEndsOnATerminal()
     QTemporaryDir dir;
     const QString db = dir.filePath("data.db");
     Fixtures::createDatabase(db);
-    Fixtures::writePack(dir.filePath("pack.txt"),
-                        pack({person("9999999X999PB9", "Иванов", "Иван", "Иванович"),
-                              month(5, "555"), person("8888888Y888PB8", "Петрова", "Мария", ""),
-                              month(6, "666")}));
+    Fixtures::writePack(
+        dir.filePath("pack.txt"),
+        pack({person("9999999X999PB9", "Иванов", "Иван", "Иванович"), month(5, "555"),
+              person("8888888Y888PB8", "Петрова", "Мария", ""), month(6, "666")}));
     const QStringList before = Fixtures::allRows(db);
 
     QProcess process;
