@@ -2,9 +2,8 @@
 
 #include "core/Failure.h"
 #include "core/Platform.h"
+#include "core/Text.h"
 #include "cli/Console.h"
-
-#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -13,24 +12,16 @@ bool TerminalDialogs::inputIsTerminal()
     return Platform::isTerminal(stdin);
 }
 
-QString TerminalDialogs::withLineFeeds(const QString& text)
-{
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\n\r|\r|\n"));
-    QString shown = text;
-    shown.replace(breaks, QStringLiteral("\n"));
-    return shown;
-}
-
 void TerminalDialogs::printError(const QString& text)
 {
     std::fflush(stdout);
-    Console::write(stderr, withLineFeeds(text) + u'\n');
+    Console::write(stderr, Text::withLineFeeds(text) + u'\n');
     std::fflush(stderr);
 }
 
 void TerminalDialogs::tell(const QString& text)
 {
-    lastMessage = withLineFeeds(text);
+    lastMessage = Text::withLineFeeds(text);
     if (beforeOutput)
         beforeOutput();
     printError(text);
@@ -44,6 +35,12 @@ void TerminalDialogs::showInformation(const QString& text)
 void TerminalDialogs::showNotice(const QString& text)
 {
     tell(text);
+}
+
+void TerminalDialogs::showFileNotOpened(const QString& text, const QString& reason)
+{
+    // The log may go elsewhere (a file, stderr with --json): the reason is told here too.
+    tell(text + u'\n' + reason);
 }
 
 std::optional<Answer> TerminalDialogs::ask(const QString& text, Reply reply, const QString& noHint)
@@ -80,7 +77,7 @@ Answer TerminalDialogs::askWarning(const QString& text)
         printError(QStringLiteral("Ответа нет: ввод закончился"));
     // Anything but Yes stops the merge, and the warning says why.
     if (answer != Answer::Yes)
-        lastMessage = withLineFeeds(text);
+        lastMessage = Text::withLineFeeds(text);
     return answer.value_or(Answer::None);
 }
 
@@ -126,5 +123,8 @@ bool TerminalDialogs::choosePackFile(const QString&, QString& chosen)
     return true;
 }
 
-void TerminalDialogs::openWithShell(const QString&)
-{ }
+bool TerminalDialogs::openWithShell(const QString&)
+{
+    // The command opens no documents.
+    return true;
+}

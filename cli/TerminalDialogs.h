@@ -34,18 +34,17 @@ public:
     Answer askWarning(const QString& text) override;
     Answer askConfirmation(const QString& text) override;
     void showNotice(const QString& text) override;
+    void showFileNotOpened(const QString& text, const QString& reason) override;
     bool chooseDatabaseFile(const QString& initialFolder, const QString& fileName,
                             QString& chosen) override;
     bool proposesDatabaseFile() const override { return databasePath.isEmpty(); }
     bool choosePackFile(const QString& proposed, QString& chosen) override;
-    void openWithShell(const QString& target) override;
+    bool openWithShell(const QString& target) override;
 
     // Whether standard input is a terminal, so that questions can be asked on it.
     static bool inputIsTerminal();
     // Writes one message to stderr, its line breaks (CR, LF or both) as line feeds.
     static void printError(const QString& text);
-    // The text with its line breaks (CR, LF or both) as line feeds.
-    static QString withLineFeeds(const QString& text);
 
 private:
     // The answer, or nothing when the input ended before one was typed.

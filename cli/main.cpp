@@ -118,7 +118,8 @@ QString fullPath(const QString& path)
 // Makes the organisation and the draft pack of the options current; one that is not there is
 // a usage error, since the command was given something that does not exist. An organisation
 // without draft packs is no usage error: the merge's own check stops at its empty person list,
-// as it does in the window.
+// as it does in the window. Run as soon as the database's lists are loaded, before its backup
+// is made, so that a usage error is found before anything is written.
 void chooseRows(MergeSession& session, const CommandOptions& options)
 {
     DbList& organizations = session.database.organizations;
@@ -143,28 +144,40 @@ void chooseRows(MergeSession& session, const CommandOptions& options)
 bool givenFileIsThere(MergeSession& session, const QString& path)
 {
     const QString problem = Platform::fileProblem(path);
-    if (problem.isEmpty() && QFileInfo(path).isFile())
+    if (problem.isEmpty())
         return true;
-    session.dialogs.showInformation(problem.isEmpty() ? CannotOpen : CannotOpen + u'\n' + problem);
+    session.dialogs.showFileNotOpened(CannotOpen, problem);
     session.workLog.addLine(CannotOpen + u' ' + path);
-    if (!problem.isEmpty())
-        session.workLog.addLine(problem);
+    session.workLog.addLine(problem);
     return false;
 }
 
-Status merge(MergeSession& session, const CommandOptions& options)
+// The database path as the command takes it, given or not: without the blanks around it, as the
+// window takes a chosen path, and absolute, as a dialog gives it.
+QString databasePathOf(const CommandOptions& options)
 {
-    // The database path as the connection opens it, without the blanks around it; the pack
-    // file is opened by its name as it stands.
-    if (!options.db.isEmpty()
-        && !givenFileIsThere(session, fullPath(Text::trimmed(options.db).toString())))
+    const QString trimmed = Text::trimmed(options.db).toString();
+    return trimmed.isEmpty() ? QString() : fullPath(trimmed);
+}
+
+Status merge(MergeSession& session, const CommandOptions& options, CommandResult& result)
+{
+    // The pack file is opened by its name as it stands.
+    const QString db = databasePathOf(options);
+    if (!db.isEmpty() && !givenFileIsThere(session, db))
         return Status::Stopped;
     if (!givenFileIsThere(session, fullPath(options.pack)))
         return Status::Stopped;
 
+    session.checkChosenDatabase = [&session, &options] { chooseRows(session, options); };
     if (session.openDatabase() != Outcome::Done)
         return Status::Stopped;
-    chooseRows(session, options);
+    // The organisation and the pack that the merge is to use; the result names no other.
+    const Database& rows = session.database;
+    if (rows.organizations.rowCount() > 0)
+        result.organizationId = rows.organizations.value(QStringLiteral("id")).toLongLong();
+    if (rows.packages.rowCount() > 0)
+        result.packageId = rows.packages.value(QStringLiteral("id")).toLongLong();
 
     if (session.openPackFile() != Outcome::Done)
         return Status::Stopped;
@@ -181,11 +194,6 @@ void takeSession(CommandResult& result, const MergeSession& session)
     if (!session.databasePath.isEmpty())
         result.database = session.databasePath;
     result.backup = session.backupPath;
-    const Database& db = session.database;
-    if (db.organizations.rowCount() > 0)
-        result.organizationId = db.organizations.value(QStringLiteral("id")).toLongLong();
-    if (db.packages.rowCount() > 0)
-        result.packageId = db.packages.value(QStringLiteral("id")).toLongLong();
     result.counts = session.counts();
 }
 
@@ -211,8 +219,7 @@ int main(int argc, char** argv)
     const auto takeOptions = [&] {
         if (!options.pack.isEmpty())
             result.pack = fullPath(options.pack);
-        if (!options.db.isEmpty())
-            result.database = fullPath(options.db);
+        result.database = databasePathOf(options);
         result.keepMonths = options.keepMonths;
         result.experienceMode = options.experienceMode;
         result.dryRun = options.dryRun;
@@ -267,8 +274,7 @@ int main(int argc, char** argv)
         : TerminalDialogs::inputIsTerminal() ? TerminalDialogs::Reply::Ask
                                              : TerminalDialogs::Reply::No;
     dialogs.nameConfirmation = options.confirmName.value_or(TerminalDialogs::Reply::Ask);
-    if (!options.db.isEmpty())
-        dialogs.databasePath = result.database;
+    dialogs.databasePath = result.database;
     dialogs.packPath = result.pack;
 
     MergeSession session(dialogs);
@@ -291,7 +297,7 @@ int main(int argc, char** argv)
     });
 
     try {
-        result.status = merge(session, options);
+        result.status = merge(session, options, result);
         if (result.status == Status::Stopped)
             result.message = dialogs.lastMessage;
     } catch (const UsageFailure& usage) {

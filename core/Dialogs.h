@@ -20,6 +20,14 @@ public:
     virtual Answer askConfirmation(const QString& text) = 0;
     // Plain notice captioned with the application title.
     virtual void showNotice(const QString& text) = 0;
+    // The information box that says a file could not be opened; reason is the line "Причина: …"
+    // that the work log gets after it. The window shows the text alone, the log being in sight
+    // below it; the command, whose log may go elsewhere, prints the reason too.
+    virtual void showFileNotOpened(const QString& text, const QString& reason)
+    {
+        Q_UNUSED(reason);
+        showInformation(text);
+    }
 
     // The database file dialog: starts in initialFolder with fileName proposed. Returns false
     // when cancelled; otherwise chosen holds the full path (it need not exist).
@@ -32,6 +40,7 @@ public:
     // The pack file dialog, proposing the path chosen last (empty the first time).
     virtual bool choosePackFile(const QString& proposed, QString& chosen) = 0;
 
-    // Opens a document or web address with its associated program; the result is not examined.
-    virtual void openWithShell(const QString& target) = 0;
+    // Opens a document or web address with its associated program; false when no program took
+    // it (none is associated with the document's kind, for one).
+    virtual bool openWithShell(const QString& target) = 0;
 };

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -72,9 +73,45 @@ QString Platform::fileProblem(const QString& path)
         return QStringLiteral("Причина: файл не существует");
     if (info.isDir())
         return QStringLiteral("Причина: это папка, а не файл");
+    if (!info.isFile())
+        return QStringLiteral("Причина: это устройство или канал, а не файл");
     if (!info.isReadable())
         return QStringLiteral("Причина: нет доступа к файлу");
     return {};
+}
+
+QByteArray Platform::fileStamp(const QString& path)
+{
+    QByteArray stamp;
+    const auto add = [&stamp](auto value) {
+        stamp.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+#ifdef _WIN32
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(reinterpret_cast<LPCWSTR>(path.utf16()), GetFileExInfoStandard,
+                              &data))
+        return {};
+    add(data.nFileSizeHigh);
+    add(data.nFileSizeLow);
+    add(data.ftLastWriteTime.dwHighDateTime);
+    add(data.ftLastWriteTime.dwLowDateTime);
+    add(data.ftCreationTime.dwHighDateTime);
+    add(data.ftCreationTime.dwLowDateTime);
+#else
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    add(status.st_dev);
+    add(status.st_ino);
+    add(status.st_size);
+    // The time of the last change of the file's state cannot be set back by anyone, unlike
+    // that of its content (cp -p, touch).
+    add(status.st_mtim.tv_sec);
+    add(status.st_mtim.tv_nsec);
+    add(status.st_ctim.tv_sec);
+    add(status.st_ctim.tv_nsec);
+#endif
+    return stamp;
 }
 
 Platform::CopyResult Platform::copyToNewFile(const QString& from, const QString& to)
@@ -111,6 +148,8 @@ Platform::CopyResult Platform::copyToNewFile(const QString& from, const QString&
     }
     if (!partial.flush() || ::fsync(partial.handle()) != 0)
         return CopyResult::Failed;
+    // The copy may be read by whoever may read the original, and by nobody else.
+    copyPermissions(from, partial.fileName());
     if (::link(QFile::encodeName(partial.fileName()).constData(), QFile::encodeName(to).constData())
         == 0)
         return CopyResult::Copied;
@@ -125,6 +164,22 @@ Platform::CopyResult Platform::copyToNewFile(const QString& from, const QString&
         return CopyResult::Failed;
     partial.setAutoRemove(false);
     return CopyResult::Copied;
+#endif
+}
+
+bool Platform::copyPermissions(const QString& from, const QString& to)
+{
+#ifdef _WIN32
+    // Only the read-only mark: permissions are access lists there.
+    const QFileDevice::Permissions user = QFileDevice::ReadUser | QFileDevice::WriteUser
+        | QFileDevice::ExeUser;
+    return QFile::setPermissions(to, QFile::permissions(from) & ~user);
+#else
+    // The mode bits as they stand: Qt's permissions would add those that the running user has
+    // (all of them for root) to the owner's.
+    struct stat status;
+    return ::stat(QFile::encodeName(from).constData(), &status) == 0
+        && ::chmod(QFile::encodeName(to).constData(), status.st_mode & 07777) == 0;
 #endif
 }
 

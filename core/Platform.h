@@ -27,19 +27,28 @@ QString joinPath(const QString& folder, const QString& name);
 QString folderPart(const QString& path);
 QString namePart(const QString& path);
 
-// Copies a file to a new file. A target that exists is never replaced, not even by a file
-// that appears there while the copy runs; a failed copy leaves nothing behind.
+// Copies a file to a new file with the same permissions. A target that exists is never
+// replaced, not even by a file that appears there while the copy runs; a failed copy leaves
+// nothing behind.
 enum class CopyResult { Copied, TargetExists, Failed };
 CopyResult copyToNewFile(const QString& from, const QString& to);
+// Gives a file the permissions of another one (on Windows: read-only or not); false when it could
+// not.
+bool copyPermissions(const QString& from, const QString& to);
 // Gives a file a new name in the same folder, never over a file that has that name already:
 // TargetExists then, and the file keeps its old name.
 CopyResult moveToNewFile(const QString& from, const QString& to);
 
 // Why a path cannot be opened as a file for reading, as far as can be seen before opening it,
 // as the line that follows "Не удалось открыть файл" in the work log: "Причина: файл не
-// существует", "Причина: это папка, а не файл", "Причина: нет доступа к файлу". Empty when
-// nothing of these is wrong.
+// существует", "Причина: это папка, а не файл", "Причина: это устройство или канал, а не файл",
+// "Причина: нет доступа к файлу". Empty when nothing of these is wrong.
 QString fileProblem(const QString& path);
+
+// What the file system tells of a file without opening it (an open and close of another handle
+// would let go of the locks that the database engine holds on it): its identity, size and
+// times, as one value to compare with a later one. Empty when there is no such file.
+QByteArray fileStamp(const QString& path);
 
 // The name of the system's ANSI code page for QStringDecoder: on Windows "Locale", Qt's
 // converter for the ANSI code page; elsewhere "windows-1251", which holds the Cyrillic key

@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "core/Failure.h"
+#include "core/Platform.h"
 #include "core/Text.h"
 #include "db/DbList.h"
 
@@ -109,8 +110,13 @@ bool Statement::step()
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE) {
+        // A write outside a transaction has committed on its own: the file is as this
+        // connection left it.
+        if (!sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(sqlite3_db_handle(m_stmt)))
+            m_connection.noteFileState();
         return false;
+    }
     m_connection.raiseEngineError();
 }
 
@@ -199,6 +205,9 @@ void Connection::connect()
         close();
         throw;
     }
+    // Setting the journal mode has read the file (and rolled back a journal that a crashed
+    // writer left beside it): this is the file as the connection found it.
+    noteFileState();
 }
 
 bool Connection::inTransaction() const
@@ -214,8 +223,39 @@ bool Connection::fileMoved() const
     return moved != 0;
 }
 
+QByteArray Connection::fileState() const
+{
+    QByteArray state = Platform::fileStamp(m_file);
+    // The header as the disk holds it, not as the engine keeps it in memory, read through the
+    // engine's own handle of the file.
+    sqlite3_file* file = nullptr;
+    if (m_db && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK
+        && file && file->pMethods) {
+        char header[100] = {};
+        sqlite3_int64 size = -1;
+        const int read = file->pMethods->xRead(file, header, int(sizeof header), 0);
+        if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+            size = -1;
+        state.append(header, sizeof header);
+        state.append(reinterpret_cast<const char*>(&size), sizeof size);
+        state.append(char(read == SQLITE_OK || read == SQLITE_IOERR_SHORT_READ));
+    }
+    return state;
+}
+
+bool Connection::changedByOthers() const
+{
+    return m_db && !m_notedState.isEmpty() && fileState() != m_notedState;
+}
+
+void Connection::noteFileState()
+{
+    m_notedState = m_db ? fileState() : QByteArray();
+}
+
 void Connection::close()
 {
+    m_notedState.clear();
     for (DbList* list : m_lists)
         list->close();
     for (sqlite3_stmt* stmt : std::as_const(m_cache))

@@ -90,6 +90,16 @@ public:
     // renamed, or another file moved into its place. Writes would then go where nobody reads
     // them. Always false where the engine cannot tell (Windows keeps an open file in place).
     bool fileMoved() const;
+    // True when the file has been written by someone else since the connection noted it as its
+    // own reads and writes left it: its size, its times or its header (with the change counter
+    // that every writer moves on) are not what they were. A file copied over the open one in
+    // place keeps its name and identity, and the engine, which holds the file for itself, keeps
+    // the pages it read before and never looks again: it would write from those pages into the
+    // new content. False while nothing is noted.
+    bool changedByOthers() const;
+    // Notes the file as the connection's own work has left it; done when it connects and at the
+    // end of every transaction.
+    void noteFileState();
     void close();
 
     // One statement, committed when it completes.
@@ -112,11 +122,13 @@ private:
     friend class Statement;
     friend class DbList;
     sqlite3_stmt* prepared(const QString& sql);
+    QByteArray fileState() const;
     void attach(DbList* list) { m_lists.push_back(list); }
     void detach(DbList* list);
 
     QString m_file;
     sqlite3* m_db = nullptr;
+    QByteArray m_notedState;
     QHash<QString, sqlite3_stmt*> m_cache;
     std::vector<DbList*> m_lists;
 };

@@ -14,12 +14,23 @@ void requireFileInPlace(const Connection& connection)
         throw Failure(QStringLiteral("Файл базы данных %1 удален или заменен другим файлом")
                           .arg(connection.file()));
 }
+
+// Nothing is written from pages read before another program wrote the file: they would mix two
+// states of it.
+void requireFileAsNoted(const Connection& connection)
+{
+    if (connection.changedByOthers())
+        throw Failure(QStringLiteral("Файл базы данных %1 изменен другой программой после того, "
+                                     "как был открыт; выберите его снова")
+                          .arg(connection.file()));
+}
 } // namespace
 
 Transaction::Transaction(Connection& connection)
     : m_connection(connection)
 {
     requireFileInPlace(m_connection);
+    requireFileAsNoted(m_connection);
     // The engine takes the safety level only outside a transaction.
     m_connection.execute(QStringLiteral("pragma synchronous = full"));
     m_connection.execute(QStringLiteral("begin"));
@@ -57,4 +68,6 @@ void Transaction::restoreSafetyLevel()
 {
     // Outside a merge the connection keeps its own setting.
     m_connection.execute(QStringLiteral("pragma synchronous = off"));
+    // What the commit or the rollback wrote is the connection's own.
+    m_connection.noteFileState();
 }

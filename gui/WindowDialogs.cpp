@@ -1,6 +1,7 @@
 #include "gui/WindowDialogs.h"
 
 #include "core/Failure.h"
+#include "core/Text.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -38,10 +39,12 @@ QString applicationTitle()
     return QGuiApplication::applicationDisplayName();
 }
 
+// A box shows each line break of its text as one, whichever characters make it: Windows' own
+// box would take a lone CR for none.
 void showMessage(QWidget* window, QMessageBox::Icon icon, const QString& caption,
                  const QString& text)
 {
-    CentredMessageBox box(icon, caption, text, QMessageBox::NoButton, window);
+    CentredMessageBox box(icon, caption, Text::withLineFeeds(text), QMessageBox::NoButton, window);
     box.setDefaultButton(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
     box.exec();
 }
@@ -49,7 +52,7 @@ void showMessage(QWidget* window, QMessageBox::Icon icon, const QString& caption
 Answer askQuestion(QWidget* window, QMessageBox::Icon icon, const QString& caption,
                    const QString& text)
 {
-    CentredMessageBox box(icon, caption, text, QMessageBox::NoButton, window);
+    CentredMessageBox box(icon, caption, Text::withLineFeeds(text), QMessageBox::NoButton, window);
     QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
@@ -139,11 +142,11 @@ bool WindowDialogs::choosePackFile(const QString& proposed, QString& chosen)
                       proposed.isEmpty() ? QString() : last.fileName(), chosen);
 }
 
-void WindowDialogs::openWithShell(const QString& target)
+bool WindowDialogs::openWithShell(const QString& target)
 {
     const QUrl url = target.contains(QStringLiteral("://")) ? QUrl(target)
                                                             : QUrl::fromLocalFile(target);
-    QDesktopServices::openUrl(url); // the result is not examined
+    return QDesktopServices::openUrl(url);
 }
 
 void showFailureBox(QWidget* window, const Failure& failure)

@@ -24,7 +24,7 @@ public:
     bool chooseDatabaseFile(const QString& initialFolder, const QString& fileName,
                             QString& chosen) override;
     bool choosePackFile(const QString& proposed, QString& chosen) override;
-    void openWithShell(const QString& target) override;
+    bool openWithShell(const QString& target) override;
 
 private:
     QWidget* m_window;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <exception>
 #include <optional>
 
 namespace {
@@ -19,24 +20,38 @@ const QString CannotOpen = QStringLiteral("Не удалось открыть ф
 const QString DatabaseChosen = QStringLiteral("Выбран файл базы данных ВводДПУ ");
 const QString BackupFailed = QStringLiteral("Не удалось создать резервную копию ");
 const QString BackupWritten = QStringLiteral("Создана резервная копия ");
+const QString ChangedByOthers = QStringLiteral(
+    "Файл базы данных %1 изменен другой программой после того, как был открыт: файл открыт заново");
 
 // Copies the database beside itself as <path without its last four characters><yyMMddHHmm>.bak
 // (data.db gives dat2612161430.bak). An older backup is never replaced: when the name is taken,
-// "-2", "-3" ... go before ".bak". The name written, or, when the copy failed, the name tried.
+// "-2", "-3" ... go before ".bak". The name written, or, when the copy failed, the name tried
+// and, where it is known, the line that says why.
 struct Backup {
     QString name;
     bool written = false;
+    QString reason;
 };
+
+const QString BusyReason = QStringLiteral("Причина: файл занят другой программой; закройте "
+                                          "программу ВводДПУ и выберите файл снова");
+// The opening fails next, with what to do.
+const QString BackupBusy = QStringLiteral("Причина: файл занят другой программой");
 
 // The copy is made by the engine through the open connection, so that it holds what a reader
 // of the database sees: a writer that crashed may have left half-written pages in the file and
 // their old contents in a journal beside it, which a byte copy would not take along. A file
-// that the engine cannot read (no connection, no database, held by another program) is copied
-// byte for byte, so that every chosen file still gets its backup.
-Backup backUp(Connection& connection, const QString& dbPath)
+// that the engine cannot read as a database at all is copied byte for byte, so that every chosen
+// file still gets its backup. A file that another program is writing (its write transaction
+// open, or committed pages still in its write-ahead log) is not copied at all: its bytes are
+// not the database, and the engine will not read it until the other program is done.
+// notOpened is why the connection could not be made, when it could not.
+Backup backUp(Connection& connection, const QString& dbPath, const DatabaseFailure* notOpened)
 {
     const QString stem = dbPath.left(qMax<qsizetype>(0, dbPath.size() - 4))
         + Clock::now().toString(QStringLiteral("yyMMddHHmm"));
+    if (notOpened && notOpened->busy())
+        return {stem + QStringLiteral(".bak"), false, BackupBusy};
     bool readable = connection.isConnected();
     constexpr int MostCopiesAMinute = 1000;
     for (int n = 1; n <= MostCopiesAMinute; ++n) {
@@ -55,13 +70,19 @@ Backup backUp(Connection& connection, const QString& dbPath)
                 QTemporaryFile reserved(name + QStringLiteral(".XXXXXX.part"));
                 reserved.setAutoRemove(false);
                 if (!reserved.open())
-                    return {name, false};
+                    return {name, false, {}};
                 partial = reserved.fileName();
             }
             try {
+                // The backup may be read by whoever may read the database, and by nobody else.
                 connection.backupTo(partial);
+                Platform::copyPermissions(dbPath, partial);
                 result = Platform::moveToNewFile(partial, name);
-            } catch (const DatabaseFailure&) {
+            } catch (const DatabaseFailure& failure) {
+                if (failure.busy()) {
+                    QFile::remove(partial);
+                    return {name, false, BackupBusy};
+                }
                 readable = false;
             }
             if (result != Platform::CopyResult::Copied)
@@ -71,14 +92,14 @@ Backup backUp(Connection& connection, const QString& dbPath)
             result = Platform::copyToNewFile(dbPath, name);
         switch (result) {
         case Platform::CopyResult::Copied:
-            return {name, true};
+            return {name, true, {}};
         case Platform::CopyResult::Failed:
-            return {name, false};
+            return {name, false, {}};
         case Platform::CopyResult::TargetExists:
             break;
         }
     }
-    return {stem + QStringLiteral(".bak"), false};
+    return {stem + QStringLiteral(".bak"), false, {}};
 }
 
 // The log line that says why the database could not be opened.
@@ -88,8 +109,7 @@ QString reasonFor(const QString& path, const std::exception& failure)
         return problem;
     if (const auto* engine = dynamic_cast<const DatabaseFailure*>(&failure)) {
         if (engine->busy())
-            return QStringLiteral("Причина: файл занят другой программой; закройте программу "
-                                  "ВводДПУ и выберите файл снова");
+            return BusyReason;
         if (engine->notADatabase())
             return QStringLiteral("Причина: файл не является базой данных программы ВводДПУ");
     }
@@ -97,6 +117,10 @@ QString reasonFor(const QString& path, const std::exception& failure)
         return QStringLiteral("Причина: ") + other->message();
     return QStringLiteral("Причина: ") + QString::fromLocal8Bit(failure.what());
 }
+
+// Raised when the chosen name is no file that the engine may open: nothing there, a folder, or
+// a device or pipe, which the engine would wait on for ever.
+struct NoFile : std::exception { };
 
 } // namespace
 
@@ -121,15 +145,67 @@ Outcome MergeSession::openDatabase()
         return Outcome::Cancelled;
     // Trimmed here, once: the backup, the log and the connection all take this one path.
     databasePath = Text::trimmed(chosen).toString();
+    // The same file chosen again keeps its connection and the lists their rows, unless another
+    // program has written the file meanwhile: then it is opened anew, so that neither the
+    // backup nor a merge is made from what the connection read before.
+    if (databasePath == database.connection.file() && database.connection.changedByOthers()) {
+        workLog.addLine(ChangedByOthers.arg(databasePath));
+        database.connection.close();
+    }
+    return openChosenDatabase();
+}
 
+Outcome MergeSession::reopenChangedDatabase()
+{
+    // A file deleted, or another one moved into its place, is the failure of the merge's
+    // transaction, which names it.
+    const Connection& connection = database.connection;
+    if (!connection.isConnected() || connection.fileMoved() || !connection.changedByOthers())
+        return Outcome::Done;
+    workLog.addLine(ChangedByOthers.arg(databasePath));
+    database.connection.close();
+    if (openChosenDatabase() != Outcome::Done)
+        return Outcome::Stopped;
+    // The organisation and the pack were chosen from what the file held before: the user looks
+    // at the lists again before anything is written.
+    const QString text = QStringLiteral(
+        "Файл базы данных изменен другой программой, поэтому он открыт заново и списки "
+        "перечитаны. Проверьте организацию и пачку и объедините данные снова");
+    dialogs.showNotice(text);
+    workLog.addLine(text);
+    return Outcome::Stopped;
+}
+
+Outcome MergeSession::openChosenDatabase()
+{
     try {
-        // Connected before the backup, which is made through the connection.
-        std::optional<DatabaseFailure> connectFailure;
         database.connection.setFile(databasePath);
+        // Connected and read before the backup, which is made through the connection; a failure
+        // here is reported once the backup has been tried.
+        std::exception_ptr failure;
+        std::optional<DatabaseFailure> connectFailure;
         try {
-            database.connection.connect();
-        } catch (const DatabaseFailure& failure) {
-            connectFailure = failure;
+            if (!QFileInfo(databasePath).isFile())
+                throw NoFile();
+            try {
+                database.connection.connect();
+            } catch (const DatabaseFailure& notOpened) {
+                connectFailure = notOpened;
+                throw;
+            }
+            database.organizations.open();
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        // What the front end checks in the lists comes before anything is written beside the
+        // file; what it raises passes on as it is.
+        if (!failure && checkChosenDatabase) {
+            try {
+                checkChosenDatabase();
+            } catch (...) {
+                database.connection.close();
+                throw;
+            }
         }
 
         // The backup is the user's only way back after a merge, which writes in place: the
@@ -137,7 +213,9 @@ Outcome MergeSession::openDatabase()
         // before anything is written.
         backupPath.clear();
         const bool wanted = QFileInfo(databasePath).isFile() && backUpOnChoice;
-        const Backup backup = wanted ? backUp(database.connection, databasePath) : Backup{};
+        const Backup backup = wanted
+            ? backUp(database.connection, databasePath, connectFailure ? &*connectFailure : nullptr)
+            : Backup{};
         if (backup.written)
             backupPath = backup.name;
 
@@ -148,17 +226,20 @@ Outcome MergeSession::openDatabase()
         } else if (wanted) {
             dialogs.showInformation(BackupFailed + backup.name);
             workLog.addLine(BackupFailed + backup.name);
+            if (!backup.reason.isEmpty())
+                workLog.addLine(backup.reason);
         }
 
-        if (connectFailure)
-            throw *connectFailure;
-        database.organizations.open();
+        if (failure)
+            std::rethrow_exception(failure);
+        database.connection.noteFileState();
     } catch (const std::exception& failure) {
         // The file is let go, so that the outside program may use it again at once.
         database.connection.close();
-        dialogs.showInformation(CannotOpen);
+        const QString reason = reasonFor(databasePath, failure);
+        dialogs.showFileNotOpened(CannotOpen, reason);
         workLog.addLine(CannotOpen + u' ' + databasePath);
-        workLog.addLine(reasonFor(databasePath, failure));
+        workLog.addLine(reason);
         return Outcome::Stopped;
     }
     return Outcome::Done;

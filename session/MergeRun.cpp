@@ -26,6 +26,9 @@ Outcome MergeSession::mergePack()
         dialogs.showNotice(QStringLiteral("Не выбран файл пачки с новыми данными"));
         return Outcome::Stopped;
     }
+    // The lists and the engine's pages must be those of the file as it is now.
+    if (reopenChangedDatabase() != Outcome::Done)
+        return Outcome::Stopped;
     if (database.persons.rowCount() == 0) {
         const QString text = QStringLiteral("Таблица с данными пуста, объединение невозможно");
         dialogs.showNotice(text);

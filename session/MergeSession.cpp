@@ -52,7 +52,17 @@ void MergeSession::showHelp()
                                               + QStringLiteral("/../share/pu3merge/help.doc"));
     if (!QFileInfo::exists(path) && QFileInfo::exists(installed))
         path = installed;
-    dialogs.openWithShell(path);
+    // Where no program opens .doc files, the user learns where the help lies, to open it some
+    // other way.
+    if (!dialogs.openWithShell(path)) {
+        const QString text = QFileInfo::exists(path)
+            ? QStringLiteral("Не удалось открыть справку: нет программы, которая открывает "
+                             "файлы .doc (Word, WordPad, LibreOffice). Файл справки: ")
+                + path
+            : QStringLiteral("Не найден файл справки ") + path;
+        dialogs.showInformation(text);
+        workLog.addLine(text);
+    }
 }
 
 void MergeSession::openWebPage()

@@ -58,6 +58,11 @@ public:
     bool backUpOnChoice = true;
     // The backup copy made when the database was chosen last; empty when none was written.
     QString backupPath;
+    // Runs when a chosen database's lists have loaded, before its backup copy is made: the
+    // command checks there that the organisation and pack it was given are in the file, so that
+    // a mistyped one stops it before anything is written. What it raises passes on as it is,
+    // the file let go.
+    std::function<void()> checkChosenDatabase;
     // The figures of the last merge's walk, as far as it got; zero when a check stopped it.
     const MergeCounts& counts() const { return m_counts; }
 
@@ -89,6 +94,13 @@ signals:
     void mergeProgress(qint64 done, qint64 total);
 
 private:
+    // Connects to databasePath, loads the lists and makes the backup: the part of a choice
+    // after the dialog.
+    Outcome openChosenDatabase();
+    // When another program has written the database since the tool last read or wrote it, opens
+    // it anew (a choice of the same file, backup and log lines included), tells the user and
+    // gives Stopped; Done when the file is as the tool left it.
+    Outcome reopenChangedDatabase();
     void walkPack();
     void undoMerge(Transaction& transaction);
     void reportMerge(bool trial);

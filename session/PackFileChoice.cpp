@@ -60,9 +60,10 @@ Outcome MergeSession::openPackFile()
         workLog.addLine(PackChosen + packPath);
     } catch (const std::exception& failure) {
         // The failure itself is not shown: the box and the log lines are the whole report.
-        dialogs.showInformation(CannotOpen);
+        const QString reason = reasonFor(packPath, failure);
+        dialogs.showFileNotOpened(CannotOpen, reason);
         workLog.addLine(CannotOpen + u' ' + packPath);
-        workLog.addLine(reasonFor(packPath, failure));
+        workLog.addLine(reason);
         return Outcome::Stopped;
     }
     return Outcome::Done;

@@ -139,6 +139,7 @@ private slots:
     void logOutputFailsAroundTheCommit();
 #endif
     void valuesThatLookLikeSqlAreStoredAsText();
+    void databaseFileCopiedOverUnderTheWindow();
 
 #ifdef _WIN32
     void databaseFileHeldByTheWindow();
@@ -453,6 +454,63 @@ void TestFaults::valuesThatLookLikeSqlAreStoredAsText()
         Fixtures::queryText(
             db(), QStringLiteral("select count(*) from third_pu_payments where third_pu_id > 6")),
         QString("12"));
+}
+
+// Another program copies a backup over the database file that the window holds, in place (cp,
+// or Windows' copy, keeps the file and its name): the next merge notices it before it writes,
+// opens the file anew with a backup of its new content, and stops so that the user looks at the
+// lists again; the merge after that writes into what the file now holds.
+void TestFaults::databaseFileCopiedOverUnderTheWindow()
+{
+    const WindowControls ui(*m_form);
+    MergeSession& session = m_form->session();
+    openDatabase();
+    choosePack(Fixtures::demoPackLines());
+    ui.keepMonthsSlider->setValue(3);
+    const QStringList before = Fixtures::allRows(db());
+    // Through the window's own connection while it holds the file for itself after a write.
+    const auto one = [&session](const char* sql) {
+        return session.database.connection.scalar(QString::fromUtf8(sql)).toString();
+    };
+    const char* const created = "select count(*) from third_pu where last_name = 'Новиков'";
+    m_dialogs->expectInformation(); // the summary
+    QTest::mouseClick(ui.mergeButton, Qt::LeftButton);
+    QCOMPARE(one(created), QStringLiteral("1"));
+
+    const QByteArray backup = fileBytes(session.backupPath);
+    QFile file(db());
+    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    QCOMPARE(file.write(backup), backup.size());
+    file.close();
+
+    const qsizetype logged = session.workLog.lines().size();
+    m_dialogs->expectNotice();
+    QCOMPARE(failureBoxOf([&] { QTest::mouseClick(ui.mergeButton, Qt::LeftButton); }), QString());
+    const QStringList log = session.workLog.lines().mid(logged);
+    QCOMPARE(log.size(), 4);
+    QCOMPARE(log[0],
+             QStringLiteral("Файл базы данных %1 изменен другой программой после того, как был "
+                            "открыт: файл открыт заново")
+                 .arg(db()));
+    QCOMPARE(log[1], QStringLiteral("Выбран файл базы данных ВводДПУ ") + db());
+    QCOMPARE(log[2], QStringLiteral("Создана резервная копия ") + session.backupPath);
+    QCOMPARE(
+        log[3],
+        QStringLiteral("Файл базы данных изменен другой программой, поэтому он открыт заново и "
+                       "списки перечитаны. Проверьте организацию и пачку и объедините данные "
+                       "снова"));
+    QCOMPARE(Fixtures::allRows(db()), before);
+    QCOMPARE(Fixtures::allRows(session.backupPath), before);
+    QCOMPARE(session.database.persons.rowCount(), 3);
+
+    m_dialogs->expectInformation(); // the summary
+    QCOMPARE(failureBoxOf([&] { QTest::mouseClick(ui.mergeButton, Qt::LeftButton); }), QString());
+    QVERIFY(session.workLog.lines().contains(QStringLiteral("Новый сотрудник добавлен")));
+    QCOMPARE(one(created), QStringLiteral("1"));
+    QCOMPARE(one("select count(*) from pragma_foreign_key_check"), QStringLiteral("0"));
+    QCOMPARE(one("pragma integrity_check"), QStringLiteral("ok"));
+    QCOMPARE(one("select seq from sqlite_sequence where name = 'third_pu'"),
+             one("select max(id) from third_pu"));
 }
 
 #ifdef _WIN32

@@ -24,6 +24,10 @@
 #include <cstring>
 #include <optional>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 const QString Header = QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019==");
@@ -223,6 +227,10 @@ private slots:
     void commandGivenFileThatIsNoFile();
     void commandJsonResult_data();
     void commandJsonResult();
+    void commandTellsWhyAFileDidNotOpen_data();
+    void commandTellsWhyAFileDidNotOpen();
+    void commandTakesTheDatabasePathTrimmed_data();
+    void commandTakesTheDatabasePathTrimmed();
     void commandDryRunChangesNothing();
     void commandProgressOnATerminal();
     void commandInputEndsOnATerminal_data();
@@ -1340,10 +1348,11 @@ void TestMerge::commandExitStatuses_data()
     QTest::newRow("database in a missing folder")
         << QStringList{"--db", "no/such/folder/data.db"} << good << 1 << "Не удалось открыть файл"
         << false;
+    // Found before anything is written: no backup either.
     QTest::newRow("unknown organisation")
-        << QStringList{"--organization", "99"} << good << 64 << "нет организации с id 99" << true;
+        << QStringList{"--organization", "99"} << good << 64 << "нет организации с id 99" << false;
     QTest::newRow("pack not a draft of the organisation")
-        << QStringList{"--package", "3"} << good << 64 << "нет черновой пачки ПУ-3 с id 3" << true;
+        << QStringList{"--package", "3"} << good << 64 << "нет черновой пачки ПУ-3 с id 3" << false;
     // As in the window: the merge's own check stops at the empty person list.
     QTest::newRow("organisation without drafts")
         << QStringList{"--yes", "--organization", "4"} << good << 1
@@ -1548,6 +1557,13 @@ void TestMerge::commandGivenFileThatIsNoFile_data()
 #endif
     QTest::newRow("pack that does not exist") << packFile << "missing.txt" << missing;
     QTest::newRow("pack is a folder") << packFile << "folder" << folder;
+#ifndef _WIN32
+    const QString device = "Причина: это устройство или канал, а не файл";
+    QTest::newRow("pack is a device") << packFile << "/dev/null" << device;
+    QTest::newRow("pack is a pipe") << packFile << "pipe" << device;
+    QTest::newRow("database is a device") << db << "/dev/null" << device;
+    QTest::newRow("database is a pipe") << db << "pipe" << device;
+#endif
 }
 
 void TestMerge::commandGivenFileThatIsNoFile()
@@ -1562,6 +1578,7 @@ void TestMerge::commandGivenFileThatIsNoFile()
     Fixtures::writePack(dir.filePath("pack.txt"), pack({Ivanov, month(5, "555")}));
     QVERIFY(QDir(dir.path()).mkdir("folder"));
 #ifndef _WIN32
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600) == 0);
     Fixtures::createDatabase(dir.filePath("locked.db"));
     QVERIFY(QFile::setPermissions(dir.filePath("locked.db"), {}));
     if (path == u"locked.db" && QFileInfo(dir.filePath("locked.db")).isReadable())
@@ -1585,8 +1602,9 @@ void TestMerge::commandGivenFileThatIsNoFile()
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
              "Не удалось открыть файл\n" + reason + "\n");
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
-             "Не удалось открыть файл " + QDir::toNativeSeparators(dir.filePath(path)) + "\n"
-                 + reason + "\n");
+             "Не удалось открыть файл "
+                 + QDir::toNativeSeparators(QDir(dir.path()).absoluteFilePath(path)) + "\n" + reason
+                 + "\n");
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), files);
     QCOMPARE(Fixtures::allRows(db), rows);
 }
@@ -1615,6 +1633,13 @@ void TestMerge::commandJsonResult_data()
                             << 1 << true;
     QTest::newRow("usage") << QStringList{"--keep-months", "13"} << good << "usage" << 64
                            << "недопустимое значение --keep-months: «13»" << -1 << -1 << 0 << false;
+    // The ids that were never used are no part of the result.
+    QTest::newRow("unknown organisation")
+        << QStringList{"--organization", "99"} << good << "usage" << 64
+        << "в базе данных нет организации с id 99" << -1 << -1 << 0 << false;
+    QTest::newRow("pack not a draft of the organisation")
+        << QStringList{"--package", "3"} << good << "usage" << 64
+        << "у организации с id 1 нет черновой пачки ПУ-3 с id 3" << -1 << -1 << 0 << false;
 }
 
 void TestMerge::commandJsonResult()
@@ -1682,6 +1707,103 @@ void TestMerge::commandJsonResult()
                  qPrintable(result.err));
     if (status == u"stopped")
         QVERIFY(result.err.contains(message + "\n" + message + "\n")); // the notice, the log line
+}
+
+// A file that is there but does not open: the reason goes to stderr and into the result as well
+// as into the log, which may be elsewhere.
+void TestMerge::commandTellsWhyAFileDidNotOpen_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("database that is no database")
+        << "--db"
+        << "text"
+        << "Причина: файл не является базой данных программы ВводДПУ";
+    QTest::newRow("database held by the outside program")
+        << "--db"
+        << "held"
+        << "Причина: файл занят другой программой; закройте программу ВводДПУ и выберите файл "
+           "снова";
+    QTest::newRow("pack path over 259 characters") << "--pack"
+                                                   << "long"
+                                                   << "Причина: путь к файлу длиннее 259 знаков";
+}
+
+void TestMerge::commandTellsWhyAFileDidNotOpen()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, problem);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QString db = QDir::toNativeSeparators(dir.filePath("data.db"));
+    QString packPath = QDir::toNativeSeparators(dir.filePath("pack.txt"));
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(packPath, pack({Ivanov, month(5, "555")}));
+    Database outside;
+    if (problem == u"text") {
+        Fixtures::writeBytes(db, "just some text, long enough to be read as a page");
+    } else if (problem == u"held") {
+        outside.connection.setFile(db);
+        outside.connection.connect();
+        outside.connection.execute("begin exclusive");
+    } else {
+        const QString folder = dir.filePath(QString(240, u'x'));
+        QVERIFY(QDir().mkpath(folder));
+        packPath = QDir::toNativeSeparators(folder + "/pack.txt");
+        Fixtures::writePack(packPath, pack({Ivanov, month(5, "555")}));
+    }
+    const QStringList rows = problem == u"text" ? QStringList()
+                                                : Fixtures::queryRows(db, "select 1");
+    const CommandResult result = runCommand({"--json", "--db", db, "--pack", packPath, "--yes"},
+                                            m_appData.path());
+
+    QCOMPARE(result.status, 1);
+    const QString told = "Не удалось открыть файл\n" + reason;
+    QVERIFY2(result.err.contains(told + "\nНе удалось открыть файл "
+                                 + (option == u"--db" ? db : packPath) + "\n" + reason + "\n"),
+             qPrintable(result.err));
+    QCOMPARE(result.err.count("Причина: "), problem == u"held" ? 3 : 2); // and the backup's
+    QCOMPARE(QJsonDocument::fromJson(result.out.toUtf8()).object()["message"].toString(), told);
+}
+
+// Blanks around the database path are no part of it, in the check before anything is done and
+// in the opening alike.
+void TestMerge::commandTakesTheDatabasePathTrimmed_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::newRow("blank before") << " data.db";
+    QTest::newRow("blank after") << "data.db ";
+    QTest::newRow("tab and line feed") << "\tdata.db\n";
+}
+
+void TestMerge::commandTakesTheDatabasePathTrimmed()
+{
+    QFETCH(QString, given);
+
+    QTemporaryDir dir;
+    const QString db = QDir::toNativeSeparators(dir.filePath("data.db"));
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"), pack({Ivanov, month(5, "555")}));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("APPDATA", m_appData.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir.path());
+    process.start(commandPath(), {"--json", "--db", given, "--pack", "pack.txt", "--yes"});
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitCode() == 0, qPrintable(err));
+    QVERIFY2(err.startsWith("Выбран файл базы данных ВводДПУ " + db + "\n"), qPrintable(err));
+    const QJsonObject json = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    QCOMPARE(json["database"].toString(), db);
+    QCOMPARE(
+        Fixtures::queryText(
+            db, "select payment_sum from third_pu_payments where third_pu_id = 1 and month = 5"),
+        QString("555"));
 }
 
 // A trial run does what the real one does and logs the same, then leaves the file as it was.

@@ -2,6 +2,7 @@
 #include "core/Failure.h"
 #include "session/MergeSession.h"
 #include "core/Platform.h"
+#include "db/Transaction.h"
 #include "demo/Fixtures.h"
 #include "support/ScriptedDialogs.h"
 
@@ -48,13 +49,24 @@ public:
     }
 };
 
-// The outside program, holding its database in a write transaction.
+// The outside program at work on its database: in a write transaction that has written nothing
+// yet, in one whose changed pages have already reached the file (its cache is small), or in
+// write-ahead-log mode with committed rows that are still in its log, not in the file.
+enum class Outside { None, Locked, Writing, CommittedToItsLog };
+
 struct OutsideProgram {
     sqlite3* db = nullptr;
-    explicit OutsideProgram(const QString& path)
+    OutsideProgram(const QString& path, Outside work)
     {
         sqlite3_open(path.toUtf8().constData(), &db);
-        sqlite3_exec(db, "begin exclusive", nullptr, nullptr, nullptr);
+        const char* sql = work == Outside::Locked ? "begin exclusive"
+            : work == Outside::Writing
+            ? "pragma cache_size = 1; begin; update third_pu set last_name = 'X';"
+              "insert into third_pu_experience (third_pu_id, start_date, end_date)"
+              " select id, 'x', 'y' from third_pu;"
+            : "pragma journal_mode = wal; pragma wal_autocheckpoint = 0;"
+              "update third_pu set last_name = 'X';";
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     }
     ~OutsideProgram() { sqlite3_close(db); }
 };
@@ -86,6 +98,9 @@ private slots:
     void backupNames_data();
     void backupNames();
     void sameFileAgainKeepsRowsAndEveryBackup();
+    void sameFileChangedByAnotherProgramIsOpenedAnew();
+    void backupHasThePermissionsOfTheDatabase_data();
+    void backupHasThePermissionsOfTheDatabase();
     void anotherFileReloadsFromItsFirstOrganisation();
     void failuresAreReported_data();
     void failuresAreReported();
@@ -365,40 +380,119 @@ void TestOpenDatabase::anotherFileReloadsFromItsFirstOrganisation()
     Fixtures::runSql(first, QStringLiteral("update organization set name = 'x' where id = 1"));
 }
 
+// Another program copies another database over the chosen file in place, as cp or Windows' copy
+// does: choosing it again opens it anew, so that the backup holds what the file holds, not what
+// the connection read before, and the lists show it from its first organisation.
+void TestOpenDatabase::sameFileChangedByAnotherProgramIsOpenedAnew()
+{
+    const QString path = file(QStringLiteral("data.db"));
+    const QString other = file(QStringLiteral("other.db"));
+    Fixtures::createDatabase(path);
+    Fixtures::createDatabase(other);
+    Fixtures::runSql(other, QStringLiteral("update organization set name = 'Из копии'"));
+    choose(path);
+    auto& db = m_session->database;
+    db.organizations.moveTo(1);
+    {
+        // The tool's own write, as a merge makes it: its pages stay with the connection.
+        Transaction transaction(db.connection);
+        db.connection.execute(QStringLiteral("update organization set name = 'Записано'"));
+        transaction.commit();
+    }
+    QFile target(path);
+    QVERIFY(target.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    QVERIFY(target.write(contentOf(other)) > 0);
+    target.close();
+
+    choose(path);
+    const QString second = file(QStringLiteral("dat") + Stamp + "-2.bak");
+    QCOMPARE(m_session->workLog.lines().mid(2),
+             (QStringList{QStringLiteral("Файл базы данных %1 изменен другой программой после "
+                                         "того, как был открыт: файл открыт заново")
+                              .arg(path),
+                          Chosen + path, BackupWritten + second}));
+    const QString name = QStringLiteral("select name from organization where id = 2");
+    QCOMPARE(Fixtures::queryText(second, name), QStringLiteral("Из копии"));
+    QCOMPARE(db.organizations.currentRow(), 0);
+    QCOMPARE(db.organizations.text(QStringLiteral("name")), QStringLiteral("Из копии"));
+}
+
+// The backup may be read by whoever may read the database, and by nobody else, whether the
+// engine or a byte copy made it.
+void TestOpenDatabase::backupHasThePermissionsOfTheDatabase_data()
+{
+    using P = QFileDevice;
+    QTest::addColumn<QFileDevice::Permissions>("permissions");
+    QTest::addColumn<bool>("database");
+    const QFileDevice::Permissions owner = P::ReadOwner | P::WriteOwner | P::ReadUser
+        | P::WriteUser;
+    QTest::newRow("everybody reads") << (owner | P::ReadGroup | P::ReadOther) << true;
+    QTest::newRow("the group reads") << (owner | P::ReadGroup) << true;
+    QTest::newRow("the owner alone") << owner << true;
+    QTest::newRow("read-only") << (P::ReadOwner | P::ReadUser | P::ReadGroup) << true;
+    QTest::newRow("no database, copied byte for byte") << (owner | P::ReadGroup) << false;
+}
+
+void TestOpenDatabase::backupHasThePermissionsOfTheDatabase()
+{
+    QFETCH(QFileDevice::Permissions, permissions);
+    QFETCH(bool, database);
+    const QString path = file(QStringLiteral("data.db"));
+    if (database)
+        Fixtures::createDatabase(path);
+    else
+        Fixtures::writeBytes(path, "just some text, long enough to be read as a page");
+    QVERIFY(QFile::setPermissions(path, permissions));
+
+    m_dialogs->expectDatabaseFile(path);
+    if (!database)
+        m_dialogs->expectInformation(); // not a database
+    m_session->openDatabase();
+    const QString backup = file(QStringLiteral("dat") + Stamp + ".bak");
+    QCOMPARE(m_session->backupPath, backup);
+    QCOMPARE(QFileInfo(backup).permissions(), QFileInfo(path).permissions());
+}
+
 void TestOpenDatabase::failuresAreReported_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content"); // written as the file unless null
-    QTest::addColumn<bool>("locked");
+    QTest::addColumn<Outside>("outside");
     QTest::addColumn<bool>("backedUp");
     QTest::addColumn<QString>("reason"); // the log line after "Не удалось открыть файл …"
 
     const QString missing = QStringLiteral("Причина: файл не существует");
     const QString notADatabase = QStringLiteral(
         "Причина: файл не является базой данных программы ВводДПУ");
+    const QString busy = QStringLiteral(
+        "Причина: файл занят другой программой; закройте программу ВводДПУ и выберите файл снова");
     QTest::newRow("name that does not exist")
-        << QStringLiteral("new.db") << QByteArray() << false << false << missing;
+        << QStringLiteral("new.db") << QByteArray() << Outside::None << false << missing;
     QTest::newRow("folder that does not exist")
-        << QStringLiteral("nowhere/data.db") << QByteArray() << false << false << missing;
-    QTest::newRow("a folder") << QStringLiteral("folder.db") << QByteArray() << false << false
-                              << QStringLiteral("Причина: это папка, а не файл");
+        << QStringLiteral("nowhere/data.db") << QByteArray() << Outside::None << false << missing;
+    QTest::newRow("a folder") << QStringLiteral("folder.db") << QByteArray() << Outside::None
+                              << false << QStringLiteral("Причина: это папка, а не файл");
     QTest::newRow("not a database")
         << QStringLiteral("text.db")
-        << QByteArray("just some text, long enough to be read as a page") << false << true
+        << QByteArray("just some text, long enough to be read as a page") << Outside::None << true
         << notADatabase;
     QTest::newRow("empty file, no tables")
-        << QStringLiteral("empty.db") << QByteArray("") << false << true << notADatabase;
+        << QStringLiteral("empty.db") << QByteArray("") << Outside::None << true << notADatabase;
+    // The file's bytes are no copy of the database while another program writes it: no backup
+    // is made, and the log says why.
     QTest::newRow("locked by the outside program")
-        << QStringLiteral("locked.db") << QByteArray() << true << true
-        << QStringLiteral("Причина: файл занят другой программой; закройте программу ВводДПУ и "
-                          "выберите файл снова");
+        << QStringLiteral("locked.db") << QByteArray() << Outside::Locked << false << busy;
+    QTest::newRow("outside program's uncommitted rows in the file")
+        << QStringLiteral("writing.db") << QByteArray() << Outside::Writing << false << busy;
+    QTest::newRow("outside program's committed rows still in its log")
+        << QStringLiteral("wal.db") << QByteArray() << Outside::CommittedToItsLog << false << busy;
 }
 
 void TestOpenDatabase::failuresAreReported()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
-    QFETCH(bool, locked);
+    QFETCH(Outside, outside);
     QFETCH(bool, backedUp);
     QFETCH(QString, reason);
 
@@ -409,13 +503,16 @@ void TestOpenDatabase::failuresAreReported()
     const QString path = file(name);
     if (!content.isNull())
         Fixtures::writeBytes(path, content);
-    if (locked)
+    if (outside != Outside::None)
         Fixtures::createDatabase(path);
     if (name == u"folder.db")
         QDir().mkpath(path);
-    const std::unique_ptr<OutsideProgram> outside(locked ? new OutsideProgram(path) : nullptr);
+    const std::unique_ptr<OutsideProgram> program(
+        outside != Outside::None ? new OutsideProgram(path, outside) : nullptr);
 
     m_dialogs->expectDatabaseFile(path);
+    if (outside != Outside::None)
+        m_dialogs->expectInformation(); // the backup that could not be made
     m_dialogs->expectInformation();
     m_session->openDatabase(); // no failure leaves the operation
     QVERIFY(m_dialogs->scriptDone());
@@ -426,6 +523,8 @@ void TestOpenDatabase::failuresAreReported()
                       Chosen + path};
     if (backedUp)
         lines << BackupWritten + backup;
+    if (outside != Outside::None)
+        lines << BackupFailed + backup << QStringLiteral("Причина: файл занят другой программой");
     QCOMPARE(m_dialogs->logLinesAtInformation, lines.size());
     QCOMPARE(m_session->workLog.lines(), lines + QStringList({CannotOpen + path, reason}));
     QCOMPARE(m_session->databasePath, path);
@@ -433,6 +532,7 @@ void TestOpenDatabase::failuresAreReported()
     QVERIFY(!m_session->database.organizations.isOpen());
     QCOMPARE(m_session->database.persons.rowCount(), 0);
     QCOMPARE(QFileInfo::exists(backup), backedUp);
+    QCOMPARE(backups().filter(QStringLiteral("part")), QStringList());
     // No database is ever created where none was, and the file is free again for the outside
     // program at once.
     if (name.startsWith(u"n"))

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -66,6 +67,8 @@ private slots:
 
     void messageDialogs_data();
     void messageDialogs();
+    void lineBreaksInMessages_data();
+    void lineBreaksInMessages();
     void databaseDialog();
 
 private:
@@ -632,6 +635,28 @@ void TestWindow::helpAndWebPage()
                                                        .filePath(QStringLiteral("help.doc"))),
                           Maker::WebAddress}));
     QCOMPARE(WindowControls(*m_form).logPane->toPlainText(), QString()); // nothing logged
+
+    // No program opens .doc files (a PC without Word or WordPad's association): the user is
+    // told where the help lies, in a box and in the log, instead of nothing happening. The
+    // test program has no help beside it.
+    m_dialogs->shellOpens = false;
+    m_dialogs->expectInformation();
+    QTest::mouseClick(WindowControls(*m_form).helpButton, Qt::LeftButton);
+    const QString missing = QStringLiteral("Не найден файл справки ")
+        + m_dialogs->shellOpened.last();
+    QCOMPARE(m_dialogs->shown.last(), QStringLiteral("Information: ") + missing);
+    QCOMPARE(m_form->session().workLog.lines(), QStringList{missing});
+
+    // Beside the test program for a moment.
+    const QString help = QDir(QCoreApplication::applicationDirPath()).filePath("help.doc");
+    QVERIFY(!QFileInfo::exists(help));
+    Fixtures::writeBytes(help, "help");
+    const auto removeHelp = qScopeGuard([&help] { QFile::remove(help); });
+    m_dialogs->expectInformation();
+    QTest::mouseClick(WindowControls(*m_form).helpButton, Qt::LeftButton);
+    QVERIFY(m_dialogs->shown.last().startsWith(
+        QStringLiteral("Information: Не удалось открыть справку: нет программы, которая открывает "
+                       "файлы .doc (Word, WordPad, LibreOffice). Файл справки: ")));
 }
 
 void TestWindow::exitProgram_data()
@@ -898,6 +923,45 @@ void TestWindow::messageDialogs()
     QCOMPARE(seen.defaultButton, buttons.first());
     QVERIFY(seen.centred);
     QCOMPARE(int(result), answer);
+}
+
+// Each line break of a message is one break in its box, whatever characters make it; the
+// question about a person found by name breaks its lines with lone CRs, the months warning with
+// LF CR.
+void TestWindow::lineBreaksInMessages_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("CR") << "Ищем\rНайден\rЭто правильная запись?"
+                        << "Ищем\nНайден\nЭто правильная запись?";
+    QTest::newRow("LF") << "Ищем\nНайден"
+                        << "Ищем\nНайден";
+    QTest::newRow("CR LF") << "Ищем\r\nНайден"
+                           << "Ищем\nНайден";
+    QTest::newRow("LF CR") << "Вы не указали месяцы.\n\rВсе данные"
+                           << "Вы не указали месяцы.\nВсе данные";
+    QTest::newRow("two breaks") << "Ищем\r\n\r\nНайден"
+                                << "Ищем\n\nНайден";
+}
+
+void TestWindow::lineBreaksInMessages()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+
+    WindowDialogs dialogs(m_form.get());
+    for (const bool question : {true, false}) {
+        BoxSeen seen;
+        whenModal([&](QWidget* modal) {
+            seen = readBox(modal);
+            modal->close();
+        });
+        if (question)
+            dialogs.askConfirmation(text);
+        else
+            dialogs.showInformation(text);
+        QCOMPARE(seen.text, shown);
+    }
 }
 
 void TestWindow::databaseDialog()

@@ -54,7 +54,7 @@ public:
         chosen = m_pack;
         return true;
     }
-    void openWithShell(const QString&) override { }
+    bool openWithShell(const QString&) override { return true; }
 
 private:
     QString m_db;

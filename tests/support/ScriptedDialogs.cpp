@@ -59,7 +59,8 @@ bool ScriptedDialogs::choosePackFile(const QString& proposed, QString& chosen)
     return true;
 }
 
-void ScriptedDialogs::openWithShell(const QString& target)
+bool ScriptedDialogs::openWithShell(const QString& target)
 {
     shellOpened.append(target);
+    return shellOpens;
 }

@@ -32,6 +32,7 @@ public:
 
     QStringList shown;         // every dialog in order
     QStringList shellOpened;   // every target handed to the shell
+    bool shellOpens = true;    // whether a program takes what is handed to the shell
     QString lastInitialFolder; // what the database dialog was given
     QString lastFileName;
     QString lastProposedPack; // what the pack dialog was given
@@ -43,7 +44,7 @@ public:
     bool chooseDatabaseFile(const QString& initialFolder, const QString& fileName,
                             QString& chosen) override;
     bool choosePackFile(const QString& proposed, QString& chosen) override;
-    void openWithShell(const QString& target) override;
+    bool openWithShell(const QString& target) override;
 
 private:
     struct Step {
