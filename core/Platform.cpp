@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #ifdef _WIN32
 #include <io.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -222,11 +224,91 @@ bool Platform::isTerminal(std::FILE* stream)
 #endif
 }
 
+QByteArray Platform::codePageName(unsigned codePage)
+{
+    return codePage == 65001 ? QByteArrayLiteral("UTF-8") : QByteArrayLiteral("Locale");
+}
+
 QByteArray Platform::ansiCodePage()
 {
 #ifdef _WIN32
-    return "Locale";
+    return codePageName(GetACP());
 #else
     return "windows-1251";
+#endif
+}
+
+namespace {
+#ifdef _WIN32
+// The Windows code page that an encoding's name stands for; 0 when none is known. The names are
+// those of IANA and the usual aliases of the code pages that a Russian-speaking PC meets.
+unsigned codePageOf(const QByteArray& name)
+{
+    const QByteArray n = name.trimmed().toLower();
+    static const struct {
+        const char* name;
+        unsigned codePage;
+    } known[] = {{"utf-8", 65001},     {"utf8", 65001},           {"koi8-r", 20866},
+                 {"koi8r", 20866},     {"koi8-u", 21866},         {"iso-8859-5", 28595},
+                 {"iso8859-5", 28595}, {"x-mac-cyrillic", 10007}, {"macintosh", 10000},
+                 {"us-ascii", 20127},  {"ascii", 20127},          {"iso-8859-1", 28591},
+                 {"latin1", 28591},    {"x-cp20866", 20866}};
+    for (const auto& entry : known) {
+        if (n == entry.name)
+            return entry.codePage;
+    }
+    // windows-1251, cp1251, cp866, ibm866, 866 and the like carry their number.
+    for (const char* prefix : {"windows-", "windows", "cp-", "cp", "ibm-", "ibm", "x-cp", ""}) {
+        if (n.startsWith(prefix)) {
+            bool number = false;
+            const unsigned codePage = n.mid(qsizetype(qstrlen(prefix))).toUInt(&number);
+            if (number && IsValidCodePage(codePage))
+                return codePage;
+        }
+    }
+    return 0;
+}
+#endif
+} // namespace
+
+std::optional<QString> Platform::decodeText(const QByteArray& bytes, const QByteArray& name)
+{
+    QStringDecoder qtDecoder(name.constData(), QStringConverter::Flag::Stateless);
+    if (qtDecoder.isValid()) {
+        QString text = qtDecoder.decode(bytes);
+        if (qtDecoder.hasError())
+            return std::nullopt;
+        return text;
+    }
+#ifdef _WIN32
+    const unsigned codePage = codePageOf(name);
+    if (codePage == 0)
+        return std::nullopt;
+    if (bytes.isEmpty())
+        return QString();
+    const int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.constData(),
+                                           int(bytes.size()), nullptr, 0);
+    if (length <= 0)
+        return std::nullopt;
+    QString text(length, Qt::Uninitialized);
+    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.constData(), int(bytes.size()),
+                        reinterpret_cast<wchar_t*>(text.data()), length);
+    return text;
+#else
+    const iconv_t converter = iconv_open("UTF-8", name.constData());
+    if (converter == iconv_t(-1))
+        return std::nullopt;
+    QByteArray in = bytes;
+    QByteArray out(bytes.size() * 4 + 16, Qt::Uninitialized);
+    char* inPointer = in.data();
+    size_t inLeft = size_t(in.size());
+    char* outPointer = out.data();
+    size_t outLeft = size_t(out.size());
+    const size_t done = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+    iconv_close(converter);
+    if (done == size_t(-1) || inLeft != 0)
+        return std::nullopt;
+    out.truncate(out.size() - qsizetype(outLeft));
+    return QString::fromUtf8(out);
 #endif
 }

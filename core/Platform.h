@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The few services of the operating system that the program needs, in one place, so that the
 // rest of the code reads the same on Windows and elsewhere. Opening a document or web address
 // with its associated program needs Qt GUI and is the window's (gui/WindowDialogs.cpp).
@@ -50,9 +52,18 @@ QString fileProblem(const QString& path);
 // times, as one value to compare with a later one. Empty when there is no such file.
 QByteArray fileStamp(const QString& path);
 
-// The name of the system's ANSI code page for QStringDecoder: on Windows "Locale", Qt's
+// The name of the system's ANSI code page for QStringDecoder: on Windows "UTF-8" where the
+// system's ANSI code page is UTF-8 (an option of Windows 10 and later), else "Locale", Qt's
 // converter for the ANSI code page; elsewhere "windows-1251", which holds the Cyrillic key
 // words of the pack format.
 QByteArray ansiCodePage();
+// The same for a Windows code page number.
+QByteArray codePageName(unsigned codePage);
+
+// Text in the encoding that name gives (as an XML declaration names it: "windows-1251",
+// "cp866", "koi8-r" ...), by Qt's converter where it has one for the name, else by the
+// system's: Windows' code pages, iconv elsewhere. Nothing when neither knows the name or the
+// bytes are not text in that encoding.
+std::optional<QString> decodeText(const QByteArray& bytes, const QByteArray& name);
 
 } // namespace Platform

@@ -1,8 +1,10 @@
 #include "session/SettingsFile.h"
 
 #include "core/Failure.h"
+#include "core/Platform.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace {
@@ -69,11 +71,54 @@ std::optional<QString> readConfiguredPath(const QString& path)
     return readConfiguredPath(file, path);
 }
 
+namespace {
+
+// The encoding that the XML declaration at the start of the file names, when the file is no
+// Unicode text that the reader tells by itself (a byte-order mark, UTF-16 without one, no
+// declaration or one of UTF-8 or UTF-16); empty otherwise.
+QByteArray declaredEightBitEncoding(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE")
+        || bytes.startsWith("\xFE\xFF") || !bytes.startsWith("<?xml"))
+        return {};
+    const qsizetype end = bytes.indexOf("?>");
+    if (end < 0)
+        return {};
+    static const QRegularExpression encoding(
+        QStringLiteral("\\sencoding\\s*=\\s*([\"'])([A-Za-z][A-Za-z0-9._-]*)\\1"));
+    const QRegularExpressionMatch match = encoding.match(QString::fromLatin1(bytes.left(end)));
+    if (!match.hasMatch())
+        return {};
+    const QByteArray name = match.captured(2).toLatin1();
+    if (name.toLower().startsWith("utf-") || name.toLower().startsWith("utf8")
+        || name.toLower().startsWith("utf16"))
+        return {};
+    return name;
+}
+
+} // namespace
+
 // The reader never loads an outside DTD or resolves an outside entity, so the settings file
 // cannot make the tool read other files.
 std::optional<QString> readConfiguredPath(QIODevice& device, const QString& path)
 {
-    QXmlStreamReader xml(&device);
+    const QByteArray bytes = device.readAll();
+    // The outside program is a Windows program of the Cyrillic code pages, and may declare any
+    // of them. Qt reads Unicode by itself; an 8-bit encoding is decoded here, by Qt's converter
+    // or by the system's where Qt has none (Qt for Windows has none of them), and the reader
+    // then takes the text as it is, its declaration aside.
+    QXmlStreamReader xml;
+    if (const QByteArray declared = declaredEightBitEncoding(bytes); !declared.isEmpty()) {
+        const std::optional<QString> text = Platform::decodeText(bytes, declared);
+        if (!text)
+            failSettings(path,
+                         QStringLiteral("кодировка %1 не поддерживается или текст в ней "
+                                        "неверен")
+                             .arg(QString::fromLatin1(declared)));
+        xml.addData(*text);
+    } else {
+        xml.addData(bytes);
+    }
 
     // Up to the document element. The reader would silently leave out a reference to an
     // outside entity, which changes the text around it, so a declaration of one is refused.

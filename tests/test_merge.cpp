@@ -24,8 +24,12 @@
 #include <cstring>
 #include <optional>
 
+#include <sqlite3.h>
+
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -232,6 +236,9 @@ private slots:
     void commandTakesTheDatabasePathTrimmed_data();
     void commandTakesTheDatabasePathTrimmed();
     void commandDryRunChangesNothing();
+#ifndef _WIN32
+    void commandDryRunOnAWalDatabaseKeepsTheRows();
+#endif
     void commandProgressOnATerminal();
     void commandInputEndsOnATerminal_data();
     void commandInputEndsOnATerminal();
@@ -1840,6 +1847,47 @@ void TestMerge::commandDryRunChangesNothing()
     // Standard error is no terminal here: no progress line.
     QVERIFY(!trial.err.contains(u'\r') && !trial.err.contains("Прочитано"));
 }
+
+#ifndef _WIN32
+// A database in write-ahead-log mode whose log another program left behind with committed rows
+// in it (it ended without closing): a trial run switches the file to rollback-journal mode as
+// a real run does, which writes the log's rows into the file, and leaves every row as it was.
+void TestMerge::commandDryRunOnAWalDatabaseKeepsTheRows()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"), Fixtures::demoPackLines());
+    const pid_t child = fork();
+    if (child == 0) {
+        sqlite3* other = nullptr;
+        sqlite3_open(db.toUtf8().constData(), &other);
+        sqlite3_exec(other,
+                     "pragma journal_mode = wal; pragma wal_autocheckpoint = 0;"
+                     "update third_pu set order_number = 'из журнала' where id = 2;",
+                     nullptr, nullptr, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(QFileInfo(db + "-wal").size() > 0);
+    // The rows as a reader sees them, from a copy: a reader of the file itself would write the
+    // log into it as it closes.
+    QVERIFY(QDir(dir.path()).mkdir("copy"));
+    QVERIFY(QFile::copy(db, dir.filePath("copy/data.db")));
+    QVERIFY(QFile::copy(db + "-wal", dir.filePath("copy/data.db-wal")));
+    const QStringList before = Fixtures::allRows(dir.filePath("copy/data.db"));
+    QVERIFY(before.join(u'\n').contains("из журнала"));
+
+    const CommandResult trial = runCommand(
+        {"--db", db, "--pack", dir.filePath("pack.txt"), "--keep-months", "3", "--dry-run"},
+        m_appData.path());
+    QCOMPARE(trial.status, 0);
+    QVERIFY(!QFileInfo::exists(db + "-wal"));
+    QCOMPARE(Fixtures::queryText(db, "pragma journal_mode"), QString("delete"));
+    QCOMPARE(Fixtures::allRows(db), before);
+}
+#endif
 
 // On a terminal the command keeps its progress line, and takes it off before other output.
 void TestMerge::commandProgressOnATerminal()

@@ -220,6 +220,36 @@ void TestOpenDatabase::settingsFile_data()
         << pathElement("/base/a&amp;b&#x2F;data.db") << QStringLiteral("/base/a&b/data.db");
     QTest::newRow("Cyrillic") << pathElement("/база/данные.db")
                               << QStringLiteral("/база/данные.db");
+    // The encodings that the outside program's settings may be written in, on Windows too,
+    // where Qt has no converter for the 8-bit ones. "/База/data.db" in each:
+    const auto declared = [](const QByteArray& encoding, const QByteArray& base) {
+        return "<?xml version=\"1.0\" encoding=\"" + encoding
+            + "\"?>\r\n<dpu><preferences><dpu.datasource.sqliteFilePth>/" + base
+            + "/data.db</dpu.datasource.sqliteFilePth></preferences></dpu>\r\n";
+    };
+    const QString base = QStringLiteral("/База/data.db");
+    QTest::newRow("windows-1251") << declared("windows-1251", "\xC1\xE0\xE7\xE0") << base;
+    QTest::newRow("Windows-1251 in capitals")
+        << declared("WINDOWS-1251", "\xC1\xE0\xE7\xE0") << base;
+    QTest::newRow("cp1251") << declared("cp1251", "\xC1\xE0\xE7\xE0") << base;
+    QTest::newRow("cp866") << declared("cp866", "\x81\xA0\xA7\xA0") << base;
+    QTest::newRow("ibm866, in single quotes")
+        << declared("ibm866", "\x81\xA0\xA7\xA0").replace("\"ibm866\"", "'ibm866'") << base;
+    QTest::newRow("koi8-r") << declared("koi8-r", "\xE2\xC1\xDA\xC1") << base;
+    QTest::newRow("utf-8 with a byte-order mark")
+        << "\xEF\xBB\xBF" + declared("utf-8", "\xD0\x91\xD0\xB0\xD0\xB7\xD0\xB0") << base;
+    QTest::newRow("utf-16 with a byte-order mark") << [&] {
+        const QString text = QString::fromUtf8(
+            declared("utf-16", "\xD0\x91\xD0\xB0\xD0\xB7\xD0\xB0"));
+        QByteArray bytes("\xFF\xFE");
+        for (const QChar c : text)
+            bytes += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+        return bytes;
+    }() << base;
+    QTest::newRow("an encoding nobody knows")
+        << declared("x-no-such-code-page", "Base") << QString();
+    QTest::newRow("bytes that are no text in the encoding")
+        << declared("utf-8", "\xC1\xE0\xE7\xE0") << QString();
     QTest::newRow("first preferences, first path element")
         << QByteArray("<?xml version=\"1.0\"?><settings><other/><preferences><x/>"
                       "<dpu.datasource.sqliteFilePth>/one.db</dpu.datasource.sqliteFilePth>"

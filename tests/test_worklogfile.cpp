@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 // The log file <APPDATA>/Quorvine/log.txt, written with a fixed clock into a temporary folder.
 class TestWorkLogFile : public QObject
 {
@@ -24,10 +28,19 @@ private slots:
     void timeStampHasDateAndTime();
     void missingFolder();
     void unreadableLogIsLeftAlone();
+#ifdef _WIN32
+    void newLogWhereTheCodePageIsUtf8();
+#endif
 
 private:
-    QString folder() const { return m_appData->filePath(QStringLiteral("Quorvine")); }
-    QString logPath() const { return folder() + QStringLiteral("/log.txt"); }
+    QString folder() const
+    {
+        return m_appData->filePath(QStringLiteral("Quorvine"));
+    }
+    QString logPath() const
+    {
+        return folder() + QStringLiteral("/log.txt");
+    }
     QByteArray readLog() const;
 
     std::unique_ptr<QTemporaryDir> m_appData;
@@ -201,6 +214,23 @@ void TestWorkLogFile::unreadableLogIsLeftAlone()
     QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("log.txt")});
 }
+
+#ifdef _WIN32
+// Where the system's ANSI code page is UTF-8 (an option of Windows 10 and later, and of Wine in
+// a locale without a code page of its own, as scripts/test-windows.sh runs it once), a new log
+// is UTF-8 and begins with the byte-order mark by which it is read back as such.
+void TestWorkLogFile::newLogWhereTheCodePageIsUtf8()
+{
+    if (GetACP() != CP_UTF8)
+        QSKIP("the ANSI code page is not UTF-8 here");
+    const QStringList log{QStringLiteral("Выбран файл базы данных ВводДПУ C:\\Данные\\data.db")};
+    saveWorkLog(log);
+    QCOMPARE(readLog(), "\xEF\xBB\xBF" + encoded("UTF-8", block(log)));
+    saveWorkLog(log);
+    QCOMPARE(readLog(),
+             "\xEF\xBB\xBF" + encoded("UTF-8", block(log) + QStringList{QString()} + block(log)));
+}
+#endif
 
 QTEST_GUILESS_MAIN(TestWorkLogFile)
 #include "test_worklogfile.moc"
