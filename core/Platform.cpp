@@ -93,12 +93,11 @@ QByteArray Platform::fileStamp(const QString& path)
     if (!GetFileAttributesExW(reinterpret_cast<LPCWSTR>(path.utf16()), GetFileExInfoStandard,
                               &data))
         return {};
+    // The size alone: the file system may bring the times of a file that is held open up to
+    // date only when a handle of it closes, long after the write; and a file held open cannot
+    // be deleted or renamed there.
     add(data.nFileSizeHigh);
     add(data.nFileSizeLow);
-    add(data.ftLastWriteTime.dwHighDateTime);
-    add(data.ftLastWriteTime.dwLowDateTime);
-    add(data.ftCreationTime.dwHighDateTime);
-    add(data.ftCreationTime.dwLowDateTime);
 #else
     struct stat status;
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)

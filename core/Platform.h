@@ -49,7 +49,8 @@ QString fileProblem(const QString& path);
 
 // What the file system tells of a file without opening it (an open and close of another handle
 // would let go of the locks that the database engine holds on it): its identity, size and
-// times, as one value to compare with a later one. Empty when there is no such file.
+// times (on Windows its size), as one value to compare with a later one. Empty when there is no
+// such file.
 QByteArray fileStamp(const QString& path);
 
 // The name of the system's ANSI code page for QStringDecoder: on Windows "UTF-8" where the
