@@ -5,6 +5,8 @@
 #include "core/Text.h"
 #include "db/DbList.h"
 
+#include <QCryptographicHash>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -239,6 +241,22 @@ QByteArray Connection::fileState() const
         state.append(header, sizeof header);
         state.append(reinterpret_cast<const char*>(&size), sizeof size);
         state.append(char(read == SQLITE_OK || read == SQLITE_IOERR_SHORT_READ));
+#ifdef _WIN32
+        // Windows brings the times of a file held open up to date only when a handle of it
+        // closes, and two files of one size may have one header: the content itself tells
+        // there, read a megabyte at a time.
+        QCryptographicHash content(QCryptographicHash::Md5);
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (sqlite3_int64 offset = 0; offset < size; offset += block.size()) {
+            const int length = int(qMin<sqlite3_int64>(block.size(), size - offset));
+            if (file->pMethods->xRead(file, block.data(), length, offset) != SQLITE_OK) {
+                state.append("unreadable");
+                break;
+            }
+            content.addData(QByteArrayView(block.constData(), length));
+        }
+        state.append(content.result());
+#endif
     }
     return state;
 }

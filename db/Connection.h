@@ -92,7 +92,8 @@ public:
     bool fileMoved() const;
     // True when the file has been written by someone else since the connection noted it as its
     // own reads and writes left it: its size, its times or its header (with the change counter
-    // that every writer moves on) are not what they were. A file copied over the open one in
+    // that every writer moves on) are not what they were; on Windows, where the times of a file
+    // held open cannot be trusted, its content. A file copied over the open one in
     // place keeps its name and identity, and the engine, which holds the file for itself, keeps
     // the pages it read before and never looks again: it would write from those pages into the
     // new content. False while nothing is noted.

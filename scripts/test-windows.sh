@@ -4,8 +4,9 @@
 #  - every test program built for Windows (what is left out there, and why, tests/CMakeLists.txt
 #    and the tests themselves say);
 #  - the command on the demo against the Linux build: the same log and the same rows; the pack
-#    decoded in the ANSI code page, the backup made and never replaced, dpu.cfg read;
-#  - the command on a console (a terminal): Russian text, typed answers, the progress line;
+#    decoded in the ANSI code page, the backup made and never replaced, dpu.cfg in windows-1251 read;
+#  - the command on a console (a terminal): Russian text, typed answers and Ctrl+Z, the progress
+#    line;
 #  - the installer run silently, the installed command, the installed window under Xvfb (a
 #    picture into docs/screenshot-windows.png, the exit by "Выход" with the log appended under
 #    %APPDATA%\Quorvine), the uninstaller, and the install folder gone afterwards.
@@ -163,6 +164,16 @@ for test in "$staged"/tests/test_*.exe; do
   fi
 done
 [ ${#failed[@]} = 0 ] || fail "tests failed under Wine: ${failed[*]}"
+# Where the system's ANSI code page is UTF-8 (an option of Windows 10 and later), a new work log
+# is UTF-8 with its byte-order mark. Wine gives that code page in a locale without one of its
+# own, taken when its server starts.
+wineserver -k 2>/dev/null || true
+(cd "$staged/tests" && LANG=ka_GE.UTF-8 LC_ALL=ka_GE.UTF-8 WINEQT_QPA_PLATFORM=offscreen    timeout 300 $runas /usr/lib/wine/wine64 test_worklogfile.exe newLogWhereTheCodePageIsUtf8    -o "$(winpath "$work/utf8.txt"),txt" >"$work/utf8.out" 2>&1) || true
+wineserver -k 2>/dev/null || true
+grep -q '^PASS   : TestWorkLogFile::newLogWhereTheCodePageIsUtf8()' "$work/utf8.txt" ||
+  { cat "$work/utf8.out" "$work/utf8.txt" 2>/dev/null; fail "the log where the ANSI code page is UTF-8"; }
+[ "$(codepage ACP)" = 1251 ] || fail "the prefix did not come back to code page 1251"
+echo "Windows: where the ANSI code page is UTF-8 (65001), a new log begins with the UTF-8 byte-order mark"
 # The demo maker writes the same pack file as on Linux (Windows-1251 without Qt's converter).
 "$linux/demo/pu3merge-demo" "$work/demo" >/dev/null
 wine "$staged/demo/pu3merge-demo.exe" "$(winpath "$work/demo-windows")" >/dev/null
@@ -199,10 +210,12 @@ original=$work/demo/data.db
 
 "$linux/cli/pu3merge-cli" --db "$work/linux/data.db" --pack "$work/linux/pack.txt" \
   --keep-months 3 --confirm-name yes >"$work/linux.log" 2>"$work/linux.err"
-# The database named by dpu.cfg, as the dialog proposes it: no --db.
+# The database named by dpu.cfg, as the dialog proposes it: no --db. The outside program writes
+# its settings in the ANSI code page, with the Cyrillic folder in it; Qt for Windows has no
+# converter of its own for that.
 dos_demo=$(winpath "$demo" | sed 's/^Z:\\.*drive_c/C:/')
-printf '<?xml version="1.0" encoding="UTF-8"?>\n<config><preferences><dpu.datasource.sqliteFilePth>%s</dpu.datasource.sqliteFilePth></preferences></config>\n' \
-  "$dos_demo\\data.db" >"$appdata/dpu.cfg"
+printf '<?xml version="1.0" encoding="windows-1251"?>\r\n<config><preferences><dpu.datasource.sqliteFilePth>%s</dpu.datasource.sqliteFilePth></preferences></config>\r\n' \
+  "$dos_demo\\data.db" | iconv -f UTF-8 -t CP1251 >"$appdata/dpu.cfg"
 give "$appdata/dpu.cfg"
 status=0
 wine "$cli" --pack "$dos_demo\\pack.txt" --keep-months 3 --confirm-name yes \
@@ -238,7 +251,7 @@ wine "$cli" --db "$dos_demo\\readonly.db" --pack "$dos_demo\\pack.txt" --keep-mo
   [ "$(dump "$demo/readonly.db")" = "$(dump "$original")" ] ||
   { cat "$work/readonly.err"; fail "a read-only database got status $status"; }
 echo "Windows: the command merged the demo under Wine with the Linux build's log and rows;" \
-  "dpu.cfg read, the backup made and not replaced by the next ($second), a read-only" \
+  "dpu.cfg in windows-1251 read, the backup made and not replaced by the next ($second), a read-only" \
   "database refused with status 2"
 
 # --- The command on a console: Russian text, typed answers, the progress line -------------------
@@ -258,12 +271,14 @@ expect {
 expect { eof {} timeout { exit 103 } }
 exit [lindex [wait] 3]
 EXP
-on_console() { # ANSWER DATABASE
+on_console() { # ANSWER DATABASE [PACK [OPTION ...]]
   cp "$original" "$demo/$2"
   give "$demo/$2"
   local status=0
-  expect "$work/console.exp" "$1" $runas /usr/lib/wine/wine64 "$cli" --db "$dos_demo\\$2" \
-    --pack "$dos_demo\\pack.txt" >"$work/$2.out" 2>&1 || status=$?
+  # (expect's own exit waits for a program that waits for input: a question asked again would
+  # hold the script without the outer limit.)
+  timeout -k 10 300 expect "$work/console.exp" "$1" $runas /usr/lib/wine/wine64 "$cli" --db "$dos_demo\\$2" \
+    --pack "$dos_demo\\${3:-pack.txt}" "${@:4}" >"$work/$2.out" 2>&1 || status=$?
   tr -d '\r' <"$work/$2.out" | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' >"$work/$2.txt"
   return $status
 }
@@ -285,7 +300,23 @@ status=0
 on_console н no.db || status=$?
 [ "$status" = 1 ] || { cat "$work/no.db.txt"; fail "«н» typed on the console did not stop the merge ($status)"; }
 [ "$(dump "$demo/no.db")" = "$(dump "$original")" ] || fail "«н» typed on the console changed rows"
-echo "Windows: on a console the command writes Russian, takes «д» and «н» typed, draws its progress line"
+# Ctrl+Z and Enter at the question about a person found by name end the input: nobody is there
+# to answer it, and the merge stops and is undone instead of creating the person again. Two
+# records whose numbers the draft pack does not know, whose names it does:
+printf '%s\r\n' 'ЗГЛВ=1.01=ПУ-3=2019==' 'ПЛАТЛ=190000001=ООО=' \
+  '<ПУ-3=И=1=9999999X999PB9=Иванов=Иван=Иванович=01=' \
+  'НЧСЛ=5=555,00=0=10,00=280,00=60,00=10,00=340,00=====1=' \
+  '<ПУ-3=И=1=8888888Y888PB8=Петрова=Мария==01=' \
+  'НЧСЛ=6=666,00=0=10,00=280,00=60,00=10,00=340,00=====1=' |
+  iconv -f UTF-8 -t CP1251 >"$demo/byname.txt"
+give "$demo/byname.txt"
+status=0
+on_console $'\x1a' eof.db byname.txt --keep-months 3 || status=$?
+[ "$status" = 1 ] && grep -q '^Ввод закончился без ответа на вопрос о сотруднике' "$work/eof.db.txt" ||
+  { cat "$work/eof.db.txt"; fail "Ctrl+Z at the name question on the console ended with $status"; }
+[ "$(dump "$demo/eof.db")" = "$(dump "$original")" ] || fail "Ctrl+Z at the name question changed rows"
+echo "Windows: on a console the command writes Russian, takes «д» and «н» typed, draws its progress line;" \
+  "Ctrl+Z at the name question stops it with status 1, nothing written"
 
 # --- The installed window under Xvfb --------------------------------------------------------------
 # The paths typed into the file dialogs lead to a folder with a Latin name, which xdotool types
