@@ -5,9 +5,13 @@
 # The compiler is Debian's MinGW-w64; Qt for MinGW and SQLite come from a cache outside the tree
 # (PU3_CACHE, /var/cache/pu3merge by default), made on the first run: Qt is unpacked from
 # ../shared/toolchains/qt-VERSION-mingw64.tar.xz beside the tree when that is there, or else built
-# from Debian's qt6-base source (scripts/build-qt-mingw.sh, about 45 minutes); SQLite is built
-# from Debian's sqlite3 source, the version of the Linux build, with Debian's changes and options.
-# PU3_WINDOWS_TESTS=0 leaves the test programs out of the build.
+# from Debian's qt6-base source with Debian's security patches (scripts/build-qt-mingw.sh, about
+# 45 minutes). A Qt is taken, from the cache or the tree beside, only when its PROVENANCE.txt
+# names the source version and the patches that build-qt-mingw.sh would apply now
+# (scripts/qt-provenance.sh); another one is built anew. SQLite is built from Debian's sqlite3
+# source, the version of the Linux build, with Debian's changes and options.
+# PU3_WINDOWS_TESTS=0 leaves the test programs out of the build; PU3_QT_SEED names another packed
+# Qt than the one beside the tree.
 # Usage: scripts/build-windows.sh [BUILD_DIR]      (build-windows by default)
 #        scripts/build-windows.sh --qt-at-hand     succeeds when Qt for MinGW is in the cache or
 #                                                  can be unpacked, builds nothing
@@ -16,13 +20,29 @@ cd "$(dirname "$0")/.."
 root=$PWD
 cache=${PU3_CACHE:-/var/cache/pu3merge}
 
-# Qt for MinGW, of the host Qt's version: its wrapper takes moc, rcc and uic from the host.
+. scripts/qt-provenance.sh
+# Qt for MinGW, of the host Qt's version: its wrapper takes moc, rcc and uic from the host. A Qt
+# in the cache, or the one beside the tree, is at hand when its provenance is what
+# build-qt-mingw.sh would make now.
 qt_at_hand() {
   qt_version=$(dpkg-query -W -f '${Version}' qt6-base-dev 2>/dev/null | sed 's/[+~-].*//')
   [ -n "$qt_version" ] || return 1
   qt=$cache/qt-$qt_version-mingw64
-  seed=$root/../shared/toolchains/qt-$qt_version-mingw64.tar.xz
-  [ -x "$qt/bin/qt-cmake" ] || [ -f "$seed" ]
+  seed=${PU3_QT_SEED:-$root/../shared/toolchains/qt-$qt_version-mingw64.tar.xz}
+  mkdir -p "$cache"
+  expected=$(qt_expected_provenance "$cache" scripts) || {
+    echo "Qt for MinGW-w64: could not read Debian's qt6-base changes to check a Qt's provenance" >&2
+    return 1
+  }
+  cached_fits || seed_fits
+}
+cached_fits() {
+  [ -x "$qt/bin/qt-cmake" ] && [ "$(qt_provenance_of "$qt/PROVENANCE.txt")" = "$expected" ]
+}
+seed_fits() {
+  [ -f "$seed" ] &&
+    [ "$(tar xJf "$seed" -O "qt-$qt_version-mingw64/PROVENANCE.txt" 2>/dev/null |
+           qt_provenance_of -)" = "$expected" ]
 }
 if [ "${1:-}" = --qt-at-hand ]; then
   qt_at_hand
@@ -35,25 +55,46 @@ build=$(cd "$build" && pwd)
 
 scripts/install-missing.sh cmake ninja-build make gcc g++-mingw-w64-x86-64-posix \
   binutils-mingw-w64-x86-64 qt6-base-dev qt6-base-dev-tools qt6-translations-l10n \
-  libsqlite3-dev tcl dpkg-dev xz-utils nsis zip
+  libsqlite3-dev tcl dpkg-dev xz-utils nsis zip python3
 
 # One build at a time fills the cache, which every work tree of the machine shares.
 exec 9>"$cache/.lock"
 flock 9
 
 qt_at_hand || true
-if [ ! -x "$qt/bin/qt-cmake" ]; then
+[ -n "${expected:-}" ] || exit 1
+if ! cached_fits; then
+  if [ -d "$qt" ]; then
+    echo "Qt $qt_version for MinGW-w64: the one in $cache is not made from what build-qt-mingw.sh would apply now:" >&2
+    qt_provenance_of "$qt/PROVENANCE.txt" | sed 's/^/  it has:    /' >&2
+    sed 's/^/  expected: /' <<<"$expected" >&2
+  fi
   rm -rf "$qt" "$qt.unpacking"
-  if [ -f "$seed" ]; then
+  if seed_fits; then
     echo "Qt $qt_version for MinGW-w64: unpacking $seed into $cache"
     mkdir "$qt.unpacking"
     tar xJf "$seed" -C "$qt.unpacking"
     mv "$qt.unpacking/qt-$qt_version-mingw64" "$qt"
     rm -rf "$qt.unpacking"
   else
-    echo "Qt $qt_version for MinGW-w64: no $seed, building it from Debian's source"
+    echo "Qt $qt_version for MinGW-w64: no $seed of that provenance, building it from Debian's source"
     scripts/build-qt-mingw.sh "$qt"
   fi
+fi
+# The licence texts that the Qt's attributions name, for the notices: a Qt whose attributions/
+# lacks some of them gets them from the same source, Debian's qt6-base source package.
+missing=$(/usr/bin/python3 scripts/make-notices.py --missing "$qt")
+if [ -n "$missing" ]; then
+  echo "Qt $qt_version for MinGW-w64: licence texts missing from its attributions, taken from Debian's source"
+  work=$cache/qt6-base-source.work
+  rm -rf "$work"
+  scripts/debian-source.sh "qt6-base=$(qt_source_version)" "$work"
+  orig=$(ls "$work"/qt6-base_*.orig.tar.xz)
+  top=$(tar tJf "$orig" | sed -n "1s|/.*||p")
+  # shellcheck disable=SC2046
+  tar xJf "$orig" -C "$qt/attributions" --strip-components=1 $(sed "s|^|$top/|" <<<"$missing")
+  rm -rf "$work"
+  [ -z "$(/usr/bin/python3 scripts/make-notices.py --missing "$qt")" ]
 fi
 # Qt's own Russian texts (the buttons of the message boxes), where QLibraryInfo looks for them:
 # under the Qt of the build for the tests, beside the programs once they are gathered.
@@ -108,7 +149,7 @@ cmake --build "$build"
 # What the programs need beside them, as on the accountant's computer: the Qt libraries and
 # plugins, Qt's Russian texts (QLibraryInfo takes the folder of Qt6Core.dll for Qt's prefix
 # when there is no Qt around it), SQLite and MinGW's runtime.
-version=$(sed -n 's/^project(pu3merge VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(scripts/version.sh)
 name=pu3merge-$version
 stage=$build/$name
 rm -rf "$stage"
@@ -123,6 +164,10 @@ cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 cp "$ru" "$stage/translations/"
 # Without their symbols: a third of the size.
 find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
+# The licence, and the notices of every library shipped, made from the sources of the build.
+sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
+/usr/bin/python3 scripts/make-notices.py "$qt" "$stage" "$version" "$build/THIRD-PARTY-NOTICES.txt"
+cp "$build/THIRD-PARTY-NOTICES.txt" "$stage/"
 
 rm -f "$build/$name-windows-x64.zip"
 (cd "$build" && zip -qr9 "$name-windows-x64.zip" "$name")

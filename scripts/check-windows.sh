@@ -18,7 +18,7 @@ trap 'rm -rf "$headers"' EXIT
 ln -s /usr/include/sqlite3.h "$headers/sqlite3.h"
 
 # The definitions that the build gives some sources.
-version=$(sed -n 's/^project(pu3merge VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(scripts/version.sh)
 
 # The Qt headers as system headers: their own warnings about dllimport are not ours.
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -DUNICODE -D_UNICODE

@@ -11,7 +11,7 @@ scripts/install-missing.sh cmake ninja-build g++ qt6-base-dev libsqlite3-dev dpk
   qt6-translations-l10n >&2
 
 build=${1:-build-deb}
-version=$(sed -n 's/^project(pu3merge VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(scripts/version.sh)
 arch=$(dpkg --print-architecture)
 
 # The distribution's hardening flags, all of them (bindnow too), as a package built by its own
@@ -32,7 +32,7 @@ rm -rf "$stage"
 DESTDIR=$PWD/$stage cmake --install "$build" --strip >&2
 doc=$stage/usr/share/doc/pu3merge
 gzip -9n "$stage"/usr/share/man/man1/*.1
-cp linux/changelog "$doc/changelog"
+scripts/debian-changelog.sh >"$doc/changelog"
 gzip -9n "$doc/changelog"
 # Files and folders as a package holds them, whatever the umask of the machine.
 find "$stage" -type d -exec chmod 0755 {} +

@@ -20,15 +20,16 @@ root=$PWD
 build=$(cd "${1:-build-windows}" && pwd)
 linux=$root/build
 
-scripts/install-missing.sh wine64 locales sqlite3 expect xvfb xauth x11-utils openbox xdotool \
+scripts/install-missing.sh wine64 locales sqlite3 expect xvfb xauth x11-utils openbox xdotool unzip \
   imagemagick python3
 # The Linux build that the command's rows are compared with.
 [ -x "$linux/cli/pu3merge-cli" ] && [ -x "$linux/demo/pu3merge-demo" ] ||
   PU3_BUILD_TARGETS="pu3merge-cli pu3merge-demo" scripts/setup.sh build
 locale -a | grep -qx 'ru_RU.utf8' || localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 
-version=$(sed -n 's/^project(pu3merge VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(scripts/version.sh)
 qt=$(sed -n 's/^Qt6_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6$/\1/p' "$build/CMakeCache.txt")
+qt_version=$(basename "$qt" | sed 's/^qt-\(.*\)-mingw64$/\1/')
 sqlite_lib=$(sed -n 's/^SQLite3_LIBRARY:FILEPATH=//p' "$build/CMakeCache.txt")
 
 work=$(mktemp -d /tmp/pu3merge-wine.XXXXXX)
@@ -130,6 +131,24 @@ Let every user read the cache $(dirname "$qt") (chmod -R a+rX) and enter the fol
 (chmod a+x), or build with a cache where they can (PU3_CACHE, /var/cache/pu3merge by default, for
 scripts/build-windows.sh), then run this script again."
 
+# A Qt for MinGW is taken only when its provenance names what build-qt-mingw.sh would apply now:
+# Debian's source version and its security patches.
+fake=$work/cache
+mkdir -p "$fake/qt-$qt_version-mingw64/bin"
+cp -r "$(dirname "$qt")"/qt6-base_*.changes "$fake/" 2>/dev/null || true
+printf '#!/bin/sh\n' >"$fake/qt-$qt_version-mingw64/bin/qt-cmake"
+chmod +x "$fake/qt-$qt_version-mingw64/bin/qt-cmake"
+at_hand() { PU3_CACHE=$fake PU3_QT_SEED=$work/no-seed.tar.xz "$root/scripts/build-windows.sh" --qt-at-hand 2>/dev/null; }
+cp "$qt/PROVENANCE.txt" "$fake/qt-$qt_version-mingw64/"
+at_hand || fail "a Qt of the provenance that build-qt-mingw.sh would make was refused"
+sed -i 's/ cve-[^ ]*//' "$fake/qt-$qt_version-mingw64/PROVENANCE.txt"
+! at_hand || fail "a Qt built without one of Debian's security patches was taken"
+sed -e 's/qt6-base [^ ]*/qt6-base 6.4.2+dfsg-1/' "$qt/PROVENANCE.txt" >"$fake/qt-$qt_version-mingw64/PROVENANCE.txt"
+! at_hand || fail "a Qt built from another source version was taken"
+rm "$fake/qt-$qt_version-mingw64/PROVENANCE.txt"
+! at_hand || fail "a Qt without a provenance was taken"
+echo "Windows: a Qt for MinGW is taken only with the provenance that build-qt-mingw.sh would give it"
+
 wine wineboot -i >/dev/null 2>&1
 wineserver -w
 user=$(ls "$c/users" | grep -vx Public)
@@ -196,6 +215,27 @@ start_in=$(working_folder "$shortcut")
   fail "the Start menu entry starts the program in '$start_in', not in the Documents folder"
 [ -d "$appdata/Quorvine" ] || fail "the installer did not make %APPDATA%\\Quorvine"
 [ -f "$installed/translations/qtbase_ru.qm" ] || fail "no Russian texts of Qt beside the programs"
+# The licence and the notices, in the zip and in the install folder; the notices name every file
+# of another origin than the project's that either holds.
+zip=$build/pu3merge-$version-windows-x64.zip
+for name in LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+  [ -f "$installed/$name" ] || fail "no $name in the install folder"
+  unzip -l "$zip" "pu3merge-$version/$name" >/dev/null || fail "no $name in the zip"
+done
+cmp -s <(unzip -p "$zip" "pu3merge-$version/THIRD-PARTY-NOTICES.txt") "$installed/THIRD-PARTY-NOTICES.txt" ||
+  fail "the zip and the install folder hold other notices"
+shipped=$( (cd "$installed" && find . -type f \( -name '*.dll' -o -name '*.exe' -o -name '*.qm' \) -printf '%P\n'
+           unzip -Z1 "$zip" | sed -n "s|^pu3merge-$version/||p" | grep -E '\.(dll|exe|qm)$') |
+         grep -vx uninstall.exe | sort -u)
+tr -d '\r' <"$installed/THIRD-PARTY-NOTICES.txt" >"$work/notices.txt"
+unnamed=$(while read -r file; do
+            grep -qxF "$file" "$work/notices.txt" || echo "$file"
+          done <<<"$shipped")
+[ -z "$unnamed" ] || fail "the notices do not name: $unnamed"
+grep -q '^ *patches applied: cve-' "$work/notices.txt" ||
+  fail "the notices do not quote the Qt's provenance"
+echo "Windows: LICENSE.txt and THIRD-PARTY-NOTICES.txt in the zip and the install folder; the notices name" \
+  "all $(wc -l <<<"$shipped") libraries, plugins and programs shipped and quote the Qt's provenance"
 echo "Windows: installed into $installed ($(cd "$installed" && find . -type f | wc -l) files), Start menu entry (in $start_in), %APPDATA%\\Quorvine"
 cli=$installed/pu3merge-cli.exe
 
