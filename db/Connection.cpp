@@ -336,6 +336,11 @@ void Connection::backupTo(const QString& path)
     }
 }
 
+QString Connection::engineVersion()
+{
+    return QString::fromLatin1(sqlite3_libversion());
+}
+
 void Connection::raiseEngineError() const
 {
     if (!m_db)

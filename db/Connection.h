@@ -119,6 +119,9 @@ public:
 
     [[noreturn]] void raiseEngineError() const;
 
+    // The version of the database engine the program runs with.
+    static QString engineVersion();
+
 private:
     friend class Statement;
     friend class DbList;

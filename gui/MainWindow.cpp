@@ -1,5 +1,6 @@
 #include "gui/MainWindow.h"
 
+#include "gui/AboutDialog.h"
 #include "gui/AnchorLayout.h"
 #include "core/Failure.h"
 #include "gui/ListGrid.h"
@@ -271,23 +272,22 @@ void MainWindow::createControls()
 
     m_exitButton = makeButton(this, "exitButton", QStringLiteral("Выход"));
     auto* creditLabel = makeLabel(this, "creditLabel", Maker::CreditLine);
-    // A link that the label reports instead of opening it, so that the click runs
-    // openDeveloperPage.
-    m_developerLink = makeLabel(
-        this, "developerLink",
+    // A link that the label reports instead of opening it, so that the click runs showAbout.
+    m_aboutLink = makeLabel(
+        this, "aboutLink",
         // The link's own underline is taken off inside it: Qt draws links underlined.
-        QStringLiteral("<a href=\"%1\"><span style=\"color: blue;"
-                       " text-decoration: none\">%2</span></a>")
-            .arg(Maker::WebAddress.toHtmlEscaped(), Maker::WebCaption.toHtmlEscaped()));
-    m_developerLink->setTextFormat(Qt::RichText);
-    m_developerLink->setOpenExternalLinks(false);
+        QStringLiteral("<a href=\"about\"><span style=\"color: blue;"
+                       " text-decoration: none\">%1</span></a>")
+            .arg(Maker::AboutCaption.toHtmlEscaped()));
+    m_aboutLink->setTextFormat(Qt::RichText);
+    m_aboutLink->setOpenExternalLinks(false);
     QFont linkFont = font();
     linkFont.setPixelSize(15);
-    m_developerLink->setFont(linkFont);
-    QPalette linkPalette = m_developerLink->palette();
+    m_aboutLink->setFont(linkFont);
+    QPalette linkPalette = m_aboutLink->palette();
     linkPalette.setColor(QPalette::WindowText, Qt::blue);
-    m_developerLink->setPalette(linkPalette);
-    m_developerLink->setCursor(Qt::PointingHandCursor);
+    m_aboutLink->setPalette(linkPalette);
+    m_aboutLink->setCursor(Qt::PointingHandCursor);
 
     m_experienceModeGroup = new QGroupBox(QStringLiteral("Сведения о стаже"), this);
     m_experienceModeGroup->setObjectName(QStringLiteral("experienceModeGroup"));
@@ -342,8 +342,7 @@ void MainWindow::createControls()
     layout->place(m_helpButton, {604, 577, 149, 31}, A::Right | A::Bottom);
     layout->place(m_exitButton, {604, 617, 149, 31}, A::Right | A::Bottom);
     layout->place(creditLabel, labelRect(creditLabel, 25, 648, 139, 16), A::Left | A::Bottom);
-    layout->place(m_developerLink, labelRect(m_developerLink, 192, 648, 87, 16),
-                  A::Left | A::Bottom);
+    layout->place(m_aboutLink, labelRect(m_aboutLink, 192, 648, 87, 16), A::Left | A::Bottom);
 
     // The tab order does not follow the visual order.
     const QList<QWidget*> tabOrder{m_databasePathEdit,
@@ -379,7 +378,7 @@ void MainWindow::connectControls()
         m_session->monthsToKeep = value;
         keepMonthsChanged();
     });
-    connect(m_developerLink, &QLabel::linkActivated, this, &MainWindow::openDeveloperPage);
+    connect(m_aboutLink, &QLabel::linkActivated, this, &MainWindow::showAbout);
 
     // The choices live in their controls; the session follows them.
     connect(m_experienceButtons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
@@ -527,9 +526,10 @@ void MainWindow::keepMonthsChanged()
     runHandler([this] { m_session->showMonthsToKeep(); });
 }
 
-void MainWindow::openDeveloperPage()
+void MainWindow::showAbout()
 {
-    runHandler([this] { m_session->openWebPage(); });
+    AboutDialog about(this);
+    about.exec();
 }
 
 void MainWindow::showHelp()

@@ -43,7 +43,7 @@ public:
     void showHelp();
     void exitProgram();
     void keepMonthsChanged();
-    void openDeveloperPage();
+    void showAbout();
     // The browse chain's two reactions, loadPackages and loadPersons, are the database's own
     // (db/Database.h): the command needs them as much as the window.
 
@@ -65,7 +65,7 @@ private:
     QPushButton* m_mergeButton = nullptr;
     QPushButton* m_helpButton = nullptr;
     QPushButton* m_exitButton = nullptr;
-    QLabel* m_developerLink = nullptr;
+    QLabel* m_aboutLink = nullptr;
 
     void createControls();
     void connectControls();

@@ -45,6 +45,9 @@ unfortified=$(grep -v -- ' -D_FORTIFY_SOURCE=[1-9]' <<<"$compiles" || true)
   { echo "compiled without -D_FORTIFY_SOURCE: $unfortified" >&2; exit 1; }
 
 [ "$(command -v pu3merge-cli)" = /usr/bin/pu3merge-cli ]
+# The licence and the changelog that CHANGELOG.md gives the package.
+grep -q '^License: MIT$' /usr/share/doc/pu3merge/copyright
+zcat /usr/share/doc/pu3merge/changelog.gz | head -n 1 | grep -q "^pu3merge ($(scripts/version.sh))"
 pu3merge-cli --version | grep -qx "pu3merge-cli $(dpkg-query -W -f '${Version}' pu3merge)"
 build/demo/pu3merge-demo "$work/demo"
 APPDATA=$work/appdata pu3merge-cli --db "$work/demo/data.db" --pack "$work/demo/pack.txt" \

@@ -1,6 +1,5 @@
 #include "session/MergeSession.h"
 
-#include "core/Maker.h"
 #include "core/Platform.h"
 #include "session/WorkLogFile.h"
 
@@ -63,11 +62,6 @@ void MergeSession::showHelp()
         dialogs.showInformation(text);
         workLog.addLine(text);
     }
-}
-
-void MergeSession::openWebPage()
-{
-    dialogs.openWithShell(Maker::WebAddress);
 }
 
 void MergeSession::exitProgram()

@@ -84,7 +84,6 @@ public:
     Outcome mergePack();
     void showMonthsToKeep();
     void showHelp();
-    void openWebPage();
     void exitProgram();
 
 signals:

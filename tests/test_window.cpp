@@ -59,7 +59,7 @@ private slots:
     void failedMergeIsUndoneAndGridsReload();
     void trialRunWritesNothingThenRealRunWrites();
     void closeBoxWritesNoLog();
-    void helpAndWebPage();
+    void helpAndAbout();
     void exitProgram_data();
     void exitProgram();
     void logLinesAsThePaneShowsThem();
@@ -201,8 +201,8 @@ void TestWindow::startState()
     QCOMPARE(ui.packageGridLabel->text(), QStringLiteral("Рабочие пачки ПУ-3 (выберите нужную):"));
     QCOMPARE(ui.organizationGridLabel->text(), QStringLiteral("Организации (выберите нужную):"));
     QCOMPARE(ui.creditLabel->text(), Maker::CreditLine);
-    QCOMPARE(QTextDocumentFragment::fromHtml(ui.developerLink->text()).toPlainText(),
-             Maker::WebCaption);
+    QCOMPARE(QTextDocumentFragment::fromHtml(ui.aboutLink->text()).toPlainText(),
+             QStringLiteral("О программе"));
     QCOMPARE(ui.chooseDatabaseButton->text(), QStringLiteral("..."));
     QCOMPARE(ui.choosePackButton->text(), QStringLiteral("..."));
     QCOMPARE(ui.mergeButton->text(), QStringLiteral("Объединить данные"));
@@ -241,10 +241,10 @@ void TestWindow::startState()
     QCOMPARE(ui.logPane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(ui.logPane->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 
-    QCOMPARE(ui.developerLink->palette().color(QPalette::WindowText), QColor(Qt::blue));
-    QCOMPARE(ui.developerLink->font().pixelSize(), 15);
-    QVERIFY(!ui.developerLink->font().underline());
-    QCOMPARE(ui.developerLink->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(ui.aboutLink->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    QCOMPARE(ui.aboutLink->font().pixelSize(), 15);
+    QVERIFY(!ui.aboutLink->font().underline());
+    QCOMPARE(ui.aboutLink->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(ui.databasePathLabel->font().pixelSize(), 14);
 
     // The grids: only their columns, in order, with their titles and widths; empty at start.
@@ -294,7 +294,7 @@ void TestWindow::controlGeometry_data()
     fixed("organizationGridLabel", {25, 180, 0, 16});
     fixed("packageGridLabel", {407, 180, 0, 16});
     row("creditLabel", {25, 648, 0, 16}, {25, 698, 0, 16});
-    row("developerLink", {192, 648, 0, 16}, {192, 698, 0, 16});
+    row("aboutLink", {192, 648, 0, 16}, {192, 698, 0, 16});
 }
 
 void TestWindow::controlGeometry()
@@ -626,15 +626,36 @@ void TestWindow::closeBoxWritesNoLog()
     QVERIFY(!QFileInfo::exists(logPath()));
 }
 
-void TestWindow::helpAndWebPage()
+void TestWindow::helpAndAbout()
 {
     QTest::mouseClick(WindowControls(*m_form).helpButton, Qt::LeftButton);
-    QTest::mouseClick(WindowControls(*m_form).developerLink, Qt::LeftButton);
-    QCOMPARE(m_dialogs->shellOpened,
-             (QStringList{QDir::toNativeSeparators(QDir(QCoreApplication::applicationDirPath())
-                                                       .filePath(QStringLiteral("help.doc"))),
-                          Maker::WebAddress}));
+    QCOMPARE(
+        m_dialogs->shellOpened,
+        QStringList{QDir::toNativeSeparators(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help.doc")))});
     QCOMPARE(WindowControls(*m_form).logPane->toPlainText(), QString()); // nothing logged
+
+    // The link beside the credit opens "О программе": the version, the licence and the notices
+    // of the libraries, and no address on the web.
+    QString summary, licence, notices;
+    whenModal([&](QWidget* modal) {
+        if (auto* label = modal->findChild<QLabel*>(QStringLiteral("aboutSummary")))
+            summary = label->text();
+        if (auto* text = modal->findChild<QPlainTextEdit*>(QStringLiteral("licenceText")))
+            licence = text->toPlainText();
+        if (auto* text = modal->findChild<QPlainTextEdit*>(QStringLiteral("noticesText")))
+            notices = text->toPlainText();
+        modal->close();
+    });
+    QLabel* link = WindowControls(*m_form).aboutLink;
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    QVERIFY2(summary.contains(QStringLiteral("версия " PU3MERGE_TEST_VERSION)),
+             qPrintable(summary));
+    QVERIFY(licence.startsWith(
+        QStringLiteral("MIT License\n\nCopyright (c) 2026 pu3merge developers")));
+    QVERIFY2(notices.contains(QStringLiteral("Qt ") + QString::fromLatin1(qVersion())),
+             qPrintable(notices));
+    QCOMPARE(m_dialogs->shellOpened.size(), 1);
 
     // No program opens .doc files (a PC without Word or WordPad's association): the user is
     // told where the help lies, in a box and in the log, instead of nothing happening. The

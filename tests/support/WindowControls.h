@@ -44,7 +44,7 @@ public:
     QPushButton* const helpButton = find<QPushButton>("helpButton");
     QPushButton* const exitButton = find<QPushButton>("exitButton");
     QLabel* const creditLabel = find<QLabel>("creditLabel");
-    QLabel* const developerLink = find<QLabel>("developerLink");
+    QLabel* const aboutLink = find<QLabel>("aboutLink");
 
 private:
     template <typename T> T* find(const char* name) const
