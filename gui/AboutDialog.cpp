@@ -71,6 +71,7 @@ AboutDialog::AboutDialog(QWidget* parent)
                  Connection::engineVersion()));
     summary->setObjectName(QStringLiteral("aboutSummary"));
     summary->setWordWrap(true);
+    summary->setMargin(10);
     summary->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
