@@ -32,7 +32,7 @@ rm -rf "$stage"
 DESTDIR=$PWD/$stage cmake --install "$build" --strip >&2
 doc=$stage/usr/share/doc/pu3merge
 gzip -9n "$stage"/usr/share/man/man1/*.1
-scripts/debian-changelog.sh >"$doc/changelog"
+/usr/bin/python3 scripts/debian-changelog.py >"$doc/changelog"
 gzip -9n "$doc/changelog"
 # Files and folders as a package holds them, whatever the umask of the machine.
 find "$stage" -type d -exec chmod 0755 {} +
