@@ -103,9 +103,28 @@ mkdir -p "$qt/translations"
 cp -u "$ru" "$qt/translations/"
 
 # SQLite, the Linux build's version, as a DLL. Its amalgamation (one sqlite3.c) is made from the
-# source tree by the source's own build on the host, which needs tclsh.
+# source tree by the source's own build on the host, which needs tclsh. The compiler's options:
+# those of Debian's libsqlite3 (debian/rules), so that the engine behaves as on Linux, and the
+# hardening of the programs (see CMakeLists.txt): stack protection and the checked functions of
+# _FORTIFY_SOURCE with GCC's libssp linked in from its archive (-l:libssp.a after the source), and
+# a PE header marked for address space layout randomisation and no-execute data.
+sqlite_options=(-O2 -fno-strict-aliasing -shared
+  -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wl,--dynamicbase,--high-entropy-va,--nxcompat
+  -DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_FTS3
+  -DSQLITE_ENABLE_FTS3_PARENTHESIS -DSQLITE_ENABLE_RTREE=1 -DSQLITE_SOUNDEX=1
+  -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_OMIT_LOOKASIDE=1 -DSQLITE_ENABLE_DBSTAT_VTAB
+  -DSQLITE_ALLOW_ROWID_IN_VIEW -DSQLITE_ENABLE_UPDATE_DELETE_LIMIT=1
+  -DSQLITE_ENABLE_LOAD_EXTENSION -DSQLITE_ENABLE_JSON1 -DSQLITE_LIKE_DOESNT_MATCH_BLOBS
+  -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS3_TOKENIZER=1 -DSQLITE_USE_URI=1
+  -DSQLITE_MAX_SCHEMA_RETRY=25 -DSQLITE_ENABLE_PREUPDATE_HOOK -DSQLITE_ENABLE_SESSION
+  -DSQLITE_ENABLE_STMTVTAB -DSQLITE_MAX_VARIABLE_NUMBER=250000
+  '-DSQLITE_API=__declspec(dllexport)')
+sqlite_libraries=(-l:libssp.a)
 sqlite_version=$(dpkg-query -W -f '${Version}' libsqlite3-dev)
-sqlite=$cache/sqlite-$sqlite_version-mingw64
+# The cache names the options too: other options, another DLL. (The DLL keeps its symbols there,
+# which test-windows.sh reads; the copy shipped is stripped with the others.)
+sqlite_key=$(printf '%s\n' "${sqlite_options[@]}" "${sqlite_libraries[@]}" | sha256sum | cut -c1-8)
+sqlite=$cache/sqlite-$sqlite_version-mingw64-$sqlite_key
 if [ ! -f "$sqlite/bin/sqlite3.dll" ]; then
   echo "SQLite $sqlite_version for MinGW-w64: building from Debian's source"
   work=$cache/sqlite-$sqlite_version.work
@@ -116,18 +135,8 @@ if [ ! -f "$sqlite/bin/sqlite3.dll" ]; then
   (cd "$work/host" && ../source/configure --disable-tcl >configure.log 2>&1 &&
      make sqlite3.c >make.log 2>&1)
   mkdir -p "$sqlite.part/bin" "$sqlite.part/include" "$sqlite.part/lib"
-  # The options of Debian's libsqlite3 (debian/rules), so that the engine behaves as on Linux.
-  x86_64-w64-mingw32-gcc-posix -O2 -fno-strict-aliasing -shared \
-    -DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_FTS3 \
-    -DSQLITE_ENABLE_FTS3_PARENTHESIS -DSQLITE_ENABLE_RTREE=1 -DSQLITE_SOUNDEX=1 \
-    -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_OMIT_LOOKASIDE=1 -DSQLITE_ENABLE_DBSTAT_VTAB \
-    -DSQLITE_ALLOW_ROWID_IN_VIEW -DSQLITE_ENABLE_UPDATE_DELETE_LIMIT=1 \
-    -DSQLITE_ENABLE_LOAD_EXTENSION -DSQLITE_ENABLE_JSON1 -DSQLITE_LIKE_DOESNT_MATCH_BLOBS \
-    -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS3_TOKENIZER=1 -DSQLITE_USE_URI=1 \
-    -DSQLITE_MAX_SCHEMA_RETRY=25 -DSQLITE_ENABLE_PREUPDATE_HOOK -DSQLITE_ENABLE_SESSION \
-    -DSQLITE_ENABLE_STMTVTAB -DSQLITE_MAX_VARIABLE_NUMBER=250000 \
-    '-DSQLITE_API=__declspec(dllexport)' \
-    "$work/host/sqlite3.c" -o "$sqlite.part/bin/sqlite3.dll" -s \
+  x86_64-w64-mingw32-gcc-posix "${sqlite_options[@]}" \
+    "$work/host/sqlite3.c" "${sqlite_libraries[@]}" -o "$sqlite.part/bin/sqlite3.dll" \
     -Wl,--out-implib,"$sqlite.part/lib/libsqlite3.dll.a"
   cp "$work/host/sqlite3.h" "$sqlite.part/include/"
   mv "$sqlite.part" "$sqlite"
