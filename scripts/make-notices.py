@@ -296,6 +296,7 @@ def main():
     if 'GCC runtime' in parts:
         out.append(section('The GCC runtime'))
         package = runtime_package('libstdc++-6.dll')
+        ssp = runtime_package('libssp.a')
         out.append(', '.join(parts['GCC runtime']) + ' are the runtime libraries of GCC '
                    f'(Debian\'s package {package} {package_version(package)}),\n'
                    '(c) Free Software Foundation, Inc., under the GNU General Public License version 3\n'
@@ -303,6 +304,10 @@ def main():
                    'Debian\'s gcc-mingw-w64 source package of that version, from Debian\'s archive\n'
                    '(https://deb.debian.org/debian/pool/main/g/gcc-mingw-w64/, older versions at\n'
                    'https://snapshot.debian.org/package/gcc-mingw-w64/).\n\n'
+                   'pu3merge.exe, pu3merge-cli.exe and sqlite3.dll contain GCC\'s libssp (the stack\n'
+                   'protector and the checked memory and string functions), linked in from its archive\n'
+                   f'in Debian\'s package {ssp} {package_version(ssp)}, of the same source\n'
+                   'package, under the same licence and exception.\n\n'
                    + gcc_runtime_exception())
 
     if 'winpthreads' in parts:
