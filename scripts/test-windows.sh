@@ -7,6 +7,8 @@
 #    decoded in the ANSI code page, the backup made and never replaced, dpu.cfg in windows-1251 read;
 #  - the command on a console (a terminal): Russian text, typed answers and Ctrl+Z, the progress
 #    line;
+#  - the hardening of what is built here (stack protection, _FORTIFY_SOURCE) and the PE header
+#    of every program and library shipped (ASLR with 64-bit addresses, DEP);
 #  - the installer run silently, the installed command, the installed window under Xvfb (a
 #    picture into docs/screenshot-windows.png, the exit by "Выход" with the log appended under
 #    %APPDATA%\Quorvine), the uninstaller, and the install folder gone afterwards.
@@ -21,7 +23,7 @@ build=$(cd "${1:-build-windows}" && pwd)
 linux=$root/build
 
 scripts/install-missing.sh wine64 locales sqlite3 expect xvfb xauth x11-utils openbox xdotool unzip \
-  imagemagick python3
+  imagemagick python3 binutils-mingw-w64-x86-64
 # The Linux build that the command's rows are compared with.
 [ -x "$linux/cli/pu3merge-cli" ] && [ -x "$linux/demo/pu3merge-demo" ] ||
   PU3_BUILD_TARGETS="pu3merge-cli pu3merge-demo" scripts/setup.sh build
@@ -94,6 +96,37 @@ for bit in (0x4, 0x8, 0x10):
 PY
 }
 started=$SECONDS
+
+# --- The hardening of what is built here ----------------------------------------------------------
+# The programs, the test programs and sqlite3.dll are built with stack protection
+# (CMakeLists.txt, build-windows.sh): GCC's libssp is linked into each (its guard and its failure
+# handler are the file's own symbols, not imports from a libssp-0.dll that nobody ships). sqlite3.dll,
+# whose C copies memory into buffers of sizes the compiler knows, calls the checked memcpy of
+# _FORTIFY_SOURCE. Read from the build's files, which keep their symbols (those shipped are
+# stripped copies).
+sqlite_dll=$(dirname "$(dirname "$sqlite_lib")")/bin/sqlite3.dll
+for file in "$build/gui/pu3merge.exe" "$build/cli/pu3merge-cli.exe" "$build/demo/pu3merge-demo.exe" \
+            "$build"/tests/test_*.exe "$sqlite_dll"; do
+  symbols=$(x86_64-w64-mingw32-nm "$file")
+  grep -q ' [BD] __stack_chk_guard$' <<<"$symbols" && grep -q ' T __stack_chk_fail$' <<<"$symbols" ||
+    fail "$file is built without stack protection, or takes it from libssp-0.dll"
+done
+grep -q ' T __memcpy_chk$' <<<"$(x86_64-w64-mingw32-nm "$sqlite_dll")" ||
+  fail "$sqlite_dll is built without _FORTIFY_SOURCE"
+echo "Windows: the programs, the test programs and sqlite3.dll carry stack protection with libssp linked in;" \
+  "sqlite3.dll calls the checked functions of _FORTIFY_SOURCE"
+# What a program or library lacks of address space layout randomisation with 64-bit addresses and
+# of no-execute data: a flag of the three in its PE header, or its base relocations, without which
+# Windows cannot move it whatever DYNAMIC_BASE says.
+pe_lacks() { # FILE
+  local header marks flag
+  header=$(x86_64-w64-mingw32-objdump -p "$1")
+  marks=$(sed -n '/^DllCharacteristics/,/^SizeOfStackReserve/p' <<<"$header")
+  for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+    grep -qw "$flag" <<<"$marks" || echo "$flag"
+  done
+  awk '/^Entry 5 / && $3 !~ /^0+$/ {found = 1} END {exit !found}' <<<"$header" || echo relocations
+}
 
 # A display of its own from the start: Wine's desktop process, made with the prefix, serves
 # every window of the session.
@@ -236,6 +269,27 @@ grep -q '^ *patches applied: cve-' "$work/notices.txt" ||
   fail "the notices do not quote the Qt's provenance"
 echo "Windows: LICENSE.txt and THIRD-PARTY-NOTICES.txt in the zip and the install folder; the notices name" \
   "all $(wc -l <<<"$shipped") libraries, plugins and programs shipped and quote the Qt's provenance"
+# Every program and library shipped, in the zip and in the install folder, the installer and its
+# uninstaller: marked for ASLR with 64-bit addresses and for DEP. Debian's NSIS makes the
+# installer and the uninstaller from a stub without base relocations (makensis does not handle
+# them), so that Windows loads those two at their own address whatever their marks say: their
+# relocations are left out of the check.
+[ -f "$installed/uninstall.exe" ] || fail "no uninstaller in $installed"
+unzip -q "$zip" -d "$work/zip"
+nsis_made=("$staged/$(basename "$setup")" "$installed/uninstall.exe")
+mapfile -d '' pe_files < <(find "$work/zip" "$installed" "${nsis_made[0]}" -type f \
+                             \( -iname '*.exe' -o -iname '*.dll' \) -print0)
+unhardened=$(for file in "${pe_files[@]}"; do
+               lacks=$(pe_lacks "$file")
+               case $file in
+                 "${nsis_made[0]}" | "${nsis_made[1]}") lacks=$(grep -vx relocations <<<"$lacks" || true) ;;
+               esac
+               [ -z "$lacks" ] || echo "${file#"$work"/}: no" $lacks
+             done)
+[ -z "$unhardened" ] || fail "shipped without the marks of ASLR and DEP:
+$unhardened"
+echo "Windows: all ${#pe_files[@]} programs and libraries of the zip, the install folder and the installer" \
+  "marked DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT, and but for the installer and the uninstaller relocatable"
 echo "Windows: installed into $installed ($(cd "$installed" && find . -type f | wc -l) files), Start menu entry (in $start_in), %APPDATA%\\Quorvine"
 cli=$installed/pu3merge-cli.exe
 
