@@ -198,7 +198,10 @@ folders=$(cd "$stage" && find . -mindepth 1 -type d -printf '%P\n' | sort)
   done
   echo '!macroend'
 } >"$files"
+# Its licence page shows LICENSE with each paragraph on one line, which the page wraps to its width.
+awk 'BEGIN {RS = ""; ORS = "\r\n\r\n"} {gsub(/\n/, " "); print}' LICENSE >"$build/installer-license.txt"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DFILES="$files" \
+  -DLICENSE="$build/installer-license.txt" \
   -DICON="$root/gui/icons/pu3merge.ico" -DOUTFILE="$build/$name-setup.exe" windows/installer.nsi
 
 echo "Windows: $build/$name-windows-x64.zip ($(du -k "$build/$name-windows-x64.zip" | cut -f1) KB)"

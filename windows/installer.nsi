@@ -1,8 +1,11 @@
 ; The installer of pu3merge for Windows, made by scripts/build-windows.sh:
-;   makensis -INPUTCHARSET UTF8 -DVERSION=… -DFILES=installer-files.nsh -DICON=… -DOUTFILE=… installer.nsi
+;   makensis -INPUTCHARSET UTF8 -DVERSION=… -DFILES=installer-files.nsh
+;            -DLICENSE=installer-license.txt -DICON=… -DOUTFILE=… installer.nsi
+; (installer-license.txt is LICENSE with a paragraph on a line.)
 ; It installs for the current user alone, without administrator rights, into
 ; %LOCALAPPDATA%\Programs\pu3merge, and adds a Start menu entry and an uninstaller. The uninstaller
-; removes exactly the installed files; the folder of the work log, %APPDATA%\Quorvine, stays.
+; removes exactly the installed files; the folder of the work log, %APPDATA%\Quorvine, stays, and
+; so does anything the user put in the install folder.
 ; A 64-bit installer, as the program is: it needs no 32-bit part of Windows (nor of Wine, whose
 ; Debian package wine64 runs 64-bit programs only).
 Target amd64-unicode
@@ -12,33 +15,91 @@ SetCompressor /SOLID lzma
 
 !define PRODUCT "Объединение пачек ПУ-3"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\pu3merge"
+!define PUBLISHER "pu3merge developers"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\pu3merge"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+; No "Nullsoft Install System" line above the buttons.
+BrandingText " "
 
 VIProductVersion "${VERSION}.0.0"
 VIAddVersionKey /LANG=1049 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=1049 "FileDescription" "Установка программы «${PRODUCT}»"
 VIAddVersionKey /LANG=1049 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1049 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=1049 "LegalCopyright" "© 2026 The pu3merge developers"
+VIAddVersionKey /LANG=1049 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1049 "LegalCopyright" "© 2026 ${PUBLISHER}, MIT License"
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+
+; The texts of the pages. The program's name is a name in quotes, «Объединение пачек ПУ-3», after
+; a noun that takes the case ("программы «…»"): NSIS's Russian texts put $(^Name) where a noun
+; would be declined ("Установка Объединение пачек ПУ-3"), so every text that names it is set
+; here, and so are those with English quotes.
+Caption "Установка программы «${PRODUCT}»"
+UninstallCaption "Удаление программы «${PRODUCT}»"
+
+!define MUI_WELCOMEPAGE_TITLE "Установка программы «${PRODUCT}»"
+; (Each item of the list fits on a line of the page.)
+!define MUI_WELCOMEPAGE_TEXT "Программа переносит данные пачки ПУ-3 в черновик пачки \
+программы «ВводДПУ». Будут установлены (версия ${VERSION}):$\r$\n$\r$\n\
+•  окно программы — для работы бухгалтера;$\r$\n\
+•  команда pu3merge-cli — для сценариев;$\r$\n\
+•  справка help.doc;$\r$\n\
+•  ярлык в меню «Пуск»;$\r$\n\
+•  папка журнала работы %APPDATA%\Quorvine.$\r$\n$\r$\n\
+Ваши базы данных, пачки, их резервные копии и журнал установка не затрагивает.$\r$\n$\r$\n\
+Нажмите кнопку «Далее», чтобы продолжить."
+!insertmacro MUI_PAGE_WELCOME
+
+!define MUI_PAGE_HEADER_SUBTEXT "Перед установкой программы «${PRODUCT}» прочтите её лицензию."
+!define MUI_LICENSEPAGE_TEXT_TOP "Программа распространяется свободно по лицензии MIT. Её текст:"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Если вы принимаете условия лицензии, нажмите кнопку \
+«Принимаю». Без этого программа не будет установлена."
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
+
+!define MUI_PAGE_HEADER_SUBTEXT "Выберите папку для установки программы «${PRODUCT}»."
+!define MUI_DIRECTORYPAGE_TEXT_TOP "Программа будет установлена в папку, указанную ниже. Чтобы \
+выбрать другую папку, нажмите кнопку «Обзор». Если программа уже установлена, её файлы будут \
+заменены новыми, а ваши файлы в её папке останутся.$\r$\n$\r$\n\
+Нажмите кнопку «Установить», чтобы начать установку."
+!insertmacro MUI_PAGE_DIRECTORY
+
+!define MUI_PAGE_HEADER_SUBTEXT "Подождите, идёт копирование файлов программы «${PRODUCT}»…"
+; The page stays when the files are copied, with what was done, until "Далее".
+!define MUI_FINISHPAGE_NOAUTOCLOSE
+!insertmacro MUI_PAGE_INSTFILES
+
+!define MUI_FINISHPAGE_TITLE "Программа «${PRODUCT}» установлена"
+!define MUI_FINISHPAGE_TEXT_LARGE
+!define MUI_FINISHPAGE_TEXT "Программу можно запустить из меню «Пуск». Команда pu3merge-cli и \
+справка help.doc находятся в папке программы:$\r$\n$INSTDIR$\r$\n$\r$\n\
+Нажмите кнопку «Готово», чтобы закрыть мастер установки."
 ; The program started from the last page, like the Start menu entry, starts in the user's
 ; Documents folder, where the first file dialog then opens.
 !define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Запустить программу «${PRODUCT}»"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
-!insertmacro MUI_PAGE_DIRECTORY
-!insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
+
+!define MUI_PAGE_HEADER_TEXT "Удаление программы «${PRODUCT}»"
+!define MUI_PAGE_HEADER_SUBTEXT "Программа будет удалена с этого компьютера."
+; (Three lines are all the page has room for.)
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "Будут удалены файлы программы и её ярлык в меню «Пуск».$\r$\n\
+Останутся ваши базы данных, пачки, их резервные копии, журнал работы$\r$\n\
+(папка %APPDATA%\Quorvine) и ваши файлы в папке программы."
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_PAGE_HEADER_SUBTEXT "Подождите, идёт удаление файлов программы «${PRODUCT}»…"
 !insertmacro MUI_UNPAGE_INSTFILES
+
 !insertmacro MUI_LANGUAGE "Russian"
+LangString ^DirBrowseText ${LANG_RUSSIAN} "Укажите папку для установки программы «${PRODUCT}»:"
+LangString ^BrowseBtn ${LANG_RUSSIAN} "О&бзор..."
 
 !include "${FILES}"
 
@@ -55,6 +116,7 @@ Section
   ; "Apps and features" lists it for the current user.
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\pu3merge.exe"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
