@@ -238,14 +238,20 @@ wine "$staged/$(basename "$setup")" /S
 wineserver -w
 installed=$c/users/$user/AppData/Local/Programs/pu3merge
 shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/Объединение пачек ПУ-3.lnk"
+desktop_shortcut="$c/users/$user/Desktop/Объединение пачек ПУ-3.lnk"
 [ -f "$installed/pu3merge.exe" ] && [ -f "$installed/pu3merge-cli.exe" ] ||
   fail "the installer put no programs into $installed"
 [ -f "$shortcut" ] || fail "no Start menu entry $shortcut"
-# The entry starts the program in the user's documents, where its first file dialog opens, not
+# The desktop shortcut is offered checked, and so made by a silent installation.
+[ -f "$desktop_shortcut" ] || fail "no desktop shortcut $desktop_shortcut"
+# The entries start the program in the user's documents, where its first file dialog opens, not
 # in a folder of the installed files.
 start_in=$(working_folder "$shortcut")
 [ "$start_in" = "C:\\users\\$user\\Documents" ] ||
   fail "the Start menu entry starts the program in '$start_in', not in the Documents folder"
+desktop_start_in=$(working_folder "$desktop_shortcut")
+[ "$desktop_start_in" = "$start_in" ] ||
+  fail "the desktop shortcut starts the program in '$desktop_start_in', not in the Documents folder"
 [ -d "$appdata/Quorvine" ] || fail "the installer did not make %APPDATA%\\Quorvine"
 [ -f "$installed/translations/qtbase_ru.qm" ] || fail "no Russian texts of Qt beside the programs"
 # The licence and the notices, in the zip and in the install folder; the notices name every file
@@ -290,7 +296,7 @@ unhardened=$(for file in "${pe_files[@]}"; do
 $unhardened"
 echo "Windows: all ${#pe_files[@]} programs and libraries of the zip, the install folder and the installer" \
   "marked DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT, and but for the installer and the uninstaller relocatable"
-echo "Windows: installed into $installed ($(cd "$installed" && find . -type f | wc -l) files), Start menu entry (in $start_in), %APPDATA%\\Quorvine"
+echo "Windows: installed into $installed ($(cd "$installed" && find . -type f | wc -l) files), Start menu entry and desktop shortcut (in $start_in), %APPDATA%\\Quorvine"
 cli=$installed/pu3merge-cli.exe
 
 # --- The command on the demo, against the Linux build --------------------------------------------
@@ -481,6 +487,7 @@ wine "$installed/uninstall.exe" /S
 wineserver -w
 [ ! -e "$installed" ] || fail "the install folder is still there: $(find "$installed")"
 [ ! -e "$shortcut" ] || fail "the Start menu entry is still there"
+[ ! -e "$desktop_shortcut" ] || fail "the desktop shortcut is still there"
 [ -f "$appdata/Quorvine/log.txt" ] || fail "the uninstaller took the work log"
-echo "Windows: uninstalled, the install folder and the Start menu entry gone, the work log kept"
+echo "Windows: uninstalled, the install folder, the Start menu entry and the desktop shortcut gone, the work log kept"
 echo "Windows: everything passed under Wine in $((SECONDS - started)) s"

@@ -3,9 +3,9 @@
 ;            -DLICENSE=installer-license.txt -DICON=… -DOUTFILE=… installer.nsi
 ; (installer-license.txt is LICENSE with a paragraph on a line.)
 ; It installs for the current user alone, without administrator rights, into
-; %LOCALAPPDATA%\Programs\pu3merge, and adds a Start menu entry and an uninstaller. The uninstaller
-; removes exactly the installed files; the folder of the work log, %APPDATA%\Quorvine, stays, and
-; so does anything the user put in the install folder.
+; %LOCALAPPDATA%\Programs\pu3merge, and adds a Start menu entry, a desktop shortcut (offered,
+; checked) and an uninstaller. The uninstaller removes exactly the installed files; the folder of
+; the work log, %APPDATA%\Quorvine, stays, and so does anything the user put in the install folder.
 ; A 64-bit installer, as the program is: it needs no 32-bit part of Windows (nor of Wine, whose
 ; Debian package wine64 runs 64-bit programs only).
 Target amd64-unicode
@@ -51,7 +51,7 @@ UninstallCaption "Удаление программы «${PRODUCT}»"
 •  окно программы — для работы бухгалтера;$\r$\n\
 •  команда pu3merge-cli — для сценариев;$\r$\n\
 •  справка help.doc;$\r$\n\
-•  ярлык в меню «Пуск»;$\r$\n\
+•  ярлыки в меню «Пуск» и на рабочем столе;$\r$\n\
 •  папка журнала работы %APPDATA%\Quorvine.$\r$\n$\r$\n\
 Ваши базы данных, пачки, их резервные копии и журнал установка не затрагивает.$\r$\n$\r$\n\
 Нажмите кнопку «Далее», чтобы продолжить."
@@ -62,6 +62,15 @@ UninstallCaption "Удаление программы «${PRODUCT}»"
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "Если вы принимаете условия лицензии, нажмите кнопку \
 «Принимаю». Без этого программа не будет установлена."
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
+
+!define MUI_PAGE_HEADER_TEXT "Выбор компонентов"
+!define MUI_PAGE_HEADER_SUBTEXT "Выберите, что установить вместе с программой «${PRODUCT}»."
+!define MUI_COMPONENTSPAGE_TEXT_TOP "Программа устанавливается всегда, ярлык на рабочем столе — \
+по вашему выбору. Нажмите кнопку «Далее», чтобы продолжить."
+!define MUI_COMPONENTSPAGE_TEXT_COMPLIST "Отметьте, что установить:"
+; The description under the list, which then has room for the names.
+!define MUI_COMPONENTSPAGE_SMALLDESC
+!insertmacro MUI_PAGE_COMPONENTS
 
 !define MUI_PAGE_HEADER_SUBTEXT "Выберите папку для установки программы «${PRODUCT}»."
 !define MUI_DIRECTORYPAGE_TEXT_TOP "Программа будет установлена в папку, указанную ниже. Чтобы \
@@ -90,8 +99,8 @@ UninstallCaption "Удаление программы «${PRODUCT}»"
 !define MUI_PAGE_HEADER_TEXT "Удаление программы «${PRODUCT}»"
 !define MUI_PAGE_HEADER_SUBTEXT "Программа будет удалена с этого компьютера."
 ; (Three lines are all the page has room for.)
-!define MUI_UNCONFIRMPAGE_TEXT_TOP "Будут удалены файлы программы и её ярлык в меню «Пуск».$\r$\n\
-Останутся ваши базы данных, пачки, их резервные копии, журнал работы$\r$\n\
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "Будут удалены файлы программы и её ярлыки в меню «Пуск» и \
+на рабочем столе.$\r$\nОстанутся ваши базы данных, пачки, их резервные копии, журнал работы$\r$\n\
 (папка %APPDATA%\Quorvine) и ваши файлы в папке программы."
 !insertmacro MUI_UNPAGE_CONFIRM
 !define MUI_PAGE_HEADER_SUBTEXT "Подождите, идёт удаление файлов программы «${PRODUCT}»…"
@@ -103,7 +112,8 @@ LangString ^BrowseBtn ${LANG_RUSSIAN} "О&бзор..."
 
 !include "${FILES}"
 
-Section
+Section "Программа" ProgramSection
+  SectionIn RO
   !insertmacro InstallFiles
   WriteUninstaller "$INSTDIR\uninstall.exe"
   ; The program keeps its work log in %APPDATA%\Quorvine and never makes that folder itself.
@@ -127,6 +137,19 @@ Section
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
+Section "Ярлык на рабочем столе" DesktopSection
+  SetOutPath "$DOCUMENTS"
+  CreateShortcut "$DESKTOP\${PRODUCT}.lnk" "$INSTDIR\pu3merge.exe"
+SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+  ; (Two lines are all the box under the list has room for.)
+  !insertmacro MUI_DESCRIPTION_TEXT ${ProgramSection} "Окно, команда pu3merge-cli, справка, ярлык \
+в меню «Пуск» и папка журнала %APPDATA%\Quorvine."
+  !insertmacro MUI_DESCRIPTION_TEXT ${DesktopSection} "Ярлык на рабочем столе, который открывает \
+программу в папке «Документы»."
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
 Function StartProgram
   SetOutPath "$DOCUMENTS"
   Exec '"$INSTDIR\pu3merge.exe"'
@@ -138,5 +161,6 @@ Section "Uninstall"
   ; Only when empty: anything the user put there stays with it.
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  Delete "$DESKTOP\${PRODUCT}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
