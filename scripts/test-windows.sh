@@ -11,7 +11,10 @@
 #    of every program and library shipped (ASLR with 64-bit addresses, DEP);
 #  - the installer run silently, the installed command, the installed window under Xvfb (a
 #    picture into docs/screenshot-windows.png, the exit by "Выход" with the log appended under
-#    %APPDATA%\Quorvine), the uninstaller, and the install folder gone afterwards.
+#    %APPDATA%\Quorvine), the uninstaller, and the install folder gone afterwards;
+#  - the installer over an installed 1.0, made from windows/installer.nsi of that version: the
+#    program replaced, the user's files kept, one entry in "Apps and features", and its
+#    uninstaller removing what either version installed.
 # What Wine runs (the test programs, the command they start, the demo maker, the installer) is
 # copied into the script's work folder first: the user the programs run as may have no access to
 # the tree (a clone in root's home, or in a folder made by mktemp -d).
@@ -23,7 +26,7 @@ build=$(cd "${1:-build-windows}" && pwd)
 linux=$root/build
 
 scripts/install-missing.sh wine64 locales sqlite3 expect xvfb xauth x11-utils openbox xdotool unzip \
-  imagemagick python3 binutils-mingw-w64-x86-64
+  imagemagick python3 binutils-mingw-w64-x86-64 nsis git
 # The Linux build that the command's rows are compared with.
 [ -x "$linux/cli/pu3merge-cli" ] && [ -x "$linux/demo/pu3merge-demo" ] ||
   PU3_BUILD_TARGETS="pu3merge-cli pu3merge-demo" scripts/setup.sh build
@@ -490,4 +493,72 @@ wineserver -w
 [ ! -e "$desktop_shortcut" ] || fail "the desktop shortcut is still there"
 [ -f "$appdata/Quorvine/log.txt" ] || fail "the uninstaller took the work log"
 echo "Windows: uninstalled, the install folder, the Start menu entry and the desktop shortcut gone, the work log kept"
+
+# --- Over an installed 1.0 -----------------------------------------------------------------------
+# The installer of 1.0: that version's windows/installer.nsi with the files of this build, but for
+# two that an update has to deal with: its own help.doc, and a file that this version does not
+# ship. Installed, with a file of the user's in its folder and the work log kept from above; then
+# this version's installer over it, and its uninstaller.
+mkdir "$work/old"
+git -C "$root" show 66b886d:windows/installer.nsi >"$work/old/installer.nsi" ||
+  fail "the tree's history has no windows/installer.nsi of 1.0 (66b886d)"
+printf 'справка версии 1.0\r\n' >"$work/old/help.doc"
+printf 'только в версии 1.0\r\n' >"$work/old/only-1.0.txt"
+sed -e 's/^!macro InstallFiles$/!macro InstallFilesOfThisBuild/' \
+  -e 's/^!macro RemoveFiles$/!macro RemoveFilesOfThisBuild/' "$build/installer-files.nsh" >"$work/old/files.nsh"
+cat >>"$work/old/files.nsh" <<NSH
+!macro InstallFiles
+  !insertmacro InstallFilesOfThisBuild
+  SetOutPath "\$INSTDIR"
+  File "/oname=help.doc" "$work/old/help.doc"
+  File "$work/old/only-1.0.txt"
+!macroend
+!macro RemoveFiles
+  !insertmacro RemoveFilesOfThisBuild
+  Delete "\$INSTDIR\\only-1.0.txt"
+!macroend
+NSH
+makensis -V1 -INPUTCHARSET UTF8 -DVERSION=1.0 -DFILES="$work/old/files.nsh" \
+  -DICON="$root/gui/icons/pu3merge.ico" -DOUTFILE="$staged/pu3merge-1.0-setup.exe" \
+  "$work/old/installer.nsi" >/dev/null
+give "$staged/pu3merge-1.0-setup.exe"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+registered() { # VALUE: of the entry in "Apps and features"
+  wine reg query "$uninstall_key\\pu3merge" /v "$1" 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+wine "$staged/pu3merge-1.0-setup.exe" /S
+wineserver -w
+[ "$(registered DisplayVersion)" = 1.0 ] && [ -f "$installed/only-1.0.txt" ] ||
+  fail "the installer of 1.0 did not install"
+mine="$installed/мои заметки.txt"
+printf 'заметки бухгалтера\r\n' >"$mine"
+give "$mine"
+cp "$mine" "$work/mine.txt"
+cp "$appdata/Quorvine/log.txt" "$work/log-before-update.txt"
+wine "$staged/$(basename "$setup")" /S
+wineserver -w
+# Exactly this version's files beside the user's one and the uninstaller; the user's file and the
+# log as they were; one entry, this version's.
+changed=$(diff -rq -x uninstall.exe -x "$(basename "$mine")" "$build/pu3merge-$version" "$installed") ||
+  fail "after the update the install folder differs from this version's files:
+$changed"
+cmp -s "$mine" "$work/mine.txt" || fail "the update changed the user's file in the install folder"
+cmp -s "$appdata/Quorvine/log.txt" "$work/log-before-update.txt" || fail "the update changed the work log"
+entries=$(wine reg query "$uninstall_key" 2>/dev/null | tr -d '\r' | grep -c '^HKEY_CURRENT_USER' || true)
+[ "$entries" = 1 ] && [ "$(registered DisplayVersion)" = "$version" ] &&
+  [ "$(registered Publisher)" = "pu3merge developers" ] ||
+  fail "after the update \"Apps and features\" has $entries entries, version $(registered DisplayVersion), publisher $(registered Publisher)"
+[ -f "$shortcut" ] && [ -f "$desktop_shortcut" ] || fail "after the update a shortcut is missing"
+echo "Windows: over 1.0 this version's installer replaced the program and removed what only 1.0 had," \
+  "kept the user's file and the log, and left one entry, $version by pu3merge developers"
+wine "$installed/uninstall.exe" /S
+wineserver -w
+left=$(cd "$installed" && find . -mindepth 1)
+[ "$left" = "./$(basename "$mine")" ] && cmp -s "$mine" "$work/mine.txt" ||
+  fail "after the update the uninstaller left in the install folder: $left"
+[ ! -e "$shortcut" ] && [ ! -e "$desktop_shortcut" ] || fail "after the update the uninstaller left a shortcut"
+[ -z "$(registered DisplayVersion)" ] || fail "after the update the uninstaller left the entry in \"Apps and features\""
+cmp -s "$appdata/Quorvine/log.txt" "$work/log-before-update.txt" || fail "the uninstaller changed the work log"
+echo "Windows: then its uninstaller removed everything that either version installed, and nothing of the user's"
 echo "Windows: everything passed under Wine in $((SECONDS - started)) s"

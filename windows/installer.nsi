@@ -6,6 +6,8 @@
 ; %LOCALAPPDATA%\Programs\pu3merge, and adds a Start menu entry, a desktop shortcut (offered,
 ; checked) and an uninstaller. The uninstaller removes exactly the installed files; the folder of
 ; the work log, %APPDATA%\Quorvine, stays, and so does anything the user put in the install folder.
+; Installed over an older version, it first runs that version's own uninstaller, which removes
+; exactly what that version installed, so that one version is left, listed once.
 ; A 64-bit installer, as the program is: it needs no 32-bit part of Windows (nor of Wine, whose
 ; Debian package wine64 runs 64-bit programs only).
 Target amd64-unicode
@@ -114,6 +116,7 @@ LangString ^BrowseBtn ${LANG_RUSSIAN} "О&бзор..."
 
 Section "Программа" ProgramSection
   SectionIn RO
+  Call UninstallOlder
   !insertmacro InstallFiles
   WriteUninstaller "$INSTDIR\uninstall.exe"
   ; The program keeps its work log in %APPDATA%\Quorvine and never makes that folder itself.
@@ -149,6 +152,22 @@ SectionEnd
   !insertmacro MUI_DESCRIPTION_TEXT ${DesktopSection} "Ярлык на рабочем столе, который открывает \
 программу в папке «Документы»."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+; An installed version (this one again, or an older one) is removed by its own uninstaller, run
+; in its folder (_?=) and waited for: it deletes exactly the files it installed, its shortcuts
+; and its entry in "Apps and features", and leaves the user's files there and the work log. It
+; cannot delete itself while it runs: that is done here, with its folder when nothing is left.
+Function UninstallOlder
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+  StrCmp $0 "" done
+  IfFileExists "$0\uninstall.exe" 0 done
+  DetailPrint "Удаление установленной версии $1 из папки $0"
+  ExecWait '"$0\uninstall.exe" /S _?=$0'
+  Delete "$0\uninstall.exe"
+  RMDir "$0"
+done:
+FunctionEnd
 
 Function StartProgram
   SetOutPath "$DOCUMENTS"
