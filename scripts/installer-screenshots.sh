@@ -31,11 +31,8 @@ export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 wine() { /usr/lib/wine/wine64 "$@"; }
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$root/scripts/window-display.sh"
+start_display
 openbox >/dev/null 2>&1 &
 openbox_pid=$!
 wine wineboot -i >/dev/null 2>&1

@@ -133,11 +133,8 @@ pe_lacks() { # FILE
 
 # A display of its own from the start: Wine's desktop process, made with the prefix, serves
 # every window of the session.
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$root/scripts/window-display.sh"
+start_display
 openbox >/dev/null 2>&1 &
 openbox_pid=$!
 
