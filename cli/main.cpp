@@ -163,7 +163,7 @@ QString databasePathOf(const CommandOptions& options)
 Status merge(MergeSession& session, const CommandOptions& options, CommandResult& result)
 {
     // The pack file is opened by its name as it stands.
-    const QString db = databasePathOf(options);
+    const QString& db = result.database;
     if (!db.isEmpty() && !givenFileIsThere(session, db))
         return Status::Stopped;
     if (!givenFileIsThere(session, fullPath(options.pack)))

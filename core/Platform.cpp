@@ -223,15 +223,10 @@ bool Platform::isTerminal(std::FILE* stream)
 #endif
 }
 
-QByteArray Platform::codePageName(unsigned codePage)
-{
-    return codePage == 65001 ? QByteArrayLiteral("UTF-8") : QByteArrayLiteral("Locale");
-}
-
 QByteArray Platform::ansiCodePage()
 {
 #ifdef _WIN32
-    return codePageName(GetACP());
+    return GetACP() == CP_UTF8 ? QByteArrayLiteral("UTF-8") : QByteArrayLiteral("Locale");
 #else
     return "windows-1251";
 #endif

@@ -58,8 +58,6 @@ QByteArray fileStamp(const QString& path);
 // converter for the ANSI code page; elsewhere "windows-1251", which holds the Cyrillic key
 // words of the pack format.
 QByteArray ansiCodePage();
-// The same for a Windows code page number.
-QByteArray codePageName(unsigned codePage);
 
 // Text in the encoding that name gives (as an XML declaration names it: "windows-1251",
 // "cp866", "koi8-r" ...), by Qt's converter where it has one for the name, else by the

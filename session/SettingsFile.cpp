@@ -90,8 +90,8 @@ QByteArray declaredEightBitEncoding(const QByteArray& bytes)
     if (!match.hasMatch())
         return {};
     const QByteArray name = match.captured(2).toLatin1();
-    if (name.toLower().startsWith("utf-") || name.toLower().startsWith("utf8")
-        || name.toLower().startsWith("utf16"))
+    const QByteArray lower = name.toLower();
+    if (lower.startsWith("utf-") || lower.startsWith("utf8") || lower.startsWith("utf16"))
         return {};
     return name;
 }
