@@ -202,15 +202,9 @@ private slots:
     void keepMonths_data();
     void keepMonths();
     void emptyAmountsAndMinWageCodes();
-    void monthsOutOfRange_data();
-    void monthsOutOfRange();
-    void amountTexts_data();
-    void amountTexts();
-    void amountsReadAsTheLibraryReadsThem();
-    void monthTexts_data();
-    void monthTexts();
-    void unreadableValuesNameTheLineAndTheRecord_data();
-    void unreadableValuesNameTheLineAndTheRecord();
+    void unreadableValuesStopTheMerge_data();
+    void unreadableValuesStopTheMerge();
+    void amountsAreStoredAsNumbers();
     void failureUndoesTheWholeMerge();
     void sameRowsWithAndWithoutChildIndexes_data();
     void sameRowsWithAndWithoutChildIndexes();
@@ -732,209 +726,85 @@ void TestMerge::emptyAmountsAndMinWageCodes()
              }));
 }
 
-void TestMerge::monthsOutOfRange_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("keep");
-
-    QTest::newRow("zero, nothing kept") << "0" << 0;
-    QTest::newRow("zero, would be kept") << "0" << 3;
-    QTest::newRow("thirteen") << "13" << 0;
-    QTest::newRow("negative") << "-3" << 12;
-    QTest::newRow("leading blanks") << "  99" << 0;
-}
-
-void TestMerge::monthsOutOfRange()
-{
-    QFETCH(QString, text);
-    QFETCH(int, keep);
-
-    // Read right after the month, before the keep test: nothing of the merge is kept.
-    Merge merge(pack({Ivanov, month(5, "55"), month(text)}));
-    const QStringList before = merge.allRows();
-    try {
-        merge.run(keep);
-        QFAIL("the month was taken");
-    } catch (const Failure& failure) {
-        QCOMPARE(failureText(failure),
-                 inIvanov(5) + QString("номер месяца \"%1\" вне диапазона 1-12.").arg(text));
-    }
-    QCOMPARE(merge.allRows(), before);
-}
-
-void TestMerge::amountTexts_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("stored"); // empty when the text is no number
-
-    QTest::newRow("comma") << "1500,50"
-                           << "1500.5";
-    QTest::newRow("point") << "1500.50"
-                           << "1500.5";
-    QTest::newRow("whole") << "42"
-                           << "42";
-    QTest::newRow("negative") << "-12,25"
-                              << "-12.25";
-    QTest::newRow("blanks around") << " 7,5 "
-                                   << "7.5";
-    QTest::newRow("no whole part") << ",5"
-                                   << "0.5";
-    QTest::newRow("no decimal part") << "5,"
-                                     << "5";
-    QTest::newRow("many leading zeros") << QString(70, u'0') + "1,25"
-                                        << "1.25";
-    QTest::newRow("two commas") << "1,234,5"
-                                << "";
-    QTest::newRow("comma and point") << "1.234,5"
-                                     << "";
-    QTest::newRow("letters") << "12a"
-                             << "";
-    QTest::newRow("blank inside") << "1 000"
-                                  << "";
-    QTest::newRow("blank inside, with a comma") << "1 500,00"
-                                                << "";
-    QTest::newRow("sign only") << "-"
-                               << "";
-    QTest::newRow("plus sign") << "+5"
-                               << "";
-    QTest::newRow("exponent") << "1e5"
-                              << "";
-    QTest::newRow("infinity") << "inf"
-                              << "";
-}
-
-void TestMerge::amountTexts()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, stored);
-
-    Merge merge(pack({Ivanov, month(5, text), month(6, "66")}));
-    if (stored.isEmpty()) {
-        try {
-            merge.run(0);
-            QFAIL("the amount was read");
-        } catch (const Failure& failure) {
-            // The text as the file holds it, its comma a comma.
-            QCOMPARE(failureText(failure),
-                     inIvanov(4) + "сумма \"" + text + "\" не является числом.");
-        }
-        QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1"
-                           " and month = 5"),
-                 QString("105"));
-    } else {
-        QVERIFY(merge.run(0));
-        QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1"
-                           " and month = 5"),
-                 stored);
-    }
-}
-
-void TestMerge::amountsReadAsTheLibraryReadsThem()
-{
-    // Short amounts take a quicker road than long ones: both must give the correctly rounded
-    // number, which std::strtod gives in the C locale for the text with a point.
-    quint64 seed = 12345;
-    const auto next = [&seed](int below) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return int((seed >> 33) % quint64(below));
-    };
-    for (int n = 0; n < 20000; ++n) {
-        QString text = next(4) == 0 ? QStringLiteral("-") : QString();
-        const int digits = 1 + next(18);
-        const int point = next(digits + 2) - 1; // -1: none
-        const QChar separator = next(2) == 0 ? u'.' : u',';
-        for (int d = 0; d < digits; ++d) {
-            if (d == point)
-                text += separator;
-            text += QChar(u'0' + next(10));
-        }
-        const double expected = std::strtod(
-            QString(text).replace(u',', u'.').toLatin1().constData(), nullptr);
-        const std::optional<double> read = PackFormat::readAmount(text);
-        QVERIFY2(read, qPrintable(text));
-        QVERIFY2(std::memcmp(&*read, &expected, sizeof expected) == 0, qPrintable(text));
-    }
-}
-
-void TestMerge::monthTexts_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("readable"); // a whole number
-    QTest::addColumn<int>("month");     // the number, when readable
-
-    QTest::newRow("digits") << "7" << true << 7;
-    QTest::newRow("leading zero") << "07" << true << 7;
-    QTest::newRow("leading blanks") << "  7" << true << 7;
-    QTest::newRow("plus sign") << "+7" << true << 7;
-    QTest::newRow("negative") << "-1" << true << -1;
-    QTest::newRow("trailing blank") << "7 " << false << 0;
-    QTest::newRow("empty") << "" << false << 0;
-    QTest::newRow("letter") << "1а" << false << 0;
-    QTest::newRow("decimal") << "1.0" << false << 0;
-    QTest::newRow("too large") << "99999999999" << false << 0;
-}
-
-void TestMerge::monthTexts()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, readable);
-    QFETCH(int, month);
-
-    const std::optional<int> read = PackFormat::readMonth(text);
-    QCOMPARE(read.has_value(), readable);
-    if (readable) {
-        QCOMPARE(*read, month);
-        return;
-    }
-    // Read before the keep test: a month that would be kept still stops the run.
-    Merge merge(pack({Ivanov, ::month(5), ::month(text)}));
-    const QStringList before = merge.allRows();
-    try {
-        merge.run(12);
-        QFAIL("the month was taken");
-    } catch (const Failure& failure) {
-        QCOMPARE(failureText(failure),
-                 inIvanov(5) + QString("номер месяца \"%1\" не является целым числом.").arg(text));
-    }
-    QCOMPARE(merge.allRows(), before);
-}
-
-// A value that stops the merge is found by its line in the file and the record it belongs to:
-// lines of every kind count, and the record is named as the file gives it.
-void TestMerge::unreadableValuesNameTheLineAndTheRecord_data()
+// A value that stops the merge stops it before the month is tested against the months kept,
+// and nothing of the merge stays. The failure names the line in the file (lines of every kind
+// count), the record as the file gives it, and the text as the file holds it, its comma a comma.
+// Every text that the readers refuse is in the pack-format tests; these are the ways to the
+// merge's failure.
+void TestMerge::unreadableValuesStopTheMerge_data()
 {
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("keep");
     QTest::addColumn<QString>("message");
 
+    const auto outOfRange = [](const QString& text) {
+        return inIvanov(5) + QString("номер месяца \"%1\" вне диапазона 1-12.").arg(text);
+    };
+    QTest::newRow("month zero, nothing kept")
+        << pack({Ivanov, month(5, "55"), month("0")}) << 0 << outOfRange("0");
+    QTest::newRow("month zero, would be kept")
+        << pack({Ivanov, month(5, "55"), month("0")}) << 3 << outOfRange("0");
+    QTest::newRow("month thirteen")
+        << pack({Ivanov, month(5, "55"), month("13")}) << 0 << outOfRange("13");
+    QTest::newRow("negative month")
+        << pack({Ivanov, month(5, "55"), month("-3")}) << 12 << outOfRange("-3");
+    QTest::newRow("month with leading blanks")
+        << pack({Ivanov, month(5, "55"), month("  99")}) << 0 << outOfRange("  99");
+
+    const auto noWholeNumber = [](const QString& text) {
+        return inIvanov(5) + QString("номер месяца \"%1\" не является целым числом.").arg(text);
+    };
+    for (const char* text : {"7 ", "", "1.0", "99999999999"})
+        QTest::newRow(qPrintable("month \"" + QString(text) + "\", would be kept"))
+            << pack({Ivanov, month(5), month(text)}) << 12 << noWholeNumber(text);
+    QTest::newRow("month with a Cyrillic letter")
+        << pack({Ivanov, month(5), month("1а")}) << 12 << noWholeNumber("1а");
+
+    for (const char* text : {"1,234,5", "1.234,5", "12a", "1 000", "+5", "1e5", "inf"})
+        QTest::newRow(qPrintable("amount \"" + QString(text) + "\""))
+            << pack({Ivanov, month(5, text), month(6, "66")}) << 0
+            << inIvanov(4) + "сумма \"" + text + "\" не является числом.";
+    QTest::newRow("amount after the payment sum")
+        << pack({Ivanov, month("3", "1500,00", "1", "15.00.00")}) << 0
+        << inIvanov(4) + "сумма \"15.00.00\" не является числом.";
     QTest::newRow("a later record")
         << pack({Ivanov, month(1), experience("01.01.2019", "31.12.2019"), "",
                  person("5111290C003PB7", "Сидоров", "Пётр", "Павлович", "02", "К"), month(2),
                  person("4050681В002РВ3", "Петрова", "Мария", ""), month(3), month("7 ")})
+        << 0
         << "Строка 11 файла пачки (сотрудник 4050681В002РВ3 Петрова Мария): номер месяца \"7 \""
            " не является целым числом.";
     QTest::newRow("record without a number")
-        << pack({person("  ", "Новиков", "Олег", " "), month(3, " 1 500,00 ")})
+        << pack({person("  ", "Новиков", "Олег", " "), month(3, " 1 500,00 ")}) << 0
         << "Строка 4 файла пачки (сотрудник Новиков Олег): сумма \" 1 500,00 \" не является"
            " числом.";
-    QTest::newRow("amount after the payment sum")
-        << pack({Ivanov, month("3", "1500,00", "1", "15.00.00")})
-        << inIvanov(4) + "сумма \"15.00.00\" не является числом.";
 }
 
-void TestMerge::unreadableValuesNameTheLineAndTheRecord()
+void TestMerge::unreadableValuesStopTheMerge()
 {
     QFETCH(QStringList, lines);
+    QFETCH(int, keep);
     QFETCH(QString, message);
 
     Merge merge(lines);
     const QStringList before = merge.allRows();
     try {
-        merge.run(0);
+        merge.run(keep);
         QFAIL("the merge went on");
     } catch (const Failure& failure) {
         QCOMPARE(failureText(failure), message);
     }
     QCOMPARE(merge.allRows(), before);
+}
+
+// The amounts as the file writes them reach the rows as numbers.
+void TestMerge::amountsAreStoredAsNumbers()
+{
+    Merge merge(pack({Ivanov, month(4, "1500,50"), month(5, " -12.25 "), month(6, "5,")}));
+    QVERIFY(merge.run(0));
+    QCOMPARE(merge.rows("select payment_sum from third_pu_payments"
+                        " where third_pu_id = 1 and month between 4 and 6 order by month"),
+             QStringList({"1500.5", "-12.25", "5"}));
 }
 
 void TestMerge::failureUndoesTheWholeMerge()

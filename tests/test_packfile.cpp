@@ -13,10 +13,15 @@
 #include <sys/stat.h>
 #endif
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 Q_DECLARE_METATYPE(PackFormat::LineKind)
+Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 
@@ -70,6 +75,11 @@ private slots:
     void fields();
     void payerNumber_data();
     void payerNumber();
+    void monthTexts_data();
+    void monthTexts();
+    void amountTexts_data();
+    void amountTexts();
+    void amountsReadAsTheLibraryReadsThem();
 
     void noFileRewindFails102();
     void pathOver259CharactersIsRefused();
@@ -328,6 +338,89 @@ void TestPackFile::payerNumber()
     QFETCH(QString, line);
     QFETCH(QString, number);
     QCOMPARE(PackFormat::payerNumber(line), number);
+}
+
+void TestPackFile::monthTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<int>>("month"); // nothing when the text is no whole number
+
+    QTest::newRow("digits") << "7" << std::optional(7);
+    QTest::newRow("leading zero") << "07" << std::optional(7);
+    QTest::newRow("leading blanks") << "  7" << std::optional(7);
+    QTest::newRow("plus sign") << "+7" << std::optional(7);
+    QTest::newRow("negative") << "-1" << std::optional(-1);
+    QTest::newRow("trailing blank") << "7 " << std::optional<int>();
+    QTest::newRow("empty") << "" << std::optional<int>();
+    QTest::newRow("letter") << "1а" << std::optional<int>();
+    QTest::newRow("decimal") << "1.0" << std::optional<int>();
+    QTest::newRow("too large") << "99999999999" << std::optional<int>();
+}
+
+void TestPackFile::monthTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<int>, month);
+    QCOMPARE(PackFormat::readMonth(text), month);
+}
+
+void TestPackFile::amountTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<double>>("amount"); // nothing when the text is no amount
+
+    QTest::newRow("comma") << "1500,50" << std::optional(1500.5);
+    QTest::newRow("point") << "1500.50" << std::optional(1500.5);
+    QTest::newRow("whole") << "42" << std::optional(42.0);
+    QTest::newRow("negative") << "-12,25" << std::optional(-12.25);
+    QTest::newRow("blanks around") << " 7,5 " << std::optional(7.5);
+    QTest::newRow("no whole part") << ",5" << std::optional(0.5);
+    QTest::newRow("no decimal part") << "5," << std::optional(5.0);
+    QTest::newRow("many leading zeros") << QString(70, u'0') + "1,25" << std::optional(1.25);
+    const std::optional<double> none;
+    QTest::newRow("two commas") << "1,234,5" << none;
+    QTest::newRow("comma and point") << "1.234,5" << none;
+    QTest::newRow("letters") << "12a" << none;
+    QTest::newRow("blank inside") << "1 000" << none;
+    QTest::newRow("blank inside, with a comma") << "1 500,00" << none;
+    QTest::newRow("sign only") << "-" << none;
+    QTest::newRow("plus sign") << "+5" << none;
+    QTest::newRow("exponent") << "1e5" << none;
+    QTest::newRow("infinity") << "inf" << none;
+}
+
+void TestPackFile::amountTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<double>, amount);
+    QCOMPARE(PackFormat::readAmount(text), amount);
+}
+
+void TestPackFile::amountsReadAsTheLibraryReadsThem()
+{
+    // Short amounts take a quicker road than long ones: both must give the correctly rounded
+    // number, which std::strtod gives in the C locale for the text with a point.
+    quint64 seed = 12345;
+    const auto next = [&seed](int below) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return int((seed >> 33) % quint64(below));
+    };
+    for (int n = 0; n < 20000; ++n) {
+        QString text = next(4) == 0 ? QStringLiteral("-") : QString();
+        const int digits = 1 + next(18);
+        const int point = next(digits + 2) - 1; // -1: none
+        const QChar separator = next(2) == 0 ? u'.' : u',';
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                text += separator;
+            text += QChar(u'0' + next(10));
+        }
+        const double expected = std::strtod(
+            QString(text).replace(u',', u'.').toLatin1().constData(), nullptr);
+        const std::optional<double> read = PackFormat::readAmount(text);
+        QVERIFY2(read, qPrintable(text));
+        QVERIFY2(std::memcmp(&*read, &expected, sizeof expected) == 0, qPrintable(text));
+    }
 }
 
 void TestPackFile::noFileRewindFails102()
