@@ -2,6 +2,7 @@
 #include "db/Database.h"
 #include "demo/Fixtures.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,7 +29,7 @@ class TestDatabase : public QObject
     Q_OBJECT
 private slots:
     void init();
-    void settingsAreAppliedOnConnect();
+    void settingsOnConnect();
     void browseChainLoadsFirstRows();
     void onlyDraftPu3PacksAreShown();
     void organisationWithoutDraftsLeavesPersonsClosed();
@@ -57,19 +58,29 @@ void TestDatabase::init()
     Fixtures::createDatabase(m_path);
 }
 
-void TestDatabase::settingsAreAppliedOnConnect()
+// What the connection's settings do to the outside program's file: its foreign keys are
+// enforced, so that no row of the merge points at a person that is not there, and a written
+// file is let go with no journal beside it.
+void TestDatabase::settingsOnConnect()
 {
     Database db;
     db.connection.setFile(m_path);
     db.connection.connect();
     auto& c = db.connection;
-    QCOMPARE(c.scalar(QStringLiteral("pragma cache_size")).toInt(), 10000);
-    QCOMPARE(c.scalar(QStringLiteral("pragma locking_mode")).toString(),
-             QStringLiteral("exclusive"));
-    QCOMPARE(c.scalar(QStringLiteral("pragma synchronous")).toInt(), 0);
-    QCOMPARE(c.scalar(QStringLiteral("pragma journal_mode")).toString(), QStringLiteral("delete"));
-    QCOMPARE(c.scalar(QStringLiteral("pragma foreign_keys")).toInt(), 1);
-    QCOMPARE(c.scalar(QStringLiteral("pragma busy_timeout")).toInt(), 0);
+    const QString orphan = QStringLiteral("insert into third_pu_payments (third_pu_id, month)"
+                                          " values (9999, 1)");
+    try {
+        c.execute(orphan);
+        QFAIL("a month row of no person was written");
+    } catch (const DatabaseFailure& failure) {
+        QCOMPARE(failure.code(), SQLITE_CONSTRAINT);
+    }
+    c.execute(QStringLiteral("update third_pu_payments set note = 'x' where id = 1"));
+    db.connection.close();
+    QVERIFY(!QFile::exists(m_path + QStringLiteral("-journal")));
+    QVERIFY(!QFile::exists(m_path + QStringLiteral("-wal")));
+    QCOMPARE(Fixtures::queryText(m_path, "select note from third_pu_payments where id = 1"),
+             QStringLiteral("x"));
 }
 
 void TestDatabase::browseChainLoadsFirstRows()

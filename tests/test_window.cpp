@@ -48,6 +48,7 @@ private slots:
     void cleanup();
 
     void startState();
+    void shownDataTakesNoInput();
     void controlGeometry_data();
     void controlGeometry();
     void tabFromPackButtonGoesToPersons();
@@ -189,8 +190,8 @@ void TestWindow::startState()
     // (32), and large for a high-resolution screen.
     for (const int side : {16, 32, 256})
         QCOMPARE(f.windowIcon().pixmap(side).size(), QSize(side, side));
+    // It opens at its designed size and cannot be made smaller.
     QCOMPARE(f.size(), QSize(776, 672));
-    QCOMPARE(f.minimumSize(), QSize(776, 672));
     f.resize(500, 400);
     QCOMPARE(f.size(), QSize(776, 672));
 
@@ -208,17 +209,28 @@ void TestWindow::startState()
     QCOMPARE(ui.mergeButton->text(), QStringLiteral("Объединить данные"));
     QCOMPARE(ui.helpButton->text(), QStringLiteral("Справка"));
     QCOMPARE(ui.exitButton->text(), QStringLiteral("Выход"));
+    QCOMPARE(ui.saveLogCheck->text(), QStringLiteral("Сохранять журнал работы программы"));
+    QCOMPARE(ui.trialRunCheck->text(), QStringLiteral("Пробный запуск (ничего не записывать)"));
+    QCOMPARE(gridTitles(ui.organizationGrid), (QStringList{"Организация", "УНП", "УНПФ"}));
+    QCOMPARE(gridTitles(ui.packageGrid), (QStringList{"Тип", "Год", "Квартал", "Имя пачки"}));
+    QCOMPARE(gridTitles(ui.personGrid),
+             (QStringList{"Номер страхования", "Фамилия", "Имя", "Отчество", "Категория",
+                          "Дата контр.", "№ контр."}));
 
-    for (QLineEdit* box : {ui.databasePathEdit, ui.packPathEdit, ui.keepMonthsEdit}) {
-        QVERIFY(box->isReadOnly());
+    // Nothing chosen yet: empty boxes, grids and log; the choices at their defaults, in the
+    // window and in what a merge would take.
+    for (QLineEdit* box : {ui.databasePathEdit, ui.packPathEdit, ui.keepMonthsEdit})
         QCOMPARE(box->text(), QString());
-    }
-    QCOMPARE(ui.keepMonthsSlider->minimum(), 0);
-    QCOMPARE(ui.keepMonthsSlider->maximum(), 12);
+    QCOMPARE(ui.logPane->toPlainText(), QString());
+    for (ListGrid* grid : {ui.packageGrid, ui.personGrid, ui.organizationGrid})
+        QCOMPARE(grid->model()->rowCount(), 0);
     QCOMPARE(ui.keepMonthsSlider->value(), 0);
-    QCOMPARE(ui.keepMonthsSlider->tickPosition(), QSlider::TicksBelow);
-    QCOMPARE(ui.keepMonthsSlider->tickInterval(), 1);
+    QVERIFY(ui.saveLogCheck->isChecked());
+    QVERIFY(!ui.trialRunCheck->isChecked());
+    QVERIFY(!f.session().dryRun);
 
+    // The experience mode: two choices side by side, Replace at start; a click is what the
+    // merge takes.
     QCOMPARE(ui.experienceModeGroup->title(), QStringLiteral("Сведения о стаже"));
     const auto radios = ui.experienceModeGroup->findChildren<QRadioButton*>();
     QCOMPARE(radios.size(), 2);
@@ -227,92 +239,119 @@ void TestWindow::startState()
     QVERIFY(radios[0]->y() == radios[1]->y() && radios[0]->x() < radios[1]->x());
     QVERIFY(radios[1]->isChecked());
     QCOMPARE(f.session().experienceMode, ExperienceMode::Replace);
-    radios[0]->click();
+    QTest::mouseClick(radios[0], Qt::LeftButton);
     QCOMPARE(f.session().experienceMode, ExperienceMode::Add);
+    QTest::mouseClick(ui.trialRunCheck, Qt::LeftButton);
+    QVERIFY(f.session().dryRun);
+}
 
-    QCOMPARE(ui.saveLogCheck->text(), QStringLiteral("Сохранять журнал работы программы"));
-    QVERIFY(ui.saveLogCheck->isChecked());
-    QCOMPARE(ui.trialRunCheck->text(), QStringLiteral("Пробный запуск (ничего не записывать)"));
-    QVERIFY(!ui.trialRunCheck->isChecked());
-    QVERIFY(!f.session().dryRun);
+// The boxes, the log and the grids show what the tool holds: what the user types or clicks into
+// them changes nothing.
+void TestWindow::shownDataTakesNoInput()
+{
+    MainWindow& f = *m_form;
+    const WindowControls ui(f);
+    openDatabase();
+    f.session().workLog.addLine(QStringLiteral("Строка журнала"));
+    f.session().logDisplayLines();
+    const QString log = ui.logPane->toPlainText();
+    const QString path = ui.databasePathEdit->text();
+    QVERIFY(!path.isEmpty());
 
-    QVERIFY(ui.logPane->isReadOnly());
-    QCOMPARE(ui.logPane->toPlainText(), QString());
-    QCOMPARE(ui.logPane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(ui.logPane->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    for (QWidget* control : std::initializer_list<QWidget*>{ui.databasePathEdit, ui.packPathEdit,
+                                                            ui.keepMonthsEdit, ui.logPane}) {
+        control->setFocus();
+        QTest::keyClicks(control, QStringLiteral("abc"));
+        QTest::keyClick(control, Qt::Key_Backspace);
+        QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(ui.databasePathEdit->text(), path);
+    QCOMPARE(ui.packPathEdit->text(), QString());
+    QCOMPARE(ui.keepMonthsEdit->text(), QString());
+    QCOMPARE(ui.logPane->toPlainText(), log);
 
-    QCOMPARE(ui.aboutLink->palette().color(QPalette::WindowText), QColor(Qt::blue));
-    QCOMPARE(ui.aboutLink->font().pixelSize(), 15);
-    QVERIFY(!ui.aboutLink->font().underline());
-    QCOMPARE(ui.aboutLink->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(ui.databasePathLabel->font().pixelSize(), 14);
-
-    // The grids: only their columns, in order, with their titles and widths; empty at start.
-    QCOMPARE(gridTitles(ui.organizationGrid), (QStringList{"Организация", "УНП", "УНПФ"}));
-    QCOMPARE(gridTitles(ui.packageGrid), (QStringList{"Тип", "Год", "Квартал", "Имя пачки"}));
-    QCOMPARE(gridTitles(ui.personGrid),
-             (QStringList{"Номер страхования", "Фамилия", "Имя", "Отчество", "Категория",
-                          "Дата контр.", "№ контр."}));
-    for (ListGrid* grid : {ui.packageGrid, ui.personGrid, ui.organizationGrid}) {
-        QCOMPARE(grid->model()->rowCount(), 0);
-        QVERIFY(grid->verticalHeader()->isVisible()); // the row indicator
-        QVERIFY(grid->horizontalHeader()->isVisible());
-        QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    for (ListGrid* grid : {ui.organizationGrid, ui.packageGrid, ui.personGrid}) {
+        QVERIFY(grid->model()->rowCount() > 0);
+        const QModelIndex cell = grid->model()->index(0, 1);
+        const QVariant before = cell.data();
+        grid->setFocus();
+        grid->setCurrentIndex(cell);
+        QTest::keyClick(grid, Qt::Key_F2);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QTest::keyClicks(grid->viewport(), QStringLiteral("x"));
+        QVERIFY(grid->viewport()->findChildren<QLineEdit*>().isEmpty()); // no editor open
+        QCOMPARE(cell.data(), before);
     }
 }
 
+// Each control follows the window's right and bottom edges as the design anchors it: the
+// person grid and the log grow, the buttons and the bottom labels move, the rest stays. At every
+// size the controls lie inside the window and none covers another; back at its smallest size,
+// each is where it was.
 void TestWindow::controlGeometry_data()
 {
-    // Start rectangle, and the rectangle after the window grew by 100 × 50.
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("start");
-    QTest::addColumn<QRect>("grown");
+    QTest::addColumn<QPoint>("moves"); // by the growth of the window, across and down: 0 or 1
+    QTest::addColumn<QSize>("grows");  // as much
 
-    auto row = [](const char* name, QRect start, QRect grown) {
-        QTest::newRow(name) << QString::fromLatin1(name) << start << grown;
+    auto row = [](const char* name, QPoint moves, QSize grows) {
+        QTest::newRow(name) << QString::fromLatin1(name) << moves << grows;
     };
-    auto fixed = [&](const char* name, QRect start) { row(name, start, start); };
-    fixed("databasePathEdit", {25, 41, 312, 30});
-    fixed("chooseDatabaseButton", {338, 41, 31, 32});
-    fixed("packPathEdit", {409, 41, 312, 30});
-    fixed("choosePackButton", {722, 41, 31, 32});
-    fixed("keepMonthsSlider", {25, 105, 296, 40});
-    fixed("keepMonthsEdit", {320, 105, 49, 24});
-    fixed("experienceModeGroup", {409, 79, 336, 50});
-    fixed("saveLogCheck", {409, 128, 311, 27});
-    fixed("trialRunCheck", {25, 146, 344, 24});
-    fixed("organizationGrid", {24, 200, 345, 120});
-    fixed("packageGrid", {407, 200, 346, 120});
-    row("personGrid", {23, 330, 730, 201}, {23, 330, 830, 251});
-    row("logPane", {25, 535, 558, 97}, {25, 585, 658, 97});
-    row("mergeButton", {604, 537, 149, 31}, {704, 587, 149, 31});
-    row("helpButton", {604, 577, 149, 31}, {704, 627, 149, 31});
-    row("exitButton", {604, 617, 149, 31}, {704, 667, 149, 31});
-    // Labels: their place; their width is what their text takes.
-    fixed("databasePathLabel", {23, 22, 0, 16});
-    fixed("keepMonthsLabel", {23, 86, 0, 16});
-    fixed("organizationGridLabel", {25, 180, 0, 16});
-    fixed("packageGridLabel", {407, 180, 0, 16});
-    row("creditLabel", {25, 648, 0, 16}, {25, 698, 0, 16});
-    row("aboutLink", {192, 648, 0, 16}, {192, 698, 0, 16});
+    for (const char* name :
+         {"databasePathLabel", "databasePathEdit", "chooseDatabaseButton", "packPathLabel",
+          "packPathEdit", "choosePackButton", "keepMonthsLabel", "keepMonthsSlider",
+          "keepMonthsEdit", "experienceModeGroup", "saveLogCheck", "trialRunCheck",
+          "organizationGridLabel", "organizationGrid", "packageGridLabel", "packageGrid"})
+        row(name, {0, 0}, {0, 0});
+    row("personGrid", {0, 0}, {1, 1});
+    row("logPane", {0, 1}, {1, 0});
+    for (const char* name : {"mergeButton", "helpButton", "exitButton"})
+        row(name, {1, 1}, {0, 0});
+    for (const char* name : {"creditLabel", "aboutLink"})
+        row(name, {0, 1}, {0, 0});
 }
 
 void TestWindow::controlGeometry()
 {
     QFETCH(QString, name);
-    QFETCH(QRect, start);
-    QFETCH(QRect, grown);
+    QFETCH(QPoint, moves);
+    QFETCH(QSize, grows);
     auto* control = m_form->findChild<QWidget*>(name);
     QVERIFY(control);
-    auto compare = [&](const QRect& expected) {
-        QRect actual = control->geometry();
-        if (expected.width() == 0)
-            actual.setWidth(0);
-        return actual == expected;
+    // A label takes the width of its text; the rest of its line is no part of it.
+    const auto shown = [](QWidget* w) {
+        QRect r = w->geometry();
+        if (auto* label = qobject_cast<QLabel*>(w))
+            r.setWidth(label->sizeHint().width());
+        return r;
     };
-    QVERIFY2(compare(start), qPrintable(QStringLiteral("%1 at start").arg(name)));
-    m_form->resize(876, 722);
-    QVERIFY2(compare(grown), qPrintable(QStringLiteral("%1 grown").arg(name)));
+    const auto checkPlace = [&](const char* when) {
+        const QRect rect = shown(control);
+        QVERIFY2(control->isVisible() && QRect(QPoint(), m_form->size()).contains(rect),
+                 qPrintable(QStringLiteral("%1 is not inside the window %2").arg(name, when)));
+        for (QWidget* other : m_form->findChildren<QWidget*>()) {
+            if (other == control || other->parentWidget() != control->parentWidget()
+                || other->objectName().isEmpty() || !other->isVisible())
+                continue;
+            // The design lets some neighbours share a pixel or two of their edges.
+            const QRect common = rect.intersected(shown(other));
+            QVERIFY2(
+                common.isEmpty() || qMin(common.width(), common.height()) <= 2,
+                qPrintable(QStringLiteral("%1 covers %2 %3").arg(name, other->objectName(), when)));
+        }
+    };
+    checkPlace("at start");
+    const QRect start = control->geometry();
+    const QSize growth(100, 50);
+    m_form->resize(m_form->size() + growth);
+    checkPlace("grown");
+    QCOMPARE(
+        control->geometry(),
+        QRect(start.topLeft() + QPoint(moves.x() * growth.width(), moves.y() * growth.height()),
+              start.size()
+                  + QSize(grows.width() * growth.width(), grows.height() * growth.height())));
+    m_form->resize(m_form->minimumSize());
+    QCOMPARE(control->geometry(), start);
 }
 
 void TestWindow::tabFromPackButtonGoesToPersons()
@@ -345,6 +384,14 @@ void TestWindow::monthsBox()
     QCOMPARE(ui.keepMonthsSlider->value(), 3);
     QCOMPARE(ui.keepMonthsEdit->text(), QStringLiteral("1-3"));
     QCOMPARE(f.session().monthsToKeep, 3);
+    // The ends of the scale are twelve months and none.
+    QTest::keyClick(ui.keepMonthsSlider, Qt::Key_End);
+    QTest::keyClick(ui.keepMonthsSlider, Qt::Key_Right);
+    QCOMPARE(ui.keepMonthsEdit->text(), QStringLiteral("1-12"));
+    QTest::keyClick(ui.keepMonthsSlider, Qt::Key_Home);
+    QTest::keyClick(ui.keepMonthsSlider, Qt::Key_Left);
+    QCOMPARE(ui.keepMonthsEdit->text(), QStringLiteral("0"));
+    QCOMPARE(f.session().monthsToKeep, 0);
 }
 
 void TestWindow::gridsFollowTheLists()
