@@ -1,0 +1,51 @@
+#pragma once
+
+#include "merge/Reconciliation.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSortFilterProxyModel;
+class QStandardItemModel;
+class QTabWidget;
+class QTableView;
+
+// "Сверка": what a merge or a trial run did to the draft pack, in two read-only grids that sort
+// by any column: the month totals before, after and in the pack file, and the persons, filtered
+// by how they were found. A window of its own beside the main one, not modal, so that both can
+// be looked at; "Сохранить…" writes both tables to a file for a spreadsheet.
+class ReconciliationWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // packPath: the pack file merged, beside which the saved file is proposed.
+    ReconciliationWindow(Reconciliation reconciliation, const QString& packPath,
+                         QWidget* parent = nullptr);
+
+    const Reconciliation& reconciliation() const { return m_reconciliation; }
+    // The file proposed by "Сохранить…": beside the pack file, named after it.
+    QString proposedFile() const;
+    // Writes the file; on failure tells the user why and gives false.
+    bool saveTo(const QString& path);
+
+private:
+    void fillMonthTotals();
+    void fillPersons();
+    void filterPersons();
+    void save();
+
+    Reconciliation m_reconciliation;
+    QString m_packPath;
+    QTabWidget* m_tabs;
+    QTableView* m_monthTotalsView;
+    QStandardItemModel* m_monthTotals;
+    QTableView* m_personsView;
+    QStandardItemModel* m_persons;
+    QSortFilterProxyModel* m_shownPersons;
+    QComboBox* m_foundFilter;
+    QLabel* m_untouchedLabel;
+    QPushButton* m_saveButton;
+    QPushButton* m_closeButton;
+};

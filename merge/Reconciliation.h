@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+class Connection;
+
+// What a merge did to the draft pack, for the accountant to check it against the payroll: the
+// month totals of the amounts before and after the merge and in the pack file, and a row for
+// each outgoing record of the pack file. The merge fills it inside its transaction, so that a
+// trial run gives what the real run would.
+class Reconciliation
+{
+public:
+    // The amount columns of a month row that a month line writes, in the order of its fields.
+    static constexpr int AmountCount = 7;
+    static const std::array<const char*, AmountCount> AmountColumns;
+    // Their titles, as the reconciliation shows them.
+    static const std::array<const char*, AmountCount> AmountTitles;
+    using Amounts = std::array<double, AmountCount>;
+
+    // The totals of the draft pack's month rows, month 1 to 12 at 0 to 11, read by one query
+    // over the rows of the pack's persons.
+    using MonthAmounts = std::array<Amounts, 12>;
+    static MonthAmounts readDraftTotals(Connection& connection, qlonglong packageId);
+
+    // How the record's person was found.
+    enum class Found { ByNumber, AfterLatin, ByName, Created, Skipped };
+    static QString foundText(Found found);
+
+    // The old and the new values of a month row whose values the merge changed.
+    struct MonthChange {
+        int month = 0;
+        Amounts before{};
+        Amounts after{};
+    };
+    // One outgoing record of the pack file (or one skipped as not outgoing).
+    struct Person {
+        QString insuranceNumber;
+        QString name; // last, first and middle name
+        QString categoryCode;
+        Found found = Found::Skipped;
+        QList<int> monthsWritten;
+        QList<int> monthsKept;
+        int experienceWritten = 0;
+        QList<MonthChange> changes;
+    };
+    // A person of the draft pack that no record of the pack file named.
+    struct Untouched {
+        QString insuranceNumber;
+        QString name;
+    };
+
+    bool trial = false;
+    bool replacesExperience = false; // the periods written replaced the person's periods
+    MonthAmounts before{};
+    MonthAmounts after{};
+    MonthAmounts pack{}; // the month lines of every outgoing record, kept months included
+    QList<Person> persons;
+    QList<Untouched> untouched;
+
+    // Persons by how they were found.
+    int count(Found found) const;
+
+    // Both tables as one file for a spreadsheet as a Russian Excel opens it: UTF-8 with the
+    // byte-order mark, fields divided by ";", decimal commas, lines ending in CR LF.
+    QByteArray toCsv() const;
+    // An amount as the file and the window show it: two decimals and a decimal comma.
+    static QString amountText(double amount);
+    // Months as an accountant writes them: "1-3, 5, 7-12".
+    static QString monthsText(const QList<int>& months);
+    // The title of the persons' experience column, which says whether the periods were added
+    // or replaced.
+    QString experienceTitle() const;
+    // What persons of the draft pack that the pack file did not name are shown as, where the
+    // persons' rows tell how each was found.
+    static QString untouchedText();
+};
