@@ -13,6 +13,8 @@
 
 const QString DatabaseFailure::BusyMessage = QStringLiteral(
     "База данных занята другой программой. Закройте программу ВводДПУ и повторите действие");
+const QString Connection::BackupBusyMessage = QStringLiteral(
+    "Файл резервной копии занят другой программой. Закройте ее и повторите действие");
 
 DatabaseFailure::DatabaseFailure(QString message, int code)
     : Failure(std::move(message))
@@ -305,6 +307,34 @@ qlonglong Connection::lastInsertRowId() const
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
+namespace {
+
+// Copies every page of from's main database into to's in one step, as one write of the engine
+// on to's side: SQLITE_OK, or the code of what failed, to's file then as it was.
+int copyPages(sqlite3* to, sqlite3* from)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup)
+        return sqlite3_errcode(to);
+    const int stepped = sqlite3_backup_step(backup, -1);
+    // Finishing reports a failed read or write of the copy, but not a busy source, which only
+    // the step tells.
+    const int finished = sqlite3_backup_finish(backup);
+    return finished != SQLITE_OK ? finished : stepped == SQLITE_DONE ? SQLITE_OK : stepped;
+}
+
+// The engine's message of a failed copy: from the handle that failed, where it tells.
+QString copyMessage(int rc, sqlite3* first, sqlite3* second)
+{
+    for (sqlite3* db : {first, second}) {
+        if (db && sqlite3_errcode(db) == rc)
+            return QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+} // namespace
+
 void Connection::backupTo(const QString& path)
 {
     if (!m_db)
@@ -313,26 +343,39 @@ void Connection::backupTo(const QString& path)
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &target,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_backup* backup = sqlite3_backup_init(target, "main", m_db, "main");
-        if (backup) {
-            const int stepped = sqlite3_backup_step(backup, -1);
-            // Finishing reports a failed read or write of the copy, but not a busy source,
-            // which only the step tells.
-            const int finished = sqlite3_backup_finish(backup);
-            rc = finished != SQLITE_OK ? finished : stepped == SQLITE_DONE ? SQLITE_OK : stepped;
-        } else {
-            rc = sqlite3_errcode(target);
-        }
-    }
-    const QString message = QString::fromUtf8(
-        target && sqlite3_errcode(target) == rc ? sqlite3_errmsg(target) : sqlite3_errstr(rc));
+    if (rc == SQLITE_OK)
+        rc = copyPages(target, m_db);
+    const QString message = copyMessage(rc, target, nullptr);
     sqlite3_close_v2(target);
     if (rc != SQLITE_OK) {
         const int code = rc & 0xff;
         throw DatabaseFailure(
             code == SQLITE_BUSY || code == SQLITE_LOCKED ? DatabaseFailure::BusyMessage : message,
             code);
+    }
+}
+
+void Connection::restoreFrom(const QString& path)
+{
+    if (!m_db)
+        raiseEngineError();
+    sqlite3* source = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &source,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK)
+        rc = copyPages(m_db, source);
+    const QString message = copyMessage(rc, m_db, source);
+    const bool sourceBusy = source && (sqlite3_errcode(source) & 0xff) == SQLITE_BUSY;
+    sqlite3_close_v2(source);
+    // The file now holds what this connection wrote, or what it held before.
+    noteFileState();
+    if (rc != SQLITE_OK) {
+        const int code = rc & 0xff;
+        const bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        throw DatabaseFailure(busy && sourceBusy ? BackupBusyMessage
+                                  : busy         ? DatabaseFailure::BusyMessage
+                                                 : message,
+                              code);
     }
 }
 

@@ -116,6 +116,13 @@ public:
     // by a crash is rolled back first), never half-written pages. A DatabaseFailure when the
     // file cannot be read as a database.
     void backupTo(const QString& path);
+    // Copies the database file at path, page by page, into this connection's file: the whole
+    // file as the engine reads it, in one write transaction, so that a failure (a full disk, a
+    // killed process) leaves the file as it was. Check the file first: it is taken as it is.
+    // A DatabaseFailure when it fails; BackupBusyMessage when another program holds the file
+    // at path.
+    void restoreFrom(const QString& path);
+    static const QString BackupBusyMessage;
 
     [[noreturn]] void raiseEngineError() const;
 

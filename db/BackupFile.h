@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+struct sqlite3;
+
+// A backup copy of the outside program's database, read without being written: whether it is
+// a sound database of the outside program's kind, which a restore may take, and what it holds.
+class BackupFile
+{
+public:
+    // A draft PU-3 pack of the copy, with its organisation and its persons.
+    struct Pack {
+        QString organization;
+        QString name; // the pack's alias, its year and quarter
+        int persons = 0;
+        friend bool operator==(const Pack&, const Pack&) = default;
+    };
+
+    // Opens the file for reading only; a DatabaseFailure when the engine cannot open it.
+    explicit BackupFile(const QString& path);
+    ~BackupFile();
+    BackupFile(const BackupFile&) = delete;
+    BackupFile& operator=(const BackupFile&) = delete;
+
+    // Why a restore may not take the file, in the user's words: it is no database, is damaged,
+    // lacks a table or a column that the tool reads, or another program holds it. Empty when
+    // it is sound. Reads the whole file.
+    QString problem();
+    // Its draft PU-3 packs, by organisation.
+    QList<Pack> packs();
+
+private:
+    QString m_path;
+    sqlite3* m_db = nullptr;
+};
