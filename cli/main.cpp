@@ -3,6 +3,7 @@
 // pack file, the months to keep and the experience mode, then merge.
 
 #include "core/Failure.h"
+#include "core/OpenProblem.h"
 #include "core/Platform.h"
 #include "core/Text.h"
 #include "session/MergeSession.h"
@@ -143,7 +144,7 @@ void chooseRows(MergeSession& session, const CommandOptions& options)
 // told as the window tells a file that does not open, with the reason.
 bool givenFileIsThere(MergeSession& session, const QString& path)
 {
-    const QString problem = Platform::fileProblem(path);
+    const QString problem = whyNotOpened(path);
     if (problem.isEmpty())
         return true;
     session.dialogs.showFileNotOpened(CannotOpen, problem);
