@@ -1,8 +1,7 @@
 #include "cli/Console.h"
 
 #include <cerrno>
-#include <iostream>
-#include <string>
+#include <iterator>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -55,12 +54,10 @@ bool Console::write(std::FILE* stream, const QString& text)
     return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size());
 }
 
-bool Console::readLine(QString& line)
+bool Console::readLine(std::FILE* stream, QString& line)
 {
 #ifdef _WIN32
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode = 0;
-    if (GetConsoleMode(input, &mode)) {
+    if (const HANDLE input = consoleOf(stream)) {
         line.clear();
         while (!line.endsWith(u'\n')) {
             wchar_t typed[256];
@@ -77,9 +74,18 @@ bool Console::readLine(QString& line)
         return true;
     }
 #endif
-    std::string bytes;
-    if (!std::getline(std::cin, bytes))
+    // The end of the input stays its end: a terminal would read on after a Ctrl-D, but nobody is
+    // there to answer.
+    if (std::feof(stream) || std::ferror(stream))
         return false;
+    QByteArray bytes;
+    bool read = false;
+    for (int c = std::getc(stream); c != EOF; c = std::getc(stream)) {
+        read = true;
+        if (c == '\n')
+            break;
+        bytes.append(char(c));
+    }
     line = QString::fromLocal8Bit(bytes);
-    return true;
+    return read;
 }

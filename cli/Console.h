@@ -14,10 +14,12 @@ namespace Console {
 // mode, no carriage return added before each line feed): a file gets what it gets elsewhere.
 void setUp();
 
-// Writes the text to stdout or stderr; false when the write failed, with errno set.
+// Writes the text to the stream (stdout, stderr or a file); false when the write failed, with errno
+// set.
 bool write(std::FILE* stream, const QString& text);
 
-// Reads one line typed on standard input, without its line break; false at the input's end.
-bool readLine(QString& line);
+// Reads one line typed on the input stream, without its line break; false at the input's end,
+// and at every read after it.
+bool readLine(std::FILE* stream, QString& line);
 
 } // namespace Console

@@ -1,6 +1,5 @@
 #include "cli/ProgressLine.h"
 
-#include "core/Platform.h"
 #include "cli/Console.h"
 
 #include <algorithm>
@@ -32,10 +31,6 @@ void draw(std::FILE* terminal, const QString& text)
 }
 
 } // namespace
-
-ProgressLine::ProgressLine()
-    : ProgressLine(stderr, Platform::isTerminal(stderr))
-{ }
 
 ProgressLine::ProgressLine(std::FILE* terminal, bool enabled)
     : m_terminal(terminal)

@@ -7,12 +7,11 @@
 
 // The one line of progress that the command keeps up to date on a terminal during a merge:
 // how much of the pack file is read, the person records done, their rate and the time left.
-// It is drawn on standard error, and only when that is a terminal.
+// It is drawn on the command's error stream, and only when that is a terminal.
 class ProgressLine
 {
 public:
-    ProgressLine();
-    // Drawn on another stream, when enabled (the tests read what it draws from a file).
+    // Drawn on terminal when enabled (the tests read what it draws from a file).
     ProgressLine(std::FILE* terminal, bool enabled);
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;

@@ -1,30 +1,19 @@
 #include "cli/TerminalDialogs.h"
 
 #include "core/Failure.h"
-#include "core/Platform.h"
 #include "core/Text.h"
 #include "cli/Console.h"
 
-#include <cstdio>
-
-bool TerminalDialogs::inputIsTerminal()
-{
-    return Platform::isTerminal(stdin);
-}
-
-void TerminalDialogs::printError(const QString& text)
-{
-    std::fflush(stdout);
-    Console::write(stderr, Text::withLineFeeds(text) + u'\n');
-    std::fflush(stderr);
-}
+TerminalDialogs::TerminalDialogs(const CommandStreams& streams)
+    : m_streams(streams)
+{ }
 
 void TerminalDialogs::tell(const QString& text)
 {
     lastMessage = Text::withLineFeeds(text);
     if (beforeOutput)
         beforeOutput();
-    printError(text);
+    m_streams.printError(text);
 }
 
 void TerminalDialogs::showInformation(const QString& text)
@@ -47,13 +36,13 @@ std::optional<Answer> TerminalDialogs::ask(const QString& text, Reply reply, con
 {
     if (beforeOutput)
         beforeOutput();
-    if (reply == Reply::Ask && inputIsTerminal()) {
+    if (reply == Reply::Ask && m_streams.inputIsTerminal) {
         for (;;) {
-            printError(text + QStringLiteral("\n[д/н]: "));
+            m_streams.printError(text + QStringLiteral("\n[д/н]: "));
             QString line;
             // The end of the input (Ctrl-D, or Ctrl+Z on a Windows console) is no answer, and
             // the input stays at its end: nobody is there to answer this question or the next.
-            if (!Console::readLine(line))
+            if (!Console::readLine(m_streams.input, line))
                 return std::nullopt;
             const QString word = line.trimmed().toLower();
             if (word == u"д" || word == u"да" || word == u"y" || word == u"yes")
@@ -64,8 +53,8 @@ std::optional<Answer> TerminalDialogs::ask(const QString& text, Reply reply, con
     }
     // Answered by the options: the question and its answer still go to stderr.
     const bool yes = reply == Reply::Yes;
-    printError(text
-               + (yes ? QStringLiteral("\nОтвет: да") : QStringLiteral("\nОтвет: нет") + noHint));
+    m_streams.printError(
+        text + (yes ? QStringLiteral("\nОтвет: да") : QStringLiteral("\nОтвет: нет") + noHint));
     return yes ? Answer::Yes : Answer::No;
 }
 
@@ -74,7 +63,7 @@ Answer TerminalDialogs::askWarning(const QString& text)
     const std::optional<Answer> answer = ask(text, monthsWarning,
                                              QStringLiteral(" (ответ «да» дает параметр --yes)"));
     if (!answer)
-        printError(QStringLiteral("Ответа нет: ввод закончился"));
+        m_streams.printError(QStringLiteral("Ответа нет: ввод закончился"));
     // Anything but Yes stops the merge, and the warning says why.
     if (answer != Answer::Yes)
         lastMessage = Text::withLineFeeds(text);
@@ -85,10 +74,10 @@ Answer TerminalDialogs::askConfirmation(const QString& text)
 {
     // "No" creates a new person: a write that needs an answer as much as "yes" does. With
     // nobody to ask, the merge stops and undoes its writes instead of guessing.
-    if (nameConfirmation == Reply::Ask && !inputIsTerminal()) {
+    if (nameConfirmation == Reply::Ask && !m_streams.inputIsTerminal) {
         if (beforeOutput)
             beforeOutput();
-        printError(text);
+        m_streams.printError(text);
         tell(QStringLiteral("Нужен ответ на вопрос о сотруднике, найденном по ФИО, а терминала "
                             "нет: укажите --confirm-name yes или --confirm-name no"));
         throw StopRequest(lastMessage);

@@ -1,19 +1,23 @@
 #pragma once
 
 #include "core/Dialogs.h"
+#include "cli/CommandStreams.h"
 
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-// The dialogs of the headless command: messages go to stderr, questions are answered by the
-// command's options or on the terminal, and the two file choices return the paths given on
-// the command line.
+// The dialogs of the headless command: messages go to its error stream, questions are answered by
+// the command's options or on the terminal, and the two file choices return the paths given on the
+// command line.
 class TerminalDialogs : public Dialogs
 {
 public:
     enum class Reply { Yes, No, Ask };
+
+    // Messages and questions go to the error stream, answers are read from the input.
+    explicit TerminalDialogs(const CommandStreams& streams);
 
     Reply monthsWarning = Reply::No; // the warning about months to keep
     // The question about a person found by name; Ask without a terminal, or with its input at
@@ -41,13 +45,10 @@ public:
     bool choosePackFile(const QString& proposed, QString& chosen) override;
     bool openWithShell(const QString& target) override;
 
-    // Whether standard input is a terminal, so that questions can be asked on it.
-    static bool inputIsTerminal();
-    // Writes one message to stderr, its line breaks (CR, LF or both) as line feeds.
-    static void printError(const QString& text);
-
 private:
     // The answer, or nothing when the input ended before one was typed.
     std::optional<Answer> ask(const QString& text, Reply reply, const QString& noHint);
     void tell(const QString& text);
+
+    CommandStreams m_streams;
 };

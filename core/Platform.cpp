@@ -68,20 +68,6 @@ QString Platform::namePart(const QString& path)
     return path.mid(lastSeparator(path) + 1);
 }
 
-QString Platform::fileProblem(const QString& path)
-{
-    const QFileInfo info(path);
-    if (path.trimmed().isEmpty() || !info.exists())
-        return QStringLiteral("Причина: файл не существует");
-    if (info.isDir())
-        return QStringLiteral("Причина: это папка, а не файл");
-    if (!info.isFile())
-        return QStringLiteral("Причина: это устройство или канал, а не файл");
-    if (!info.isReadable())
-        return QStringLiteral("Причина: нет доступа к файлу");
-    return {};
-}
-
 QByteArray Platform::fileStamp(const QString& path)
 {
     QByteArray stamp;

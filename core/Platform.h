@@ -41,12 +41,6 @@ bool copyPermissions(const QString& from, const QString& to);
 // TargetExists then, and the file keeps its old name.
 CopyResult moveToNewFile(const QString& from, const QString& to);
 
-// Why a path cannot be opened as a file for reading, as far as can be seen before opening it,
-// as the line that follows "Не удалось открыть файл" in the work log: "Причина: файл не
-// существует", "Причина: это папка, а не файл", "Причина: это устройство или канал, а не файл",
-// "Причина: нет доступа к файлу". Empty when nothing of these is wrong.
-QString fileProblem(const QString& path);
-
 // What the file system tells of a file without opening it (an open and close of another handle
 // would let go of the locks that the database engine holds on it): its identity, size and
 // times (on Windows its size), as one value to compare with a later one. Empty when there is no

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Failure.h"
+#include "core/OpenProblem.h"
 #include "core/Platform.h"
 #include "core/Text.h"
 #include "session/SettingsFile.h"
@@ -33,8 +34,6 @@ struct Backup {
     QString reason;
 };
 
-const QString BusyReason = QStringLiteral("Причина: файл занят другой программой; закройте "
-                                          "программу ВводДПУ и выберите файл снова");
 // The opening fails next, with what to do.
 const QString BackupBusy = QStringLiteral("Причина: файл занят другой программой");
 
@@ -105,17 +104,15 @@ Backup backUp(Connection& connection, const QString& dbPath, const DatabaseFailu
 // The log line that says why the database could not be opened.
 QString reasonFor(const QString& path, const std::exception& failure)
 {
-    if (const QString problem = Platform::fileProblem(path); !problem.isEmpty())
-        return problem;
     if (const auto* engine = dynamic_cast<const DatabaseFailure*>(&failure)) {
         if (engine->busy())
-            return BusyReason;
+            return whyNotOpened(path, OpenProblem::DatabaseHeld);
         if (engine->notADatabase())
-            return QStringLiteral("Причина: файл не является базой данных программы ВводДПУ");
+            return whyNotOpened(path, OpenProblem::NotADatabase);
     }
-    if (const auto* other = dynamic_cast<const Failure*>(&failure))
-        return QStringLiteral("Причина: ") + other->message();
-    return QStringLiteral("Причина: ") + QString::fromLocal8Bit(failure.what());
+    const auto* other = dynamic_cast<const Failure*>(&failure);
+    return whyNotOpened(path, OpenProblem::Other,
+                        other ? other->message() : QString::fromLocal8Bit(failure.what()));
 }
 
 // Raised when the chosen name is no file that the engine may open: nothing there, a folder, or

@@ -1,5 +1,6 @@
 #include "session/MergeSession.h"
 
+#include "core/OpenProblem.h"
 #include "core/Platform.h"
 
 #include <QFileInfo>
@@ -12,23 +13,21 @@ const QString PackChosen = QStringLiteral("Выбран файл пачки ПУ
 QString reasonFor(const QString& path, const std::exception& failure)
 {
     if (path.size() > PackFile::MaxPathLength)
-        return QStringLiteral("Причина: путь к файлу длиннее %1 знаков")
-            .arg(PackFile::MaxPathLength);
-    if (const QString problem = Platform::fileProblem(path); !problem.isEmpty())
-        return problem;
+        return whyNotOpened(path, OpenProblem::PathTooLong,
+                            QString::number(PackFile::MaxPathLength));
     if (const auto* error = dynamic_cast<const InOutError*>(&failure)) {
         switch (error->code()) {
         case 32: // a sharing violation
-            return QStringLiteral("Причина: файл занят другой программой");
-        case 5:
-            return QStringLiteral("Причина: нет доступа к файлу");
+            return whyNotOpened(path, OpenProblem::Held);
+        case 5: // access denied
+            return whyNotOpened(path, OpenProblem::NoAccess);
         default:
             break;
         }
     }
-    if (const auto* other = dynamic_cast<const Failure*>(&failure))
-        return QStringLiteral("Причина: ") + other->message();
-    return QStringLiteral("Причина: ") + QString::fromLocal8Bit(failure.what());
+    const auto* other = dynamic_cast<const Failure*>(&failure);
+    return whyNotOpened(path, OpenProblem::Other,
+                        other ? other->message() : QString::fromLocal8Bit(failure.what()));
 }
 
 // Raised when the chosen name is no file that can be read: there is nothing to open.

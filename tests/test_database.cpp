@@ -1,6 +1,7 @@
 #include "core/Failure.h"
 #include "db/Database.h"
 #include "demo/Fixtures.h"
+#include "support/OtherProgram.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -8,21 +9,6 @@
 #include <QTest>
 
 #include <sqlite3.h>
-
-// A second program on the same file, as the outside program would be.
-struct OtherProgram {
-    sqlite3* db = nullptr;
-    explicit OtherProgram(const QString& path) { sqlite3_open(path.toUtf8().constData(), &db); }
-    ~OtherProgram() { sqlite3_close(db); }
-    QString exec(const char* sql)
-    {
-        char* error = nullptr;
-        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-        const QString message = rc == SQLITE_OK ? QString() : QString::fromUtf8(error);
-        sqlite3_free(error);
-        return message;
-    }
-};
 
 class TestDatabase : public QObject
 {

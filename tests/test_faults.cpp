@@ -1,17 +1,17 @@
 // Faults from outside the program: a disk that fills during a merge, during the backup copy or
 // at exit, the database file deleted or replaced under the open window, and the command's
-// output closed early. Each goes through the real command, as a child process, or the real
-// window, offscreen. A full disk is a file-size limit (RLIMIT_FSIZE, SIGXFSZ ignored): writes
-// past it fail as on a full disk, and it binds root too, whom a read-only folder would not stop.
-// Windows has no such limit and differs where files are held open or marked read-only: there
-// the database file cannot be taken away under the window, and a read-only database or log file
-// and a log file that another program holds are tried instead.
+// output closed early. Each goes through the command (a child process where a limit or a pipe
+// needs a process of its own) or the real window, offscreen. A full disk is a file-size limit
+// (RLIMIT_FSIZE, SIGXFSZ ignored): writes past it fail as on a full disk, and it binds root too,
+// whom a read-only folder would not stop. Windows has no such limit and differs where files are
+// held open or marked read-only: there the database file cannot be taken away under the window, and
+// a read-only database or log file and a log file that another program holds are tried instead.
 
 #include "core/Clock.h"
 #include "db/Connection.h"
 #include "gui/MainWindow.h"
 #include "demo/Fixtures.h"
-#include "support/CommandPath.h"
+#include "support/CommandRunner.h"
 #include "support/OtherProgram.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowControls.h"
@@ -114,14 +114,6 @@ QByteArray fileBytes(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-#ifndef _WIN32
-struct CommandResult {
-    int status = -1;
-    QString out;
-    QString err;
-};
-#endif
 
 } // namespace
 
@@ -264,9 +256,7 @@ void TestFaults::commandBrokenOff()
     const rlim_t limit = rlim_t(fileSizeLimit < 0 ? QFileInfo(db()).size() : fileSizeLimit);
 
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("APPDATA"), m_dir->path());
-    process.setProcessEnvironment(environment);
+    CommandRunner(m_dir->path()).setUp(process);
     if (limit > 0) {
         process.setChildProcessModifier([limit] {
             const rlimit lowered{limit, limit};
@@ -274,9 +264,9 @@ void TestFaults::commandBrokenOff()
             std::signal(SIGXFSZ, SIG_IGN);
         });
     }
-    const QStringList arguments{commandPath(), QStringLiteral("--db"),
-                                db(),          QStringLiteral("--pack"),
-                                pack,          QStringLiteral("--yes")};
+    const QStringList arguments{
+        CommandRunner::programPath(), QStringLiteral("--db"), db(), QStringLiteral("--pack"), pack,
+        QStringLiteral("--yes")};
     if (outputClosed) {
         process.start(
             QStringLiteral("bash"),
@@ -287,12 +277,11 @@ void TestFaults::commandBrokenOff()
         process.start(arguments.first(), arguments.mid(1));
     }
     process.closeWriteChannel();
-    QVERIFY(process.waitForFinished(-1));
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    const QString err = QString::fromUtf8(process.readAllStandardError());
+    const CommandRun result = CommandRunner::finish(process, -1);
+    const QString& out = result.out;
+    const QString& err = result.err;
 
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(process.exitCode() == 2, qPrintable(err));
+    QVERIFY2(result.status == 2, qPrintable(err));
     QVERIFY2(err.contains(stderrHas), qPrintable(err));
     if (outputClosed)
         QCOMPARE(out.count(u'\n'), 3);
@@ -353,9 +342,7 @@ void TestFaults::logOutputFailsAroundTheCommit()
     constexpr qint64 Filled = 1 << 20;
     const auto run = [&](rlim_t limit) {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("APPDATA"), m_dir->path());
-        process.setProcessEnvironment(environment);
+        CommandRunner(m_dir->path()).setUp(process);
         if (json && !onResult)
             process.setStandardErrorFile(logFile, QIODevice::Append);
         else
@@ -365,21 +352,16 @@ void TestFaults::logOutputFailsAroundTheCommit()
             setrlimit(RLIMIT_FSIZE, &lowered);
             std::signal(SIGXFSZ, SIG_IGN);
         });
-        process.start(commandPath(),
+        process.start(CommandRunner::programPath(),
                       QStringList{QStringLiteral("--db"), db(), QStringLiteral("--pack"), pack,
                                   QStringLiteral("--keep-months"), QStringLiteral("1")}
                           + options);
         process.closeWriteChannel();
-        CommandResult result;
-        if (process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit)
-            result.status = process.exitCode();
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return CommandRunner::finish(process, -1);
     };
 
     // A first run without a limit gives the log, and the rows of the merge.
-    const CommandResult first = run(RLIM_INFINITY);
+    const CommandRun first = run(RLIM_INFINITY);
     QVERIFY2(first.status == 0, qPrintable(first.err));
     const QByteArray log = fileBytes(logFile);
     const qsizetype walkEnd = onResult ? 0 : log.indexOf("\n\n" + QByteArray("Итого:")) + 1;
@@ -393,7 +375,7 @@ void TestFaults::logOutputFailsAroundTheCommit()
         QVERIFY(QFile::remove(m_dir->filePath(name)));
     QVERIFY(QFileInfo(db()).size() < Filled / 4);
     Fixtures::writeBytes(logFile, QByteArray(Filled, '.'));
-    const CommandResult second = run(rlim_t(Filled + walkEnd + cut));
+    const CommandRun second = run(rlim_t(Filled + walkEnd + cut));
     const QString& out = second.out;
     const QString& err = second.err;
     QVERIFY2(second.status == status, qPrintable(out + err));
@@ -429,16 +411,10 @@ void TestFaults::valuesThatLookLikeSqlAreStoredAsText()
                          QStringLiteral("СТАЖ=01.01.2019=31.12.2019==%1=").arg(activity)});
     const QStringList before = Fixtures::allRows(db());
 
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("APPDATA"), m_dir->path());
-    process.setProcessEnvironment(environment);
-    process.start(
-        commandPath(),
-        {QStringLiteral("--db"), db(), QStringLiteral("--pack"), pack, QStringLiteral("--yes")});
-    process.closeWriteChannel();
-    QVERIFY(process.waitForFinished(-1));
-    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    const CommandRun result = CommandRunner(m_dir->path())
+                                  .run({QStringLiteral("--db"), db(), QStringLiteral("--pack"),
+                                        pack, QStringLiteral("--yes")});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
 
     QCOMPARE(
         Fixtures::queryRows(db(),

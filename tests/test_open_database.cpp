@@ -4,14 +4,13 @@
 #include "core/Platform.h"
 #include "db/Transaction.h"
 #include "demo/Fixtures.h"
+#include "support/OtherProgram.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sqlite3.h>
 
 #include <memory>
 
@@ -54,22 +53,23 @@ public:
 // write-ahead-log mode with committed rows that are still in its log, not in the file.
 enum class Outside { None, Locked, Writing, CommittedToItsLog };
 
-struct OutsideProgram {
-    sqlite3* db = nullptr;
-    OutsideProgram(const QString& path, Outside work)
-    {
-        sqlite3_open(path.toUtf8().constData(), &db);
-        const char* sql = work == Outside::Locked ? "begin exclusive"
-            : work == Outside::Writing
-            ? "pragma cache_size = 1; begin; update third_pu set last_name = 'X';"
-              "insert into third_pu_experience (third_pu_id, start_date, end_date)"
-              " select id, 'x', 'y' from third_pu;"
-            : "pragma journal_mode = wal; pragma wal_autocheckpoint = 0;"
-              "update third_pu set last_name = 'X';";
-        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+const char* workOf(Outside outside)
+{
+    switch (outside) {
+    case Outside::None:
+        break;
+    case Outside::Locked:
+        return "begin exclusive";
+    case Outside::Writing:
+        return "pragma cache_size = 1; begin; update third_pu set last_name = 'X';"
+               "insert into third_pu_experience (third_pu_id, start_date, end_date)"
+               " select id, 'x', 'y' from third_pu;";
+    case Outside::CommittedToItsLog:
+        return "pragma journal_mode = wal; pragma wal_autocheckpoint = 0;"
+               "update third_pu set last_name = 'X';";
     }
-    ~OutsideProgram() { sqlite3_close(db); }
-};
+    return "";
+}
 
 QByteArray contentOf(const QString& path)
 {
@@ -537,8 +537,9 @@ void TestOpenDatabase::failuresAreReported()
         Fixtures::createDatabase(path);
     if (name == u"folder.db")
         QDir().mkpath(path);
-    const std::unique_ptr<OutsideProgram> program(
-        outside != Outside::None ? new OutsideProgram(path, outside) : nullptr);
+    OtherProgram program(path);
+    if (outside != Outside::None)
+        QCOMPARE(program.exec(workOf(outside)), QString());
 
     m_dialogs->expectDatabaseFile(path);
     if (outside != Outside::None)
@@ -583,11 +584,9 @@ void TestOpenDatabase::backupHoldsWhatAReaderSees()
     // new pages reach the file, and the old ones wait in the journal beside it.
     const pid_t child = fork();
     if (child == 0) {
-        sqlite3* db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
-        sqlite3_exec(db, "pragma cache_size = 10; begin; update third_pu set last_name = 'X';",
-                     nullptr, nullptr, nullptr);
-        _exit(0);
+        OtherProgram writer(path);
+        writer.exec("pragma cache_size = 10; begin; update third_pu set last_name = 'X';");
+        _exit(0); // before its commit, and without closing the file
     }
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);

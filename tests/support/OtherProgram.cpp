@@ -1,14 +1,27 @@
 #include "support/OtherProgram.h"
 
+#include <QFile>
+
+#include <sqlite3.h>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <QFile>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
+
+QString OtherProgram::exec(const char* sql)
+{
+    if (!m_db && sqlite3_open(m_path.toUtf8().constData(), &m_db) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(m_db));
+    char* error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
+    const QString message = rc == SQLITE_OK ? QString() : QString::fromUtf8(error);
+    sqlite3_free(error);
+    return message;
+}
 
 #ifdef _WIN32
 
@@ -19,6 +32,7 @@ OtherProgram::OtherProgram(const QString& path)
 OtherProgram::~OtherProgram()
 {
     letGo();
+    sqlite3_close(m_db);
 }
 
 namespace {
@@ -56,23 +70,30 @@ void OtherProgram::letGo()
 
 OtherProgram::OtherProgram(const QString& path)
     : m_path(path)
-    , m_fd(::open(QFile::encodeName(path).constData(), O_RDWR))
 { }
 
 OtherProgram::~OtherProgram()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+    sqlite3_close(m_db);
+}
+
+bool OtherProgram::open()
+{
+    if (m_fd < 0)
+        m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR);
+    return m_fd >= 0;
 }
 
 bool OtherProgram::openForWriting()
 {
-    return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+    return open() && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 bool OtherProgram::openForReading()
 {
-    return m_fd >= 0 && ::flock(m_fd, LOCK_SH | LOCK_NB) == 0;
+    return open() && ::flock(m_fd, LOCK_SH | LOCK_NB) == 0;
 }
 
 void OtherProgram::letGo()

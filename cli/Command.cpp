@@ -1,0 +1,254 @@
+#include "cli/Command.h"
+
+#include "core/Failure.h"
+#include "core/OpenProblem.h"
+#include "core/Platform.h"
+#include "core/Text.h"
+#include "session/MergeSession.h"
+#include "cli/CommandOptions.h"
+#include "cli/CommandResult.h"
+#include "cli/Console.h"
+#include "cli/LogOutput.h"
+#include "cli/ProgressLine.h"
+#include "cli/TerminalDialogs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+using Status = CommandResult::Status;
+
+const QString CannotOpen = QStringLiteral("Не удалось открыть файл");
+
+// An output problem that came too late to undo anything, as the warning that stderr and the
+// JSON result show. After a merge that went to its end it says that the merge holds, so that
+// nobody runs it again.
+QString warningText(const QString& problem, const CommandResult& result)
+{
+    if (result.status != Status::Done || problem.isEmpty())
+        return problem;
+    QString tail = problem;
+    tail[0] = tail[0].toLower();
+    return (result.dryRun ? QStringLiteral("Пробный запуск выполнен до конца, но ")
+                          : QStringLiteral("Объединение выполнено и сохранено в базе данных, но "))
+        + tail;
+}
+
+// A dialog returns full paths; so does the command.
+QString fullPath(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// Makes the organisation and the draft pack of the options current; one that is not there is
+// a usage error, since the command was given something that does not exist. An organisation
+// without draft packs is no usage error: the merge's own check stops at its empty person list,
+// as it does in the window. Run as soon as the database's lists are loaded, before its backup
+// is made, so that a usage error is found before anything is written.
+void chooseRows(MergeSession& session, const CommandOptions& options)
+{
+    DbList& organizations = session.database.organizations;
+    DbList& packages = session.database.packages;
+    if (options.organization
+        && !organizations.locate({QStringLiteral("id")}, {*options.organization}))
+        throw UsageFailure{
+            QStringLiteral("в базе данных нет организации с id %1").arg(*options.organization)};
+    if (organizations.rowCount() == 0)
+        throw UsageFailure{QStringLiteral("в базе данных нет ни одной организации")};
+    const QString organization = QString::number(
+        organizations.value(QStringLiteral("id")).toLongLong());
+    if (options.package && !packages.locate({QStringLiteral("id")}, {*options.package}))
+        throw UsageFailure{QStringLiteral("у организации с id %1 нет черновой пачки ПУ-3 с id %2")
+                               .arg(organization)
+                               .arg(*options.package)};
+}
+
+// A --db or --pack that names no file to read stops the command before anything is done: no
+// backup is made, and the engine leaves no empty database under a mistyped name. The user is
+// told as the window tells a file that does not open, with the reason.
+bool givenFileIsThere(MergeSession& session, const QString& path)
+{
+    const QString problem = whyNotOpened(path);
+    if (problem.isEmpty())
+        return true;
+    session.dialogs.showFileNotOpened(CannotOpen, problem);
+    session.workLog.addLine(CannotOpen + u' ' + path);
+    session.workLog.addLine(problem);
+    return false;
+}
+
+// The database path as the command takes it, given or not: without the blanks around it, as the
+// window takes a chosen path, and absolute, as a dialog gives it.
+QString databasePathOf(const CommandOptions& options)
+{
+    const QString trimmed = Text::trimmed(options.db).toString();
+    return trimmed.isEmpty() ? QString() : fullPath(trimmed);
+}
+
+Status merge(MergeSession& session, const CommandOptions& options, CommandResult& result)
+{
+    // The pack file is opened by its name as it stands.
+    const QString& db = result.database;
+    if (!db.isEmpty() && !givenFileIsThere(session, db))
+        return Status::Stopped;
+    if (!givenFileIsThere(session, fullPath(options.pack)))
+        return Status::Stopped;
+
+    session.checkChosenDatabase = [&session, &options] { chooseRows(session, options); };
+    if (session.openDatabase() != Outcome::Done)
+        return Status::Stopped;
+    // The organisation and the pack that the merge is to use; the result names no other.
+    const Database& rows = session.database;
+    if (rows.organizations.rowCount() > 0)
+        result.organizationId = rows.organizations.value(QStringLiteral("id")).toLongLong();
+    if (rows.packages.rowCount() > 0)
+        result.packageId = rows.packages.value(QStringLiteral("id")).toLongLong();
+
+    if (session.openPackFile() != Outcome::Done)
+        return Status::Stopped;
+
+    session.monthsToKeep = options.keepMonths;
+    session.showMonthsToKeep();
+    session.experienceMode = options.experienceMode;
+    return session.mergePack() == Outcome::Done ? Status::Done : Status::Stopped;
+}
+
+// What the session chose and counted, for the result.
+void takeSession(CommandResult& result, const MergeSession& session)
+{
+    if (!session.databasePath.isEmpty())
+        result.database = session.databasePath;
+    result.backup = session.backupPath;
+    result.counts = session.counts();
+}
+
+} // namespace
+
+QString Command::name()
+{
+    return QStringLiteral("pu3merge-cli");
+}
+
+QString Command::version()
+{
+    return QStringLiteral(PU3MERGE_VERSION);
+}
+
+int Command::run(const QStringList& arguments, const CommandStreams& streams)
+{
+    QElapsedTimer clock;
+    clock.start();
+
+    CommandOptions options;
+    CommandResult result;
+    // What the options name, as far as they were read.
+    const auto takeOptions = [&] {
+        if (!options.pack.isEmpty())
+            result.pack = fullPath(options.pack);
+        result.database = databasePathOf(options);
+        result.keepMonths = options.keepMonths;
+        result.experienceMode = options.experienceMode;
+        result.dryRun = options.dryRun;
+    };
+    // Writes out the rest of the log, shows the warnings, prints the JSON result when asked
+    // for, and gives the exit status.
+    const auto finish = [&](LogOutput* log) {
+        if (log) {
+            log->close();
+            if (!log->warning().isEmpty())
+                result.warnings.append(warningText(log->warning(), result));
+        }
+        for (const QString& warning : std::as_const(result.warnings))
+            streams.printError(warning);
+        if (options.json) {
+            result.seconds = double(clock.elapsed()) / 1000.0;
+            if (!Console::write(streams.output, QString::fromUtf8(result.toJson()))
+                || std::fflush(streams.output) != 0)
+                streams.printError(warningText(
+                    failureText(Failure(QStringLiteral("Не удалось вывести итог работы: ")
+                                        + QString::fromLocal8Bit(std::strerror(errno)))),
+                    result));
+        }
+        return result.exitCode();
+    };
+
+    try {
+        options.read(arguments);
+    } catch (const UsageFailure& usage) {
+        result.status = Status::Usage;
+        result.message = usage.text;
+        takeOptions();
+        streams.printError(QStringLiteral("pu3merge-cli: ") + usage.text
+                           + QStringLiteral("\nСправка: pu3merge-cli --help"));
+        return finish(nullptr);
+    }
+    if (options.help) {
+        Console::write(streams.output, CommandOptions::usage());
+        return 0;
+    }
+    if (options.version) {
+        Console::write(streams.output, name() + u' ' + version() + u'\n');
+        return 0;
+    }
+
+    takeOptions();
+
+    TerminalDialogs dialogs(streams);
+    dialogs.monthsWarning = options.yes ? TerminalDialogs::Reply::Yes
+        : streams.inputIsTerminal       ? TerminalDialogs::Reply::Ask
+                                        : TerminalDialogs::Reply::No;
+    dialogs.nameConfirmation = options.confirmName.value_or(TerminalDialogs::Reply::Ask);
+    dialogs.databasePath = result.database;
+    dialogs.packPath = result.pack;
+
+    MergeSession session(dialogs);
+    // A trial run of the command writes nothing beside the database either.
+    session.dryRun = options.dryRun;
+    session.backUpOnChoice = !options.dryRun;
+
+    // With --json the output holds the result alone, and the work log goes to the error stream.
+    std::FILE* const logStream = options.json ? streams.error : streams.output;
+    const bool logOnTerminal = Platform::isTerminal(logStream);
+    ProgressLine progress(streams.error, Platform::isTerminal(streams.error));
+    dialogs.beforeOutput = [&progress] { progress.clear(); };
+    LogOutput log(logStream, [&] {
+        if (logOnTerminal)
+            progress.clear();
+    });
+    session.workLog.setSink(&log);
+    QObject::connect(&session, &MergeSession::mergeProgress, [&](qint64 done, qint64 total) {
+        progress.update(done, total, session.counts().persons);
+    });
+
+    try {
+        result.status = merge(session, options, result);
+        if (result.status == Status::Stopped)
+            result.message = dialogs.lastMessage;
+    } catch (const UsageFailure& usage) {
+        progress.clear();
+        result.status = Status::Usage;
+        result.message = usage.text;
+        streams.printError(QStringLiteral("pu3merge-cli: ") + usage.text);
+    } catch (const Failure& failure) {
+        progress.clear();
+        result.status = Status::Failed;
+        result.message = failureText(failure);
+        if (!result.message.isEmpty())
+            streams.printError(result.message);
+    } catch (const std::exception& error) {
+        progress.clear();
+        result.status = Status::Failed;
+        result.message = QString::fromLocal8Bit(error.what());
+        streams.printError(result.message);
+    }
+    progress.clear();
+    takeSession(result, session);
+    return finish(&log);
+}

@@ -1,0 +1,53 @@
+#include "cli/LogOutput.h"
+
+#include "core/Failure.h"
+#include "cli/Console.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+LogOutput::LogOutput(std::FILE* stream, std::function<void()> beforeLine)
+    : m_stream(stream)
+    , m_beforeLine(std::move(beforeLine))
+{ }
+
+void LogOutput::write(const QString& line)
+{
+    if (m_beforeLine)
+        m_beforeLine();
+    if (!m_problem.isEmpty())
+        return;
+    if (!Console::write(m_stream, line + u'\n'))
+        failed();
+}
+
+void LogOutput::flush()
+{
+    if (m_problem.isEmpty() && std::fflush(m_stream) != 0)
+        failed();
+    // A failed line whose failure was caught on its way: lines are missing all the same.
+    if (!m_problem.isEmpty() && !m_flushed)
+        raise();
+    m_flushed = true;
+}
+
+void LogOutput::close()
+{
+    m_flushed = true;
+    flush();
+}
+
+void LogOutput::failed()
+{
+    m_problem = failureText(Failure(QStringLiteral("Не удалось вывести журнал работы: ")
+                                    + QString::fromLocal8Bit(std::strerror(errno))));
+    if (!m_flushed)
+        raise();
+}
+
+void LogOutput::raise()
+{
+    m_raised = true;
+    throw Failure(m_problem);
+}

@@ -1,0 +1,57 @@
+#include "core/OpenProblem.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// What can be seen of a path without opening it.
+OpenProblem seenOnThePath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.trimmed().isEmpty() || !info.exists())
+        return OpenProblem::Missing;
+    if (info.isDir())
+        return OpenProblem::Folder;
+    if (!info.isFile())
+        return OpenProblem::Device;
+    if (!info.isReadable())
+        return OpenProblem::NoAccess;
+    return OpenProblem::None;
+}
+
+} // namespace
+
+QString whyNotOpened(const QString& path, OpenProblem met, const QString& detail)
+{
+    OpenProblem problem = met;
+    if (met != OpenProblem::PathTooLong) {
+        if (const OpenProblem seen = seenOnThePath(path); seen != OpenProblem::None)
+            problem = seen;
+    }
+    const QString because = QStringLiteral("Причина: ");
+    switch (problem) {
+    case OpenProblem::None:
+        return QString();
+    case OpenProblem::Missing:
+        return because + QStringLiteral("файл не существует");
+    case OpenProblem::Folder:
+        return because + QStringLiteral("это папка, а не файл");
+    case OpenProblem::Device:
+        return because + QStringLiteral("это устройство или канал, а не файл");
+    case OpenProblem::NoAccess:
+        return because + QStringLiteral("нет доступа к файлу");
+    case OpenProblem::PathTooLong:
+        return because + QStringLiteral("путь к файлу длиннее %1 знаков").arg(detail);
+    case OpenProblem::Held:
+        return because + QStringLiteral("файл занят другой программой");
+    case OpenProblem::DatabaseHeld:
+        return because
+            + QStringLiteral("файл занят другой программой; закройте программу ВводДПУ и выберите "
+                             "файл снова");
+    case OpenProblem::NotADatabase:
+        return because + QStringLiteral("файл не является базой данных программы ВводДПУ");
+    case OpenProblem::Other:
+        return because + detail;
+    }
+    return because + detail;
+}

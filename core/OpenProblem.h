@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// Why a file did not open. The first four are what the file system shows of a path before it is
+// opened; the others are what an opening met, which the layer that opened the file names.
+enum class OpenProblem {
+    None,         // nothing known to be wrong
+    Missing,      // no file under the name, or a folder of the path missing
+    Folder,       // the name is a folder's
+    Device,       // a device or a pipe: reading it might never end
+    NoAccess,     // the file may not be read
+    PathTooLong,  // longer than the reader takes
+    Held,         // another program holds the file
+    DatabaseHeld, // the outside program holds its database
+    NotADatabase, // no database of the outside program
+    Other,        // another failure, told in its own words
+};
+
+// The line that says why the file at path did not open, as the work log has it after "Не удалось
+// открыть файл" and the command's stderr after the same words: "Причина: …". What the file system
+// shows of the path comes first (a path too long is told before anything is asked of it); then
+// the problem that the opening met; detail is the failure's message for Other and the longest
+// path taken for PathTooLong. Empty when met is None and the path shows nothing wrong.
+QString whyNotOpened(const QString& path, OpenProblem met = OpenProblem::None,
+                     const QString& detail = QString());

@@ -1,0 +1,819 @@
+// The command pu3merge-cli: its options, exit statuses, JSON result, work log and questions, on a
+// fixture database and pack files written in Windows-1251. Most runs go through Command::run
+// inside this process, on files in place of the standard streams; the real program is started
+// for what needs a process of its own: killed half-way, a terminal made by script, its exit
+// status, help and version.
+
+#include "demo/Fixtures.h"
+#include "support/CommandRunner.h"
+#include "support/OtherProgram.h"
+#include "support/PackLines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using namespace PackLines;
+
+class TestCommand : public QObject
+{
+    Q_OBJECT
+private slots:
+    void commandKilledDuringAMergeLeavesTheFileAsItWas();
+    void commandExitStatuses_data();
+    void commandExitStatuses();
+    void commandWithADatabaseReadsNoSettings();
+    void commandWritesTheLogToStdout();
+    void commandNameQuestion_data();
+    void commandNameQuestion();
+    void commandTypedAnswers_data();
+    void commandTypedAnswers();
+    void commandGivenFileThatIsNoFile_data();
+    void commandGivenFileThatIsNoFile();
+    void commandJsonResult_data();
+    void commandJsonResult();
+    void commandTellsWhyAFileDidNotOpen_data();
+    void commandTellsWhyAFileDidNotOpen();
+    void commandTakesTheDatabasePathTrimmed_data();
+    void commandTakesTheDatabasePathTrimmed();
+    void commandDryRunChangesNothing();
+#ifndef _WIN32
+    void commandDryRunOnAWalDatabaseKeepsTheRows();
+#endif
+    void commandProgressOnATerminal();
+    void commandInputEndsOnATerminal_data();
+    void commandInputEndsOnATerminal();
+    void programExitStatuses_data();
+    void programExitStatuses();
+    void programHelpAndVersion();
+
+private:
+    // Runs with no settings file of the outside program: nothing is proposed.
+    CommandRunner runner() const
+    {
+        return CommandRunner(m_appData.path());
+    }
+
+    QTemporaryDir m_appData;
+};
+
+void TestCommand::commandKilledDuringAMergeLeavesTheFileAsItWas()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createLargeDatabase(db, 5000);
+    Fixtures::writeLargePack(dir.filePath("pack.txt"), 5000);
+    const QString everything = "select group_concat(payment_sum) from third_pu_payments"
+                               " union all select count(*) from third_pu_experience"
+                               " union all select count(*) from third_pu";
+    const QStringList before = Fixtures::queryRows(db, everything);
+
+    QProcess process;
+    runner().setUp(process);
+    process.start(CommandRunner::programPath(),
+                  {"--db", db, "--pack", dir.filePath("pack.txt"), "--yes"});
+    // Killed once it has written the data of a good number of persons.
+    QByteArray out;
+    while (out.count("Загружаем данные о начислениях") < 300 && process.waitForReadyRead(60000))
+        out += process.readAllStandardOutput();
+    QVERIFY2(out.count("Загружаем данные о начислениях") >= 300, out.right(300).constData());
+    process.kill();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+
+    // The engine's journal brings the file back when it is next opened.
+    QCOMPARE(Fixtures::queryRows(db, "pragma integrity_check"), QStringList{"ok"});
+    QCOMPARE(Fixtures::queryRows(db, everything), before);
+}
+
+void TestCommand::commandExitStatuses_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("stderrHas");
+    QTest::addColumn<bool>("backup");
+
+    const QStringList good = pack({Ivanov, month(5, "555")});
+    QTest::newRow("merged") << QStringList{"--yes"} << good << 0 << "" << true;
+    QTest::newRow("merged keeping months")
+        << QStringList{"--keep-months", "3"} << good << 0 << "" << true;
+    QTest::newRow("warning answered no without a terminal")
+        << QStringList{} << good << 1 << "Вы не указали месяцы" << true;
+    QTest::newRow("check stops") << QStringList{"--yes"} << pack({Ivanov}, "1") << 1
+                                 << "Учетный номер плательщика в исходной и загружаемой пачке не "
+                                    "совпадает"
+                                 << true;
+    QTest::newRow("failure") << QStringList{"--yes"} << pack({Ivanov, month(5, "1,2,3")}) << 2
+                             << inIvanov(4) + "сумма \"1,2,3\" не является числом." << true;
+    QTest::newRow("missing pack file") << QStringList{"--yes", "--pack", "missing.txt"} << good << 1
+                                       << "Не удалось открыть файл\nПричина: файл не существует\n"
+                                       << false;
+    QTest::newRow("database in a missing folder")
+        << QStringList{"--db", "no/such/folder/data.db"} << good << 1 << "Не удалось открыть файл"
+        << false;
+    // Found before anything is written: no backup either.
+    QTest::newRow("unknown organisation")
+        << QStringList{"--organization", "99"} << good << 64 << "нет организации с id 99" << false;
+    QTest::newRow("pack not a draft of the organisation")
+        << QStringList{"--package", "3"} << good << 64 << "нет черновой пачки ПУ-3 с id 3" << false;
+    // As in the window: the merge's own check stops at the empty person list.
+    QTest::newRow("organisation without drafts")
+        << QStringList{"--yes", "--organization", "4"} << good << 1
+        << "Таблица с данными пуста, объединение невозможно" << true;
+    QTest::newRow("unknown option")
+        << QStringList{"--force"} << good << 64 << "неизвестный параметр «--force»" << false;
+    QTest::newRow("months out of range")
+        << QStringList{"--keep-months", "13"} << good << 64 << "--keep-months" << false;
+    QTest::newRow("bad experience mode")
+        << QStringList{"--experience", "both"} << good << 64 << "--experience" << false;
+}
+
+void TestCommand::commandExitStatuses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, lines);
+    QFETCH(int, status);
+    QFETCH(QString, stderrHas);
+    QFETCH(bool, backup);
+
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"), lines);
+    QStringList all = {"--db", db, "--pack", dir.filePath("pack.txt")};
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const qsizetype given = all.indexOf(arguments[i]);
+        if ((arguments[i] == u"--db" || arguments[i] == u"--pack") && given >= 0) {
+            all[given + 1] = dir.filePath(arguments[++i]);
+            continue;
+        }
+        all << arguments[i];
+    }
+    const CommandRun result = runner().run(all);
+    QVERIFY2(result.status == status, qPrintable(result.err));
+    QVERIFY2(result.err.contains(stderrHas), qPrintable(result.err));
+    QCOMPARE(QDir(dir.path()).entryList({"*.bak"}).size(), backup ? 1 : 0);
+    if (status == 64 && !backup)
+        QVERIFY(result.out.isEmpty());
+}
+
+void TestCommand::commandWithADatabaseReadsNoSettings()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"), pack({Ivanov, month(5, "555")}));
+    // A settings file of the outside program that cannot be read: only the proposed path needs it.
+    QTemporaryDir appData;
+    Fixtures::writeBytes(appData.filePath("dpu.cfg"),
+                         "<dpu><preferences><dpu.datasource.sqliteFilePth><x/>"
+                         "</dpu.datasource.sqliteFilePth></preferences></dpu>");
+    const CommandRunner command(appData.path());
+
+    const CommandRun given = command.run({"--db", db, "--pack", dir.filePath("pack.txt"), "--yes"});
+    QVERIFY2(given.status == 0, qPrintable(given.err));
+
+    const CommandRun proposed = command.run({"--pack", dir.filePath("pack.txt"), "--yes"});
+    QCOMPARE(proposed.status, 2);
+    QVERIFY2(proposed.err.contains("одним текстом"), qPrintable(proposed.err));
+}
+
+void TestCommand::commandWritesTheLogToStdout()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"),
+                        pack({person("   ", "Петрова", "Мария", ""), month(5, "555")}));
+    // A relative pack path comes out absolute, as a dialog would give it.
+    CommandRunner command = runner();
+    command.workingFolder = dir.path();
+    const CommandRun result = command.run({"--db", db, "--pack", "pack.txt", "--keep-months", "2",
+                                           "--experience", "add", "--confirm-name", "yes"});
+    QCOMPARE(result.status, 0);
+    const QStringList out = result.out.split(u'\n');
+    QCOMPARE(out.first(), "Выбран файл базы данных ВводДПУ " + QDir::toNativeSeparators(db));
+    QVERIFY(out.contains("Начало загрузки данных. Исходные данные за месяцы 1-2 будут сохранены"));
+    QCOMPARE(out.mid(out.size() - 9, 4),
+             QStringList({"Сотрудник:     Петрова Мария  01", "Личный номер пуст, ищем по ФИО",
+                          "Сотрудник найден", "Загружаем данные о начислениях и взносах"}));
+    QCOMPARE(
+        out.mid(out.size() - 5, 2),
+        QStringList(
+            {"", "Итого: записей о сотрудниках прочитано 1, из них пропущено не исходящих 0"}));
+    QCOMPARE(out.last(), QString()); // the line feed after the last line
+    QVERIFY(out.join(u'\n').contains(QDir::toNativeSeparators(dir.filePath("pack.txt"))));
+    QVERIFY2(result.err.contains(
+                 "Найден сотрудник 4050681B002PB3 Петрова Мария  01\nЭто правильная запись?"),
+             qPrintable(result.err));
+    QCOMPARE(
+        Fixtures::queryText(
+            db, "select payment_sum from third_pu_payments where third_pu_id = 2 and month = 5"),
+        QString("555"));
+}
+
+// The question about a person found by name: "no" creates a person, so it is answered only
+// by the options or on a terminal. Without either, the merge stops and undoes what it wrote
+// before the question (here the first person's month).
+void TestCommand::commandNameQuestion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("message"); // empty for null
+    QTest::addColumn<int>("created");     // -1: nothing written at all
+
+    const QString cannotAsk = "Нужен ответ на вопрос о сотруднике, найденном по ФИО, а терминала "
+                              "нет: укажите --confirm-name yes или --confirm-name no";
+    QTest::newRow("no answer and no terminal") << QStringList() << "stopped" << cannotAsk << -1;
+    QTest::newRow("ask without a terminal")
+        << QStringList{"--confirm-name", "ask"} << "stopped" << cannotAsk << -1;
+    QTest::newRow("trial run without a terminal")
+        << QStringList{"--dry-run"} << "stopped" << cannotAsk << -1;
+    QTest::newRow("answered no") << QStringList{"--confirm-name", "no"} << "done" << QString() << 1;
+    QTest::newRow("answered yes") << QStringList{"--confirm-name", "yes"} << "done" << QString()
+                                  << 0;
+}
+
+void TestCommand::commandNameQuestion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, status);
+    QFETCH(QString, message);
+    QFETCH(int, created);
+
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(
+        dir.filePath("pack.txt"),
+        pack({Ivanov, month(5, "555"), person("   ", "Петрова", "Мария", ""), month(6, "666")}));
+    const QStringList before = Fixtures::allRows(db);
+    const CommandRun result = runner().run(
+        QStringList{"--json", "--db", db, "--pack", dir.filePath("pack.txt"), "--keep-months", "1"}
+        + arguments);
+    const QJsonObject json = result.json();
+    QVERIFY2(json["status"] == status, qPrintable(result.out + result.err));
+    QCOMPARE(result.status, status == u"done" ? 0 : 1);
+    QCOMPARE(json["message"].isNull() ? QString() : json["message"].toString(), message);
+    // The question is shown whatever becomes of it.
+    QVERIFY2(result.err.contains("Найден сотрудник 4050681B002PB3 Петрова Мария  01\n"
+                                 "Это правильная запись?\n"),
+             qPrintable(result.err));
+    if (created < 0) {
+        QVERIFY2(result.err.contains("Это правильная запись?\n" + message + "\n"
+                                     + "Изменения этого объединения отменены, база данных не "
+                                       "изменилась\n"),
+                 qPrintable(result.err));
+        QCOMPARE(Fixtures::allRows(db), before);
+        return;
+    }
+    QCOMPARE(Fixtures::queryText(db, "select count(*) from third_pu where last_name = 'Петрова'"),
+             QString::number(1 + created));
+    // The month went to the person found, or to the one created.
+    QCOMPARE(Fixtures::queryText(db,
+                                 "select group_concat(payment_sum) from third_pu_payments"
+                                 " where month = 6 and third_pu_id ="
+                                 " (select max(id) from third_pu where last_name = 'Петрова')"),
+             QString("666"));
+}
+
+// Answers typed on a terminal: the question is asked again until a word it takes comes, either
+// language and either case; the end of the input is no answer and stops the merge, undone.
+void TestCommand::commandTypedAnswers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("created"); // -1: nothing written at all
+
+    const QStringList keep = {"--keep-months", "1"};
+    QTest::newRow("д") << keep << "д\n" << 1 << 0 << 0;
+    QTest::newRow("Да, with blanks") << keep << "  Да \n" << 1 << 0 << 0;
+    QTest::newRow("yes") << keep << "YES\n" << 1 << 0 << 0;
+    QTest::newRow("н") << keep << "н\n" << 1 << 0 << 1;
+    QTest::newRow("no") << keep << "no\n" << 1 << 0 << 1;
+    QTest::newRow("other words, then нет") << keep << "может быть\n\nнет\n" << 3 << 0 << 1;
+    QTest::newRow("the input ends") << keep << "" << 1 << 1 << -1;
+    QTest::newRow("the input ends after other words") << keep << "ok\n" << 2 << 1 << -1;
+    // The months warning first, then the name question.
+    QTest::newRow("warning answered yes") << QStringList() << "y\nд\n" << 2 << 0 << 0;
+    QTest::newRow("warning answered no") << QStringList() << "n\n" << 1 << 1 << -1;
+}
+
+void TestCommand::commandTypedAnswers()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, typed);
+    QFETCH(int, asked);
+    QFETCH(int, status);
+    QFETCH(int, created);
+
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(
+        dir.filePath("pack.txt"),
+        pack({Ivanov, month(5, "555"), person("   ", "Петрова", "Мария", ""), month(6, "666")}));
+    const QStringList before = Fixtures::allRows(db);
+    CommandRunner command = runner();
+    command.typed = typed;
+    const CommandRun result = command.run(
+        QStringList{"--db", db, "--pack", dir.filePath("pack.txt")} + arguments);
+
+    QVERIFY2(result.status == status, qPrintable(result.err));
+    QCOMPARE(result.err.count("\n[д/н]: \n"), asked);
+    if (created < 0) {
+        QCOMPARE(Fixtures::allRows(db), before);
+        return;
+    }
+    QCOMPARE(Fixtures::queryText(db, "select count(*) from third_pu where last_name = 'Петрова'"),
+             QString::number(1 + created));
+}
+
+// A --db or --pack that names no file to read: before anything is done the command says so,
+// with the reason, logs the path in its absolute form, and stops with status 1. No backup,
+// and no empty database is left under a mistyped name.
+void TestCommand::commandGivenFileThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("path"); // relative to the working folder
+    QTest::addColumn<QString>("reason");
+
+    const QString missing = "Причина: файл не существует";
+    const QString folder = "Причина: это папка, а не файл";
+    const QString db = "--db", packFile = "--pack";
+    QTest::newRow("database name that does not exist") << db << "dat.db" << missing;
+    QTest::newRow("database in a missing folder") << db << "no/such/data.db" << missing;
+    QTest::newRow("database is a folder") << db << "folder" << folder;
+#ifndef _WIN32
+    // (Windows has no permission bits for it: a file without access there takes an access list.)
+    QTest::newRow("database without access") << db << "locked.db"
+                                             << "Причина: нет доступа к файлу";
+#endif
+    QTest::newRow("pack that does not exist") << packFile << "missing.txt" << missing;
+    QTest::newRow("pack is a folder") << packFile << "folder" << folder;
+#ifndef _WIN32
+    const QString device = "Причина: это устройство или канал, а не файл";
+    QTest::newRow("pack is a device") << packFile << "/dev/null" << device;
+    QTest::newRow("pack is a pipe") << packFile << "pipe" << device;
+    QTest::newRow("database is a device") << db << "/dev/null" << device;
+    QTest::newRow("database is a pipe") << db << "pipe" << device;
+#endif
+}
+
+void TestCommand::commandGivenFileThatIsNoFile()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"), pack({Ivanov, month(5, "555")}));
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+#ifndef _WIN32
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600) == 0);
+    Fixtures::createDatabase(dir.filePath("locked.db"));
+    QVERIFY(QFile::setPermissions(dir.filePath("locked.db"), {}));
+    if (path == u"locked.db" && QFileInfo(dir.filePath("locked.db")).isReadable())
+        QSKIP("this user may read every file");
+#endif
+    const QStringList files = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList rows = Fixtures::allRows(db);
+
+    QStringList arguments = {"--db", "data.db", "--pack", "pack.txt", "--yes"};
+    arguments[arguments.indexOf(option) + 1] = path;
+    CommandRunner command = runner();
+    command.workingFolder = dir.path();
+    const CommandRun result = command.run(arguments);
+
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.err, "Не удалось открыть файл\n" + reason + "\n");
+    QCOMPARE(result.out,
+             "Не удалось открыть файл "
+                 + QDir::toNativeSeparators(QDir(dir.path()).absoluteFilePath(path)) + "\n" + reason
+                 + "\n");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), files);
+    QCOMPARE(Fixtures::allRows(db), rows);
+}
+
+// With --json standard output holds one object and nothing else, whatever the ending.
+void TestCommand::commandJsonResult_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");  // empty for null
+    QTest::addColumn<int>("organization"); // -1 for null
+    QTest::addColumn<int>("package");      // -1 for null
+    QTest::addColumn<int>("persons");
+    QTest::addColumn<bool>("backup");
+
+    const QStringList good = pack({Ivanov, month(5, "555")});
+    QTest::newRow("done") << QStringList{"--yes", "--experience", "add"} << good << "done" << 0
+                          << "" << 1 << 1 << 1 << true;
+    QTest::newRow("stopped by a check")
+        << QStringList{"--yes", "--organization", "4"} << good << "stopped" << 1
+        << "Таблица с данными пуста, объединение невозможно" << 4 << -1 << 0 << true;
+    QTest::newRow("failed") << QStringList{"--yes"} << pack({Ivanov, month(5, "1,2,3")}) << "failed"
+                            << 2 << inIvanov(4) + "сумма \"1,2,3\" не является числом." << 1 << 1
+                            << 1 << true;
+    QTest::newRow("usage") << QStringList{"--keep-months", "13"} << good << "usage" << 64
+                           << "недопустимое значение --keep-months: «13»" << -1 << -1 << 0 << false;
+    // The ids that were never used are no part of the result.
+    QTest::newRow("unknown organisation")
+        << QStringList{"--organization", "99"} << good << "usage" << 64
+        << "в базе данных нет организации с id 99" << -1 << -1 << 0 << false;
+    QTest::newRow("pack not a draft of the organisation")
+        << QStringList{"--package", "3"} << good << "usage" << 64
+        << "у организации с id 1 нет черновой пачки ПУ-3 с id 3" << -1 << -1 << 0 << false;
+}
+
+void TestCommand::commandJsonResult()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, status);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(int, organization);
+    QFETCH(int, package);
+    QFETCH(int, persons);
+    QFETCH(bool, backup);
+
+    QTemporaryDir dir;
+    const QString db = QDir::toNativeSeparators(dir.filePath("data.db"));
+    const QString packPath = QDir::toNativeSeparators(dir.filePath("pack.txt"));
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(packPath, lines);
+    const CommandRun result = runner().run(QStringList{"--json", "--db", db, "--pack", packPath}
+                                           + arguments);
+    QCOMPARE(result.status, exitCode);
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(result.out.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(),
+             qPrintable(result.out));
+    const QJsonObject json = document.object();
+    QCOMPARE(json.keys(),
+             QStringList({"backup", "counts", "database", "dry_run", "exit_code", "experience",
+                          "keep_months", "message", "organization_id", "pack", "package_id",
+                          "seconds", "status", "warnings"}));
+    QCOMPARE(json["warnings"], QJsonValue(QJsonArray()));
+    QCOMPARE(json["status"].toString(), status);
+    QCOMPARE(json["exit_code"].toInt(), exitCode);
+    QCOMPARE(json["database"].toString(), db);
+    QCOMPARE(json["pack"].toString(), packPath);
+    const QStringList backups = QDir(dir.path()).entryList({"*.bak"});
+    QCOMPARE(backups.size(), backup ? 1 : 0);
+    if (backup)
+        QCOMPARE(json["backup"].toString(),
+                 QDir::toNativeSeparators(dir.filePath(backups.first())));
+    else
+        QVERIFY(json["backup"].isNull());
+    QCOMPARE(json["organization_id"].isNull() ? -1 : json["organization_id"].toInt(), organization);
+    QCOMPARE(json["package_id"].isNull() ? -1 : json["package_id"].toInt(), package);
+    QCOMPARE(json["keep_months"].toInt(), 0);
+    QCOMPARE(json["experience"].toString(), arguments.contains("add") ? "add" : "replace");
+    QCOMPARE(json["dry_run"], QJsonValue(false));
+    const QJsonObject counts = json["counts"].toObject();
+    QCOMPARE(counts.keys(),
+             QStringList({"created", "experience_lines", "found_after_latin", "found_by_name",
+                          "found_by_number", "month_lines", "months_kept", "persons", "skipped"}));
+    QCOMPARE(counts["persons"].toInt(), persons);
+    QCOMPARE(counts["found_by_number"].toInt(), persons);
+    if (message.isEmpty())
+        QVERIFY(json["message"].isNull());
+    else
+        QCOMPARE(json["message"].toString(), message);
+    QVERIFY(json["seconds"].isDouble() && json["seconds"].toDouble() >= 0);
+
+    // The work log went to stderr instead.
+    if (status != u"usage")
+        QVERIFY2(result.err.contains("Выбран файл базы данных ВводДПУ " + db),
+                 qPrintable(result.err));
+    if (status == u"stopped")
+        QVERIFY(result.err.contains(message + "\n" + message + "\n")); // the notice, the log line
+}
+
+// A file that is there but does not open: the reason goes to stderr and into the result as well
+// as into the log, which may be elsewhere.
+void TestCommand::commandTellsWhyAFileDidNotOpen_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("database that is no database")
+        << "--db"
+        << "text"
+        << "Причина: файл не является базой данных программы ВводДПУ";
+    QTest::newRow("database held by the outside program")
+        << "--db"
+        << "held"
+        << "Причина: файл занят другой программой; закройте программу ВводДПУ и выберите файл "
+           "снова";
+    QTest::newRow("pack path over 259 characters") << "--pack"
+                                                   << "long"
+                                                   << "Причина: путь к файлу длиннее 259 знаков";
+}
+
+void TestCommand::commandTellsWhyAFileDidNotOpen()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, problem);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QString db = QDir::toNativeSeparators(dir.filePath("data.db"));
+    QString packPath = QDir::toNativeSeparators(dir.filePath("pack.txt"));
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(packPath, pack({Ivanov, month(5, "555")}));
+    OtherProgram outside(db);
+    if (problem == u"text") {
+        Fixtures::writeBytes(db, "just some text, long enough to be read as a page");
+    } else if (problem == u"held") {
+        QCOMPARE(outside.exec("begin exclusive"), QString());
+    } else {
+        const QString folder = dir.filePath(QString(240, u'x'));
+        QVERIFY(QDir().mkpath(folder));
+        packPath = QDir::toNativeSeparators(folder + "/pack.txt");
+        Fixtures::writePack(packPath, pack({Ivanov, month(5, "555")}));
+    }
+    const CommandRun result = runner().run({"--json", "--db", db, "--pack", packPath, "--yes"});
+
+    QCOMPARE(result.status, 1);
+    const QString told = "Не удалось открыть файл\n" + reason;
+    QVERIFY2(result.err.contains(told + "\nНе удалось открыть файл "
+                                 + (option == u"--db" ? db : packPath) + "\n" + reason + "\n"),
+             qPrintable(result.err));
+    QCOMPARE(result.err.count("Причина: "), problem == u"held" ? 3 : 2); // and the backup's
+    QCOMPARE(result.json()["message"].toString(), told);
+}
+
+// Blanks around the database path are no part of it, in the check before anything is done and
+// in the opening alike.
+void TestCommand::commandTakesTheDatabasePathTrimmed_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::newRow("blank before") << " data.db";
+    QTest::newRow("blank after") << "data.db ";
+    QTest::newRow("tab and line feed") << "\tdata.db\n";
+}
+
+void TestCommand::commandTakesTheDatabasePathTrimmed()
+{
+    QFETCH(QString, given);
+
+    QTemporaryDir dir;
+    const QString db = QDir::toNativeSeparators(dir.filePath("data.db"));
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"), pack({Ivanov, month(5, "555")}));
+    CommandRunner command = runner();
+    command.workingFolder = dir.path();
+    const CommandRun result = command.run({"--json", "--db", given, "--pack", "pack.txt", "--yes"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY2(result.err.startsWith("Выбран файл базы данных ВводДПУ " + db + "\n"),
+             qPrintable(result.err));
+    QCOMPARE(result.json()["database"].toString(), db);
+    QCOMPARE(
+        Fixtures::queryText(
+            db, "select payment_sum from third_pu_payments where third_pu_id = 1 and month = 5"),
+        QString("555"));
+}
+
+// A trial run does what the real one does and logs the same, then leaves the file as it was.
+void TestCommand::commandDryRunChangesNothing()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"), Fixtures::demoPackLines());
+    const auto bytes = [&db] {
+        QFile file(db);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    const QStringList arguments = {"--db",          db, "--pack", dir.filePath("pack.txt"),
+                                   "--keep-months", "3"};
+
+    const CommandRun trial = runner().run(arguments + QStringList{"--dry-run"});
+    QCOMPARE(trial.status, 0);
+    QVERIFY(!before.isEmpty());
+    QVERIFY(bytes() == before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"data.db", "pack.txt"}));
+
+    const CommandRun real = runner().run(arguments);
+    QCOMPARE(real.status, 0);
+    QVERIFY(bytes() != before);
+    QVERIFY(real.out.contains("найдено по ФИО 0, создано 1\n"));
+    // The same log but for the line that names the backup, which a trial run does not make.
+    QString realLog = real.out;
+    realLog.remove(QRegularExpression(QStringLiteral("^Создана резервная копия [^\n]*\n"),
+                                      QRegularExpression::MultilineOption));
+    QVERIFY(realLog != real.out);
+    QCOMPARE(trial.out, realLog + "Пробный запуск: изменения не сохранены\n");
+    // The error stream is no terminal here: no progress line.
+    QVERIFY(!trial.err.contains(u'\r') && !trial.err.contains("Прочитано"));
+}
+
+#ifndef _WIN32
+// A database in write-ahead-log mode whose log another program left behind with committed rows
+// in it (it ended without closing): a trial run switches the file to rollback-journal mode as
+// a real run does, which writes the log's rows into the file, and leaves every row as it was.
+void TestCommand::commandDryRunOnAWalDatabaseKeepsTheRows()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"), Fixtures::demoPackLines());
+    const pid_t child = fork();
+    if (child == 0) {
+        OtherProgram writer(db);
+        writer.exec("pragma journal_mode = wal; pragma wal_autocheckpoint = 0;"
+                    "update third_pu set order_number = 'из журнала' where id = 2;");
+        _exit(0); // without closing the file, which would write the log into it
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(QFileInfo(db + "-wal").size() > 0);
+    // The rows as a reader sees them, from a copy: a reader of the file itself would write the
+    // log into it as it closes.
+    QVERIFY(QDir(dir.path()).mkdir("copy"));
+    QVERIFY(QFile::copy(db, dir.filePath("copy/data.db")));
+    QVERIFY(QFile::copy(db + "-wal", dir.filePath("copy/data.db-wal")));
+    const QStringList before = Fixtures::allRows(dir.filePath("copy/data.db"));
+    QVERIFY(before.join(u'\n').contains("из журнала"));
+
+    const CommandRun trial = runner().run(
+        {"--db", db, "--pack", dir.filePath("pack.txt"), "--keep-months", "3", "--dry-run"});
+    QCOMPARE(trial.status, 0);
+    QVERIFY(!QFileInfo::exists(db + "-wal"));
+    QCOMPARE(Fixtures::queryText(db, "pragma journal_mode"), QString("delete"));
+    QCOMPARE(Fixtures::allRows(db), before);
+}
+#endif
+
+// On a terminal the command keeps its progress line, and takes it off before other output.
+void TestCommand::commandProgressOnATerminal()
+{
+    if (QStandardPaths::findExecutable("script").isEmpty())
+        QSKIP("no script command to give the command a terminal");
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"), Fixtures::demoPackLines());
+    QProcess process;
+    runner().setUp(process);
+    process.start("script",
+                  {"-qec",
+                   QString("'%1' --db '%2' --pack '%3' --keep-months 3")
+                       .arg(CommandRunner::programPath(), db, dir.filePath("pack.txt")),
+                   "/dev/null"});
+    process.closeWriteChannel();
+    const CommandRun result = CommandRunner::finish(process);
+    QVERIFY2(result.status == 0, qPrintable(result.out));
+    static const QRegularExpression drawnAndTakenOff(
+        R"(\r\x1b\[KПрочитано 100%, записей 4, \d+ в секунду, осталось 0:00\r\x1b\[K\r?\n)");
+    QVERIFY2(result.out.contains(drawnAndTakenOff), qPrintable(result.out));
+}
+
+// The end of the input typed on a terminal (Ctrl-D) is nobody there to answer: the merge stops
+// and is undone, whatever was answered before, and the next question is never taken as answered.
+void TestCommand::commandInputEndsOnATerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("typed"); // one entry at each question
+    QTest::addColumn<QString>("message");
+
+    const QString nameUnanswered
+        = "Ввод закончился без ответа на вопрос о сотруднике, найденном по ФИО: ответьте «д» или "
+          "«н» либо укажите --confirm-name yes или --confirm-name no";
+    QTest::newRow("at the first name question")
+        << QStringList{"--keep-months", "1"} << QStringList{"\x04"} << nameUnanswered;
+    QTest::newRow("at the second name question, the first answered")
+        << QStringList{"--keep-months", "1"} << QStringList{"д\r", "\x04"} << nameUnanswered;
+    QTest::newRow("at the months warning")
+        << QStringList{} << QStringList{"\x04"}
+        << "Вы не указали месяцы, данные за которые нужно сохранить.\nВсе имеющиеся данные будут "
+           "заменены на новые. Продолжить?";
+}
+
+void TestCommand::commandInputEndsOnATerminal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, message);
+    if (QStandardPaths::findExecutable("script").isEmpty())
+        QSKIP("no script command to give the command a terminal");
+
+    // Two records whose numbers are unknown but whose names are those of two persons of the
+    // draft pack: each is found by name, with a question.
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(
+        dir.filePath("pack.txt"),
+        pack({person("9999999X999PB9", "Иванов", "Иван", "Иванович"), month(5, "555"),
+              person("8888888Y888PB8", "Петрова", "Мария", ""), month(6, "666")}));
+    const QStringList before = Fixtures::allRows(db);
+
+    QProcess process;
+    runner().setUp(process);
+    QStringList command = {CommandRunner::programPath(), "--json", "--db", db, "--pack",
+                           dir.filePath("pack.txt")};
+    command += arguments;
+    for (QString& word : command)
+        word = "'" + word + "'";
+    process.start("script", {"-qec", command.join(u' '), "/dev/null"});
+    QString out;
+    qsizetype asked = 0;
+    while (process.state() != QProcess::NotRunning && process.waitForReadyRead(30000)) {
+        out += QString::fromUtf8(process.readAll());
+        // Each answer is typed once its question has been asked.
+        while (asked < typed.size() && out.count("[д/н]:") > asked)
+            process.write(typed[asked++].toUtf8());
+    }
+    QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(30000));
+    out += QString::fromUtf8(process.readAll());
+    out.remove(u'\r');
+
+    QVERIFY2(process.exitCode() == 1, qPrintable(out));
+    QCOMPARE(asked, typed.size());
+    QCOMPARE(out.count("[д/н]:"), typed.size());
+    const qsizetype json = out.indexOf("{\"");
+    QVERIFY2(json >= 0, qPrintable(out));
+    const QJsonObject result = QJsonDocument::fromJson(out.mid(json).toUtf8()).object();
+    QCOMPARE(result["status"].toString(), "stopped");
+    QCOMPARE(result["message"].toString(), message);
+    QCOMPARE(Fixtures::allRows(db), before);
+}
+
+// The program ends with the command's exit status.
+void TestCommand::programExitStatuses_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("stderrHas");
+
+    const QStringList good = pack({Ivanov, month(5, "555")});
+    QTest::newRow("done") << QStringList{"--yes"} << good << 0 << "";
+    QTest::newRow("stopped") << QStringList{} << good << 1 << "Вы не указали месяцы";
+    QTest::newRow("failed") << QStringList{"--yes"} << pack({Ivanov, month(5, "1,2,3")}) << 2
+                            << inIvanov(4) + "сумма \"1,2,3\" не является числом.";
+    QTest::newRow("usage") << QStringList{"--force"} << good << 64
+                           << "pu3merge-cli: неизвестный параметр «--force»\n"
+                              "Справка: pu3merge-cli --help\n";
+}
+
+void TestCommand::programExitStatuses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, lines);
+    QFETCH(int, status);
+    QFETCH(QString, stderrHas);
+
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"), lines);
+    const CommandRun result = runner().runProgram(
+        QStringList{"--db", db, "--pack", dir.filePath("pack.txt")} + arguments);
+    QVERIFY2(result.status == status, qPrintable(result.err));
+    QVERIFY2(result.err.contains(stderrHas), qPrintable(result.err));
+    if (status != 64)
+        QVERIFY2(result.out.startsWith("Выбран файл базы данных ВводДПУ "), qPrintable(result.out));
+}
+
+void TestCommand::programHelpAndVersion()
+{
+    const CommandRun help = runner().runProgram({"--help"});
+    QCOMPARE(help.status, 0);
+    QVERIFY(help.out.startsWith("Использование:"));
+    QVERIFY(help.out.contains("Коды завершения:"));
+    const CommandRun version = runner().runProgram({"--version"});
+    QCOMPARE(version.status, 0);
+    QCOMPARE(version.out, QString("pu3merge-cli " PU3MERGE_VERSION "\n"));
+}
+
+QTEST_GUILESS_MAIN(TestCommand)
+#include "test_command.moc"
