@@ -136,11 +136,13 @@ void MergeSession::walkPack()
 {
     PackRowIds rows(database.connection,
                     database.packages.value(QStringLiteral("id")).toLongLong());
-    PersonMatcher matcher(database, rows, workLog, dialogs);
     LineWriter writer(database, rows, workLog, monthsToKeep, experienceMode);
+    PersonMatcher matcher(database, writer, workLog, dialogs);
     matcher.setCounts(&m_counts);
     writer.setCounts(&m_counts);
-    PersonState state = PersonState::NoPerson;
+    // Whether the month and experience lines that follow go to a person: not before the first
+    // record, nor after a record that is not outgoing.
+    bool hasPerson = false;
     int lineNumber = 2; // the checks have read the header and the payer line
     const qint64 total = packFile.size();
     int sinceReport = 0;
@@ -155,7 +157,7 @@ void MergeSession::walkPack()
         switch (PackFormat::kindOf(line)) {
         case PackFormat::LineKind::Person: {
             writer.finishRecord();
-            state = PersonState::NoPerson;
+            hasPerson = false;
             ++m_counts.persons;
             const PackFormat::Fields record(line);
             if (record.view(2) != PackFormat::OutgoingMark) {
@@ -165,20 +167,19 @@ void MergeSession::walkPack()
                 break;
             }
             const PersonFields person = PersonFields::fromRecord(record);
-            state = matcher.handleRecord(person);
-            if (state == PersonState::NewPerson)
-                writer.startNewPerson();
+            matcher.handleRecord(person);
+            hasPerson = true;
             workLog.addLine(QStringLiteral("Загружаем данные о начислениях и взносах"));
             writer.setRecord(person);
             writer.clearExperience();
             break;
         }
         case PackFormat::LineKind::Month:
-            if (state != PersonState::NoPerson)
-                writer.applyAccrualLine(line, lineNumber, state);
+            if (hasPerson)
+                writer.applyAccrualLine(line, lineNumber);
             break;
         case PackFormat::LineKind::Experience:
-            if (state != PersonState::NoPerson)
+            if (hasPerson)
                 writer.applyExperienceLine(line);
             break;
         case PackFormat::LineKind::Other:
