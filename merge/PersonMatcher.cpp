@@ -7,7 +7,6 @@
 #include "db/Database.h"
 #include "merge/LineWriter.h"
 #include "merge/MergeCounts.h"
-#include "merge/PackFormat.h"
 
 namespace {
 const QString InsuranceNumber = QStringLiteral("insurance_number");
@@ -16,28 +15,6 @@ const QString FirstName = QStringLiteral("first_name");
 const QString MiddleName = QStringLiteral("middle_name");
 const QString CategoryCode = QStringLiteral("category_code");
 } // namespace
-
-PersonFields PersonFields::fromRecord(const PackFormat::Fields& record)
-{
-    return {record.text(4), record.text(5), record.text(6), record.text(7), record.text(8)};
-}
-
-QString PersonFields::joined() const
-{
-    return insuranceNumber + u' ' + lastName + u' ' + firstName + u' ' + middleName + u' '
-        + categoryCode;
-}
-
-QString PersonFields::named() const
-{
-    QStringList parts;
-    for (const QString* part : {&insuranceNumber, &lastName, &firstName, &middleName}) {
-        const QStringView text = Text::trimmed(*part);
-        if (!text.isEmpty())
-            parts.append(text.toString());
-    }
-    return parts.join(u' ');
-}
 
 PersonMatcher::PersonMatcher(Database& database, LineWriter& writer, WorkLog& log, Dialogs& dialogs)
     : m_db(database)
