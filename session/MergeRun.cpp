@@ -3,15 +3,8 @@
 #include "core/Failure.h"
 #include "core/Text.h"
 #include "db/Transaction.h"
-#include "merge/LineWriter.h"
 #include "merge/PackFormat.h"
-#include "merge/PackRowIds.h"
-#include "merge/PersonMatcher.h"
-
-namespace {
-// How many lines pass between two progress reports.
-constexpr int ProgressEvery = 256;
-} // namespace
+#include "merge/PackWalk.h"
 
 // The checks before the walk: the first one that fails ends the run with its notice, and its
 // log line once the notice is closed. Nothing is written to the database before the walk.
@@ -81,7 +74,8 @@ Outcome MergeSession::mergePack()
     const bool trial = dryRun;
     Transaction transaction(database.connection);
     try {
-        walkPack();
+        PackWalk walk(database, packFile, workLog, dialogs, monthsToKeep, experienceMode, m_counts);
+        walk.run([this](qint64 done, qint64 total) { emit mergeProgress(done, total); });
         // Every line of the walk has reached the user before its writes are kept: one that
         // cannot be shown still undoes them.
         workLog.flush();
@@ -130,62 +124,4 @@ void MergeSession::undoMerge(Transaction& transaction)
     } catch (const std::exception&) {
         // The list stays closed; the failure that broke the merge off is the one to show.
     }
-}
-
-void MergeSession::walkPack()
-{
-    PackRowIds rows(database.connection,
-                    database.packages.value(QStringLiteral("id")).toLongLong());
-    LineWriter writer(database, rows, workLog, monthsToKeep, experienceMode);
-    PersonMatcher matcher(database, writer, workLog, dialogs);
-    matcher.setCounts(&m_counts);
-    writer.setCounts(&m_counts);
-    // Whether the month and experience lines that follow go to a person: not before the first
-    // record, nor after a record that is not outgoing.
-    bool hasPerson = false;
-    int lineNumber = 2; // the checks have read the header and the payer line
-    const qint64 total = packFile.size();
-    int sinceReport = 0;
-    emit mergeProgress(packFile.position(), total);
-    while (!packFile.atEnd()) {
-        if (++sinceReport == ProgressEvery) {
-            sinceReport = 0;
-            emit mergeProgress(packFile.position(), total);
-        }
-        const QString line = packFile.readLine();
-        ++lineNumber;
-        switch (PackFormat::kindOf(line)) {
-        case PackFormat::LineKind::Person: {
-            writer.finishRecord();
-            hasPerson = false;
-            ++m_counts.persons;
-            const PackFormat::Fields record(line);
-            if (record.view(2) != PackFormat::OutgoingMark) {
-                ++m_counts.skipped;
-                workLog.addEmptyLine();
-                workLog.addLine(QStringLiteral("Пропущена запись, не отмеченная как (И)сходящая"));
-                break;
-            }
-            const PersonFields person = PersonFields::fromRecord(record);
-            matcher.handleRecord(person);
-            hasPerson = true;
-            workLog.addLine(QStringLiteral("Загружаем данные о начислениях и взносах"));
-            writer.setRecord(person);
-            writer.clearExperience();
-            break;
-        }
-        case PackFormat::LineKind::Month:
-            if (hasPerson)
-                writer.applyAccrualLine(line, lineNumber);
-            break;
-        case PackFormat::LineKind::Experience:
-            if (hasPerson)
-                writer.applyExperienceLine(line);
-            break;
-        case PackFormat::LineKind::Other:
-            break;
-        }
-    }
-    writer.finishRecord();
-    emit mergeProgress(total, total);
 }

@@ -100,7 +100,6 @@ private:
     // it anew (a choice of the same file, backup and log lines included), tells the user and
     // gives Stopped; Done when the file is as the tool left it.
     Outcome reopenChangedDatabase();
-    void walkPack();
     void undoMerge(Transaction& transaction);
     void reportMerge(bool trial);
 
