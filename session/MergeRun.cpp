@@ -38,9 +38,11 @@ Outcome MergeSession::mergePack()
         if (dialogs.askWarning(warning) != Answer::Yes)
             return Outcome::Stopped;
     }
-    unpFond = database.organizations.text(QStringLiteral("unp_fond"));
-    unpTax = database.organizations.text(QStringLiteral("unp_tax"));
-    if (unpFond.isEmpty() && unpTax.isEmpty()) {
+    // The payer's registration numbers with the pension fund and with the tax office, as the
+    // current organisation holds them: the pack's payer must be one of them.
+    const QString fundPayerNumber = database.organizations.text(QStringLiteral("unp_fond"));
+    const QString taxPayerNumber = database.organizations.text(QStringLiteral("unp_tax"));
+    if (fundPayerNumber.isEmpty() && taxPayerNumber.isEmpty()) {
         dialogs.showNotice(QStringLiteral("Не удалось прочитать учетный номер плательщика"));
         workLog.addLine(
             QStringLiteral("В программе ВводДПУ не заполнен учетный номер плательщика"));
@@ -58,7 +60,7 @@ Outcome MergeSession::mergePack()
     // An empty or blank payer number names no payer: it never matches, not even an
     // organisation's empty number, so that no other payer's data come in.
     const QString payer = PackFormat::payerNumber(packFile.readLine());
-    if (Text::trimmed(payer).isEmpty() || (payer != unpFond && payer != unpTax)) {
+    if (Text::trimmed(payer).isEmpty() || (payer != fundPayerNumber && payer != taxPayerNumber)) {
         const QString text = QStringLiteral(
             "Учетный номер плательщика в исходной и загружаемой пачке не совпадает");
         dialogs.showNotice(text);

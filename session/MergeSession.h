@@ -40,8 +40,6 @@ public:
     QString configuredDatabasePath;
     QString databasePath;
     QString packPath;
-    QString unpFond;
-    QString unpTax;
 
     // Choices, kept in step with their controls by the front end.
     int monthsToKeep = 0; // 0 to 12
