@@ -134,7 +134,7 @@ Outcome MergeSession::openDatabase()
         if (QFileInfo(settingsPath).isFile()) {
             if (const std::optional<QString> configured = readConfiguredPath(settingsPath)) {
                 configuredDatabasePath = *configured;
-                setDatabasePathText(configuredDatabasePath);
+                emit databaseProposed(configuredDatabasePath);
             }
         }
     }
@@ -219,7 +219,7 @@ Outcome MergeSession::openChosenDatabase()
         if (backup.written)
             backupPath = backup.name;
 
-        setDatabasePathText(databasePath);
+        emit databaseChosen(databasePath);
         workLog.addLine(DatabaseChosen + databasePath);
         if (backup.written) {
             workLog.addLine(BackupWritten + backup.name);

@@ -16,28 +16,11 @@ MergeSession::MergeSession(Dialogs& d, QObject* parent)
 
 MergeSession::~MergeSession() = default;
 
-void MergeSession::setDatabasePathText(const QString& text)
-{
-    m_databasePathText = text;
-    emit boxesChanged();
-}
-
-void MergeSession::setPackPathText(const QString& text)
-{
-    m_packPathText = text;
-    emit boxesChanged();
-}
-
-void MergeSession::setMonthsText(const QString& text)
-{
-    m_monthsText = text;
-    emit boxesChanged();
-}
-
 void MergeSession::showMonthsToKeep()
 {
     const int n = monthsToKeep;
-    setMonthsText(n > 0 ? QStringLiteral("1-") + QString::number(n) : QStringLiteral("0"));
+    m_monthsText = n > 0 ? QStringLiteral("1-") + QString::number(n) : QStringLiteral("0");
+    emit monthsTextChanged(m_monthsText);
 }
 
 void MergeSession::showHelp()

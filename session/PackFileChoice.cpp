@@ -47,7 +47,7 @@ Outcome MergeSession::openPackFile()
         // for other programs again whatever becomes of the new choice.
         packFile.unassign();
         packPath = chosen;
-        setPackPathText(packPath);
+        emit packFileChosen(packPath);
 
         // A name with no file behind it (missing, or a folder) is told at once, not when the
         // merge later finds nothing to read.
