@@ -23,7 +23,9 @@ enum class Outcome {
 };
 
 // The main form's state and the operations behind its handlers, without any window: the
-// window and the command are two front ends that drive one of these.
+// window and the command are two front ends that drive one of these. The choices of the two
+// files are classes of their own (session/DatabaseChoice.h, session/PackFileChoice.h), as is
+// the walk of the pack (merge/PackWalk.h); the merge's checks around the walk are here.
 class MergeSession : public QObject
 {
     Q_OBJECT
@@ -96,13 +98,6 @@ signals:
     void mergeProgress(qint64 done, qint64 total);
 
 private:
-    // Connects to databasePath, loads the lists and makes the backup: the part of a choice
-    // after the dialog.
-    Outcome openChosenDatabase();
-    // When another program has written the database since the tool last read or wrote it, opens
-    // it anew (a choice of the same file, backup and log lines included), tells the user and
-    // gives Stopped; Done when the file is as the tool left it.
-    Outcome reopenChangedDatabase();
     void undoMerge(Transaction& transaction);
     void reportMerge(bool trial);
 
