@@ -17,8 +17,9 @@ class WorkLog;
 struct MergeCounts;
 
 // Writes the month and experience lines of a pack record into the rows of the current person
-// of persons: month rows in third_pu_payments, periods in third_pu_experience. Rows are
-// addressed by the ids that PackRowIds keeps, which it keeps up to date.
+// of persons: month rows in third_pu_payments, periods in third_pu_experience. It alone writes
+// month rows, a new person's twelve included. Rows are addressed by the ids that PackRowIds
+// keeps, which it keeps up to date.
 class LineWriter
 {
 public:

@@ -197,7 +197,7 @@ Outcome DatabaseChoice::openChosen()
     const QString& databasePath = m_session.databasePath;
     const std::function<void()>& checkChosenDatabase = m_session.checkChosenDatabase;
     QString& backupPath = m_session.backupPath;
-    const bool backUpOnChoice = m_session.backUpOnChoice;
+    const bool& backUpOnChoice = m_session.backUpOnChoice;
     try {
         database.connection.setFile(databasePath);
         // Connected and read before the backup, which is made through the connection; a failure
