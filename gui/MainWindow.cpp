@@ -192,6 +192,15 @@ ListGrid* makeGrid(QWidget* parent, const char* name, DbList& list,
     return grid;
 }
 
+// A read-only box shows the start of its text, a long path's drive and first folders.
+void showInBox(QLineEdit* box, const QString& text)
+{
+    if (box->text() != text) {
+        box->setText(text);
+        box->setCursorPosition(0);
+    }
+}
+
 // A label takes the width its text needs, as the original labels sized themselves to it.
 QRect labelRect(QLabel* label, int left, int top, int width, int height)
 {
@@ -393,7 +402,14 @@ void MainWindow::connectControls()
         showTrialRunArmed();
     });
 
-    connect(&s, &MergeSession::boxesChanged, this, &MainWindow::showBoxes);
+    // The read-only boxes show what the session chose.
+    const auto showIn = [](QLineEdit* box) {
+        return [box](const QString& text) { showInBox(box, text); };
+    };
+    connect(&s, &MergeSession::databaseProposed, this, showIn(m_databasePathEdit));
+    connect(&s, &MergeSession::databaseChosen, this, showIn(m_databasePathEdit));
+    connect(&s, &MergeSession::packFileChosen, this, showIn(m_packPathEdit));
+    connect(&s, &MergeSession::monthsTextChanged, this, showIn(m_keepMonthsEdit));
     connect(&s.workLog, &WorkLog::lineAdded, this, &MainWindow::appendToLogPane);
     s.logDisplayLines = [this] { return logPaneLines(); };
 
@@ -412,20 +428,6 @@ void MainWindow::runHandler(const std::function<void()>& work)
     } catch (const std::exception& e) {
         flushLogPane();
         showFailureBox(this, Failure(QString::fromLocal8Bit(e.what())));
-    }
-}
-
-void MainWindow::showBoxes()
-{
-    const std::pair<QLineEdit*, QString> boxes[] = {
-        {m_databasePathEdit, m_session->databasePathText()},
-        {m_packPathEdit, m_session->packPathText()},
-        {m_keepMonthsEdit, m_session->monthsText()}};
-    for (const auto& [box, text] : boxes) {
-        if (box->text() != text) {
-            box->setText(text);
-            box->setCursorPosition(0);
-        }
     }
 }
 

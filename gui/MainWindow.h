@@ -74,7 +74,6 @@ private:
     void appendToLogPane(const QString& line);
     void flushLogPane();
     QStringList logPaneLines();
-    void showBoxes();
     void showTrialRunArmed();
 
     std::unique_ptr<WindowDialogs> m_windowDialogs;

@@ -9,6 +9,7 @@
 #include "merge/PackRowIds.h"
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -109,7 +110,7 @@ const QString& LineWriter::insertSql(unsigned present)
     return sql;
 }
 
-void LineWriter::applyAccrualLine(QStringView line, int lineNumber, PersonState state)
+void LineWriter::applyAccrualLine(QStringView line, int lineNumber)
 {
     const PackFormat::Fields fields(line);
     const QStringView monthText = fields.view(2);
@@ -123,7 +124,9 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber, PersonState 
     if (month < 1 || month > 12)
         throw badValue(lineNumber,
                        QStringLiteral("номер месяца \"%1\" вне диапазона 1-12").arg(monthText));
-    if (state == PersonState::ExistingPerson && month <= m_monthsToKeep) {
+    const qlonglong id = personId();
+    const bool newPerson = m_newPerson == id;
+    if (!newPerson && month <= m_monthsToKeep) {
         if (m_counts)
             ++m_counts->monthsKept;
         return;
@@ -148,8 +151,7 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber, PersonState 
         values.present |= 1u << v;
     }
 
-    const qlonglong id = personId();
-    if (m_newPerson == id) {
+    if (newPerson && !m_rows.looksUp()) {
         if (m_counts)
             ++m_counts->monthLines;
         // A later line of the same month writes over the values it has, as its update would.
@@ -201,20 +203,23 @@ int LineWriter::bindValues(Statement& statement, int index, const MonthValues& v
     return index;
 }
 
-void LineWriter::startNewPerson()
+void LineWriter::startNewPerson(qlonglong id)
 {
-    if (m_rows.looksUp())
-        return; // the person's rows were added with it
-    m_newPerson = personId();
+    m_newPerson = id;
+    if (m_rows.looksUp()) {
+        for (int month = 1; month <= 12; ++month)
+            addEmptyMonth(id, month);
+        return;
+    }
     m_newMonths.fill(std::nullopt);
 }
 
 void LineWriter::finishRecord()
 {
-    if (!m_newPerson)
-        return;
-    const qlonglong id = *m_newPerson;
-    m_newPerson.reset();
+    const std::optional<qlonglong> created = std::exchange(m_newPerson, std::nullopt);
+    if (!created || m_rows.looksUp())
+        return; // no person created, or its rows came with it
+    const qlonglong id = *created;
     for (int month = 1; month <= 12; ++month) {
         const std::optional<MonthValues>& values = m_newMonths[size_t(month - 1)];
         if (values) {
@@ -224,15 +229,14 @@ void LineWriter::finishRecord()
             insert.run();
             m_rows.addPayment(id, month, m_db.connection.lastInsertRowId());
         } else {
-            addEmptyMonth(m_db.connection, m_rows, id, month);
+            addEmptyMonth(id, month);
         }
     }
 }
 
-void LineWriter::addEmptyMonth(Connection& connection, PackRowIds& rows, qlonglong person,
-                               int month)
+void LineWriter::addEmptyMonth(qlonglong person, int month)
 {
-    Statement insert(connection,
+    Statement insert(m_db.connection,
                      QStringLiteral("insert into third_pu_payments (month,"
                                     " third_pu_id, third_pu_original_id)"
                                     " values (?, ?, ?)"));
@@ -240,7 +244,7 @@ void LineWriter::addEmptyMonth(Connection& connection, PackRowIds& rows, qlonglo
     insert.bind(2, person);
     insert.bind(3, person);
     insert.run();
-    rows.addPayment(person, month, connection.lastInsertRowId());
+    m_rows.addPayment(person, month, m_db.connection.lastInsertRowId());
 }
 
 void LineWriter::applyExperienceLine(QStringView line)

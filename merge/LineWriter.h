@@ -9,7 +9,6 @@
 #include <array>
 #include <optional>
 
-class Connection;
 class Database;
 class Failure;
 class PackRowIds;
@@ -18,8 +17,9 @@ class WorkLog;
 struct MergeCounts;
 
 // Writes the month and experience lines of a pack record into the rows of the current person
-// of persons: month rows in third_pu_payments, periods in third_pu_experience. Rows are
-// addressed by the ids that PackRowIds keeps, which it keeps up to date.
+// of persons: month rows in third_pu_payments, periods in third_pu_experience. It alone writes
+// month rows, a new person's twelve included. Rows are addressed by the ids that PackRowIds
+// keeps, which it keeps up to date.
 class LineWriter
 {
 public:
@@ -36,20 +36,20 @@ public:
     // 1 to monthsToKeep of a person who was already in the pack stay as they are. A month that
     // is no whole number or lies outside 1 to 12, or an amount that is no number, is a Failure
     // that names the line, the record and the text as the file holds it.
-    void applyAccrualLine(QStringView line, int lineNumber, PersonState state);
+    void applyAccrualLine(QStringView line, int lineNumber);
     // Adds the period of an experience line whose two dates have ten characters.
     void applyExperienceLine(QStringView line);
 
-    // The current person was just created. Unless rows are looked up at each line (a trigger),
-    // its twelve month rows are added by finishRecord, once, with the values its month lines
-    // would have updated them with: the same rows, in the same order, with the same ids, in
-    // one statement each instead of two.
-    void startNewPerson();
-    // The record's lines are all read: adds the month rows of a person created by it.
+    // The current record has just created the person id, whose row is complete: its twelve
+    // month rows are the writer's, and none of its months is kept. When rows are looked up at
+    // each line (a trigger on the tables), they are added here, at once and empty, and the
+    // month lines update them: a trigger sees them come with the person, before anything else
+    // of the merge, as what it does may depend on it. Otherwise finishRecord adds them, once,
+    // with the values the month lines would have updated them with: the same rows, in the same
+    // order, with the same ids, in one statement each instead of two.
+    void startNewPerson(qlonglong id);
+    // The record's lines are all read: adds the month rows held for a person created by it.
     void finishRecord();
-    // Adds the month row of a person that no month line has written yet.
-    static void addEmptyMonth(Connection& connection, PackRowIds& rows, qlonglong person,
-                              int month);
 
     // The values of a month line that are written, in the order of the statements' columns:
     // the min wage code, then the seven amounts. A value left out leaves its column alone.
@@ -63,6 +63,8 @@ private:
         std::array<double, ValueCount> amounts{};
     };
     int bindValues(Statement& statement, int index, const MonthValues& values, qlonglong id) const;
+    // Adds the month row of a new person that no month line has written.
+    void addEmptyMonth(qlonglong person, int month);
     Failure badValue(int lineNumber, const QString& what) const;
     qlonglong personId() const;
     const QString& updateSql(unsigned present);
@@ -79,8 +81,8 @@ private:
     std::array<QString, 1 << ValueCount> m_insertSql;
     MergeCounts* m_counts = nullptr;
     PersonFields m_record;
-    // The person whose month rows finishRecord adds, and the values of its month lines so far
-    // (nothing for a month without a line).
+    // The person created by the current record, and, unless rows are looked up, the values of
+    // its month lines so far, which finishRecord writes (nothing for a month without a line).
     std::optional<qlonglong> m_newPerson;
     std::array<std::optional<MonthValues>, 12> m_newMonths;
 };

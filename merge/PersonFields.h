@@ -5,9 +5,6 @@
 #include <QString>
 #include <QStringView>
 
-// Which person the month and experience lines after a person record belong to.
-enum class PersonState { NoPerson, ExistingPerson, NewPerson };
-
 // The five values of a person record that the merge uses, as read (not trimmed).
 struct PersonFields {
     QString insuranceNumber; // field 4; may be rewritten into Latin letters by the search

@@ -7,8 +7,6 @@
 #include "db/Database.h"
 #include "merge/LineWriter.h"
 #include "merge/MergeCounts.h"
-#include "merge/PackFormat.h"
-#include "merge/PackRowIds.h"
 
 namespace {
 const QString InsuranceNumber = QStringLiteral("insurance_number");
@@ -18,49 +16,26 @@ const QString MiddleName = QStringLiteral("middle_name");
 const QString CategoryCode = QStringLiteral("category_code");
 } // namespace
 
-PersonFields PersonFields::fromRecord(const PackFormat::Fields& record)
-{
-    return {record.text(4), record.text(5), record.text(6), record.text(7), record.text(8)};
-}
-
-QString PersonFields::joined() const
-{
-    return insuranceNumber + u' ' + lastName + u' ' + firstName + u' ' + middleName + u' '
-        + categoryCode;
-}
-
-QString PersonFields::named() const
-{
-    QStringList parts;
-    for (const QString* part : {&insuranceNumber, &lastName, &firstName, &middleName}) {
-        const QStringView text = Text::trimmed(*part);
-        if (!text.isEmpty())
-            parts.append(text.toString());
-    }
-    return parts.join(u' ');
-}
-
-PersonMatcher::PersonMatcher(Database& database, PackRowIds& rows, WorkLog& log, Dialogs& dialogs)
+PersonMatcher::PersonMatcher(Database& database, LineWriter& writer, WorkLog& log, Dialogs& dialogs)
     : m_db(database)
-    , m_rows(rows)
+    , m_writer(writer)
     , m_log(log)
     , m_dialogs(dialogs)
 { }
 
-PersonState PersonMatcher::handleRecord(PersonFields fields)
+void PersonMatcher::handleRecord(PersonFields fields)
 {
     m_log.addEmptyLine();
     m_log.addLine(QStringLiteral("Сотрудник: ") + fields.joined());
     if (findPerson(fields)) {
         m_log.addLine(QStringLiteral("Сотрудник найден"));
-        return PersonState::ExistingPerson;
+        return;
     }
     m_log.addLine(QStringLiteral("Исходные данные не найдены, создаем новую запись о сотруднике"));
     createPerson(fields);
     if (m_counts)
         ++m_counts->created;
     m_log.addLine(QStringLiteral("Новый сотрудник добавлен"));
-    return PersonState::NewPerson;
 }
 
 bool PersonMatcher::searchByNumber(const PersonFields& fields)
@@ -157,11 +132,9 @@ qlonglong PersonMatcher::createPerson(const PersonFields& fields)
     const qlonglong id = newId.toLongLong();
     connection.execute(QStringLiteral("update third_pu set third_pu_original_id = ? where id = ?"),
                        {id, id});
-    // Without a trigger, the writer adds the twelve month rows once the record is read, with
-    // the values of its month lines (LineWriter::startNewPerson). A trigger sees them added
-    // here, empty, and then updated line by line: what it does in between may depend on it.
-    for (int month = 1; m_rows.looksUp() && month <= 12; ++month)
-        LineWriter::addEmptyMonth(connection, m_rows, id, month);
+    // The person's month rows are the writer's, which, under a trigger, adds them now: before
+    // the list reads the person's row and before the log says it was added.
+    m_writer.startNewPerson(id);
     // The list now holds what reopening it would give: the persons of the pack, the new one
     // last, since the engine returns them in the order of their ids. Only the new row is read,
     // so that a pack of many new persons does not read the whole pack again for each of them.

@@ -4,23 +4,23 @@
 
 class Database;
 class Dialogs;
-class PackRowIds;
+class LineWriter;
 class WorkLog;
 struct MergeCounts;
 
 // Finds the person of an outgoing record among the persons of the current draft pack, or
-// creates one (its twelve month rows are added here only when a trigger is on the tables the
-// merge writes; otherwise LineWriter adds them with their values at the end of the record),
-// and leaves that person current in persons.
+// creates one, and leaves that person current in persons. A created person goes to the
+// LineWriter as soon as its row is complete, before the list reads it: its month rows are the
+// writer's.
 class PersonMatcher
 {
 public:
-    PersonMatcher(Database& database, PackRowIds& rows, WorkLog& log, Dialogs& dialogs);
+    PersonMatcher(Database& database, LineWriter& writer, WorkLog& log, Dialogs& dialogs);
     // Where the records found and created are counted; nowhere when none is given.
     void setCounts(MergeCounts* counts) { m_counts = counts; }
 
-    // Logs the record, finds or creates the person: ExistingPerson or NewPerson.
-    PersonState handleRecord(PersonFields fields);
+    // Logs the record, finds or creates the person.
+    void handleRecord(PersonFields fields);
 
     bool findPerson(PersonFields& fields);
     qlonglong createPerson(const PersonFields& fields);
@@ -34,7 +34,7 @@ private:
     bool searchByNumber(const PersonFields& fields);
 
     Database& m_db;
-    PackRowIds& m_rows;
+    LineWriter& m_writer;
     WorkLog& m_log;
     Dialogs& m_dialogs;
     MergeCounts* m_counts = nullptr;

@@ -1,4 +1,4 @@
-#include "session/MergeSession.h"
+#include "session/DatabaseChoice.h"
 
 #include "core/Clock.h"
 #include "core/Failure.h"
@@ -121,8 +121,17 @@ struct NoFile : std::exception { };
 
 } // namespace
 
-Outcome MergeSession::openDatabase()
+DatabaseChoice::DatabaseChoice(MergeSession& session)
+    : m_session(session)
+{ }
+
+Outcome DatabaseChoice::choose()
 {
+    Dialogs& dialogs = m_session.dialogs;
+    WorkLog& workLog = m_session.workLog;
+    Database& database = m_session.database;
+    QString& configuredDatabasePath = m_session.configuredDatabasePath;
+    QString& databasePath = m_session.databasePath;
     // Not protected: a settings file that cannot be read is a failure for the failure box. It
     // is read only for the path that the dialog proposes.
     if (dialogs.proposesDatabaseFile()) {
@@ -131,7 +140,7 @@ Outcome MergeSession::openDatabase()
         if (QFileInfo(settingsPath).isFile()) {
             if (const std::optional<QString> configured = readConfiguredPath(settingsPath)) {
                 configuredDatabasePath = *configured;
-                setDatabasePathText(configuredDatabasePath);
+                emit m_session.databaseProposed(configuredDatabasePath);
             }
         }
     }
@@ -149,11 +158,15 @@ Outcome MergeSession::openDatabase()
         workLog.addLine(ChangedByOthers.arg(databasePath));
         database.connection.close();
     }
-    return openChosenDatabase();
+    return openChosen();
 }
 
-Outcome MergeSession::reopenChangedDatabase()
+Outcome DatabaseChoice::reopenIfChanged()
 {
+    Dialogs& dialogs = m_session.dialogs;
+    WorkLog& workLog = m_session.workLog;
+    Database& database = m_session.database;
+    const QString& databasePath = m_session.databasePath;
     // A file deleted, or another one moved into its place, is the failure of the merge's
     // transaction, which names it.
     const Connection& connection = database.connection;
@@ -161,7 +174,7 @@ Outcome MergeSession::reopenChangedDatabase()
         return Outcome::Done;
     workLog.addLine(ChangedByOthers.arg(databasePath));
     database.connection.close();
-    if (openChosenDatabase() != Outcome::Done)
+    if (openChosen() != Outcome::Done)
         return Outcome::Stopped;
     // The organisation and the pack were chosen from what the file held before: the user looks
     // at the lists again before anything is written.
@@ -173,8 +186,15 @@ Outcome MergeSession::reopenChangedDatabase()
     return Outcome::Stopped;
 }
 
-Outcome MergeSession::openChosenDatabase()
+Outcome DatabaseChoice::openChosen()
 {
+    Dialogs& dialogs = m_session.dialogs;
+    WorkLog& workLog = m_session.workLog;
+    Database& database = m_session.database;
+    const QString& databasePath = m_session.databasePath;
+    const std::function<void()>& checkChosenDatabase = m_session.checkChosenDatabase;
+    QString& backupPath = m_session.backupPath;
+    const bool& backUpOnChoice = m_session.backUpOnChoice;
     try {
         database.connection.setFile(databasePath);
         // Connected and read before the backup, which is made through the connection; a failure
@@ -216,7 +236,7 @@ Outcome MergeSession::openChosenDatabase()
         if (backup.written)
             backupPath = backup.name;
 
-        setDatabasePathText(databasePath);
+        emit m_session.databaseChosen(databasePath);
         workLog.addLine(DatabaseChosen + databasePath);
         if (backup.written) {
             workLog.addLine(BackupWritten + backup.name);

@@ -1,6 +1,13 @@
 #include "session/MergeSession.h"
 
+#include "core/Failure.h"
 #include "core/Platform.h"
+#include "core/Text.h"
+#include "db/Transaction.h"
+#include "merge/PackFormat.h"
+#include "merge/PackWalk.h"
+#include "session/DatabaseChoice.h"
+#include "session/PackFileChoice.h"
 #include "session/WorkLogFile.h"
 
 #include <QCoreApplication>
@@ -16,28 +23,143 @@ MergeSession::MergeSession(Dialogs& d, QObject* parent)
 
 MergeSession::~MergeSession() = default;
 
-void MergeSession::setDatabasePathText(const QString& text)
+Outcome MergeSession::openDatabase()
 {
-    m_databasePathText = text;
-    emit boxesChanged();
+    return DatabaseChoice(*this).choose();
 }
 
-void MergeSession::setPackPathText(const QString& text)
+Outcome MergeSession::openPackFile()
 {
-    m_packPathText = text;
-    emit boxesChanged();
+    return PackFileChoice(*this).choose();
 }
 
-void MergeSession::setMonthsText(const QString& text)
+// The checks before the walk: the first one that fails ends the run with its notice, and its
+// log line once the notice is closed. Nothing is written to the database before the walk.
+Outcome MergeSession::mergePack()
 {
-    m_monthsText = text;
-    emit boxesChanged();
+    m_counts = {};
+    if (databasePath.isEmpty()) {
+        dialogs.showNotice(QStringLiteral("Не выбран файл программы ВводДПУ с исходными данными"));
+        return Outcome::Stopped;
+    }
+    if (packPath.isEmpty()) {
+        dialogs.showNotice(QStringLiteral("Не выбран файл пачки с новыми данными"));
+        return Outcome::Stopped;
+    }
+    // The lists and the engine's pages must be those of the file as it is now.
+    if (DatabaseChoice(*this).reopenIfChanged() != Outcome::Done)
+        return Outcome::Stopped;
+    if (database.persons.rowCount() == 0) {
+        const QString text = QStringLiteral("Таблица с данными пуста, объединение невозможно");
+        dialogs.showNotice(text);
+        workLog.addLine(text);
+        return Outcome::Stopped;
+    }
+    if (monthsToKeep == 0) {
+        const QString warning = QStringLiteral(
+                                    "Вы не указали месяцы, данные за которые нужно сохранить.")
+            + QStringLiteral("\n\r")
+            + QStringLiteral("Все имеющиеся данные будут заменены на новые. Продолжить?");
+        // Every month of every person is about to be replaced: only an explicit Yes goes on;
+        // a dialog closed without an answer stops as No does.
+        if (dialogs.askWarning(warning) != Answer::Yes)
+            return Outcome::Stopped;
+    }
+    // The payer's registration numbers with the pension fund and with the tax office, as the
+    // current organisation holds them: the pack's payer must be one of them.
+    const QString fundPayerNumber = database.organizations.text(QStringLiteral("unp_fond"));
+    const QString taxPayerNumber = database.organizations.text(QStringLiteral("unp_tax"));
+    if (fundPayerNumber.isEmpty() && taxPayerNumber.isEmpty()) {
+        dialogs.showNotice(QStringLiteral("Не удалось прочитать учетный номер плательщика"));
+        workLog.addLine(
+            QStringLiteral("В программе ВводДПУ не заполнен учетный номер плательщика"));
+        return Outcome::Stopped;
+    }
+
+    packFile.rewind();
+    if (!packFile.readLine().startsWith(PackFormat::HeaderStart)) {
+        const QString text = QStringLiteral("Файл ") + packPath
+            + QStringLiteral(" имеет неправильный формат");
+        dialogs.showNotice(text);
+        workLog.addLine(text);
+        return Outcome::Stopped;
+    }
+    // An empty or blank payer number names no payer: it never matches, not even an
+    // organisation's empty number, so that no other payer's data come in.
+    const QString payer = PackFormat::payerNumber(packFile.readLine());
+    if (Text::trimmed(payer).isEmpty() || (payer != fundPayerNumber && payer != taxPayerNumber)) {
+        const QString text = QStringLiteral(
+            "Учетный номер плательщика в исходной и загружаемой пачке не совпадает");
+        dialogs.showNotice(text);
+        workLog.addLine(text);
+        return Outcome::Stopped;
+    }
+    workLog.addLine(QStringLiteral("Начало загрузки данных. Исходные данные за месяцы ")
+                    + monthsText() + QStringLiteral(" будут сохранены"));
+
+    // The whole walk is one transaction: a failure anywhere in it undoes every write of this
+    // merge, so the draft pack is never left half old and half new. A trial run is what was
+    // armed when the walk began, to its end.
+    const bool trial = dryRun;
+    Transaction transaction(database.connection);
+    try {
+        PackWalk walk(database, packFile, workLog, dialogs, monthsToKeep, experienceMode, m_counts);
+        walk.run([this](qint64 done, qint64 total) { emit mergeProgress(done, total); });
+        // Every line of the walk has reached the user before its writes are kept: one that
+        // cannot be shown still undoes them.
+        workLog.flush();
+        if (trial) {
+            transaction.rollback();
+            // The list held the persons the trial created: it shows what the file holds.
+            database.loadPersons();
+        } else {
+            transaction.commit();
+        }
+    } catch (const StopRequest&) {
+        undoMerge(transaction);
+        return Outcome::Stopped;
+    } catch (...) {
+        undoMerge(transaction);
+        throw;
+    }
+    reportMerge(trial);
+    return Outcome::Done;
+}
+
+// The summary comes after the commit, so that it tells what the file now holds; a trial run
+// says last that nothing was kept.
+void MergeSession::reportMerge(bool trial)
+{
+    workLog.addEmptyLine();
+    for (const QString& line : m_counts.summaryLines())
+        workLog.addLine(line);
+    if (trial)
+        workLog.addLine(QStringLiteral("Пробный запуск: изменения не сохранены"));
+}
+
+void MergeSession::undoMerge(Transaction& transaction)
+{
+    try {
+        transaction.rollback();
+        workLog.addLine(
+            QStringLiteral("Изменения этого объединения отменены, база данных не изменилась"));
+    } catch (const Failure& failure) {
+        workLog.addLine(QStringLiteral("Не удалось отменить изменения этого объединения: ")
+                        + failure.message());
+    }
+    // The list held the persons created by the merge: it shows again what the file holds.
+    try {
+        database.loadPersons();
+    } catch (const std::exception&) {
+        // The list stays closed; the failure that broke the merge off is the one to show.
+    }
 }
 
 void MergeSession::showMonthsToKeep()
 {
     const int n = monthsToKeep;
-    setMonthsText(n > 0 ? QStringLiteral("1-") + QString::number(n) : QStringLiteral("0"));
+    m_monthsText = n > 0 ? QStringLiteral("1-") + QString::number(n) : QStringLiteral("0");
+    emit monthsTextChanged(m_monthsText);
 }
 
 void MergeSession::showHelp()

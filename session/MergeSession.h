@@ -23,7 +23,9 @@ enum class Outcome {
 };
 
 // The main form's state and the operations behind its handlers, without any window: the
-// window and the command are two front ends that drive one of these.
+// window and the command are two front ends that drive one of these. The choices of the two
+// files are classes of their own (session/DatabaseChoice.h, session/PackFileChoice.h), as is
+// the walk of the pack (merge/PackWalk.h); the merge's checks around the walk are here.
 class MergeSession : public QObject
 {
     Q_OBJECT
@@ -40,8 +42,6 @@ public:
     QString configuredDatabasePath;
     QString databasePath;
     QString packPath;
-    QString unpFond;
-    QString unpTax;
 
     // Choices, kept in step with their controls by the front end.
     int monthsToKeep = 0; // 0 to 12
@@ -66,13 +66,10 @@ public:
     // The figures of the last merge's walk, as far as it got; zero when a check stopped it.
     const MergeCounts& counts() const { return m_counts; }
 
-    // The texts of the three read-only boxes: database path, pack path, months to keep.
-    const QString& databasePathText() const { return m_databasePathText; }
-    const QString& packPathText() const { return m_packPathText; }
+    // The months to keep in words ("0", "1-3", …), as showMonthsToKeep last put them: the
+    // merge's first line names them so, and the window shows them beside its slider. Empty
+    // until showMonthsToKeep first runs, which the window leaves to the slider's first move.
     const QString& monthsText() const { return m_monthsText; }
-    void setDatabasePathText(const QString& text);
-    void setPackPathText(const QString& text);
-    void setMonthsText(const QString& text);
 
     // The lines that the log file receives: the log pane's display lines in the window.
     std::function<QStringList()> logDisplayLines;
@@ -87,25 +84,23 @@ public:
     void exitProgram();
 
 signals:
-    void boxesChanged();
+    // What was chosen, for the window's boxes. The database that dpu.cfg names, read as a
+    // choice of the database starts, before its dialog opens:
+    void databaseProposed(const QString& path);
+    // The database chosen, once its backup has been tried, whether it then opens or not:
+    void databaseChosen(const QString& path);
+    // The pack file chosen, before it is opened, whether it opens or not:
+    void packFileChosen(const QString& path);
+    // The months to keep, put in words anew:
+    void monthsTextChanged(const QString& text);
     // Reported as the walk starts and now and then during it: bytes of the pack file read, and
     // its size.
     void mergeProgress(qint64 done, qint64 total);
 
 private:
-    // Connects to databasePath, loads the lists and makes the backup: the part of a choice
-    // after the dialog.
-    Outcome openChosenDatabase();
-    // When another program has written the database since the tool last read or wrote it, opens
-    // it anew (a choice of the same file, backup and log lines included), tells the user and
-    // gives Stopped; Done when the file is as the tool left it.
-    Outcome reopenChangedDatabase();
-    void walkPack();
     void undoMerge(Transaction& transaction);
     void reportMerge(bool trial);
 
-    QString m_databasePathText;
-    QString m_packPathText;
     QString m_monthsText;
     MergeCounts m_counts;
 };

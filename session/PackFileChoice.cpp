@@ -1,4 +1,4 @@
-#include "session/MergeSession.h"
+#include "session/PackFileChoice.h"
 
 #include "core/OpenProblem.h"
 #include "core/Platform.h"
@@ -35,8 +35,16 @@ struct NoFile : std::exception { };
 
 } // namespace
 
-Outcome MergeSession::openPackFile()
+PackFileChoice::PackFileChoice(MergeSession& session)
+    : m_session(session)
+{ }
+
+Outcome PackFileChoice::choose()
 {
+    Dialogs& dialogs = m_session.dialogs;
+    WorkLog& workLog = m_session.workLog;
+    PackFile& packFile = m_session.packFile;
+    QString& packPath = m_session.packPath;
     try {
         QString chosen;
         if (!dialogs.choosePackFile(packPath, chosen))
@@ -46,7 +54,7 @@ Outcome MergeSession::openPackFile()
         // for other programs again whatever becomes of the new choice.
         packFile.unassign();
         packPath = chosen;
-        setPackPathText(packPath);
+        emit m_session.packFileChosen(packPath);
 
         // A name with no file behind it (missing, or a folder) is told at once, not when the
         // merge later finds nothing to read.

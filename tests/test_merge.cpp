@@ -182,6 +182,7 @@ private slots:
     void createdPersonThatLeavesThePackIsAFailure();
     void createdPersonWithALargeIdGetsItsOwnLines_data();
     void createdPersonWithALargeIdGetsItsOwnLines();
+    void createdPersonUnderATriggerHasItsMonthsBeforeItIsListed();
     void latinizeNumber();
 
     void keepMonths_data();
@@ -610,6 +611,40 @@ void TestMerge::createdPersonWithALargeIdGetsItsOwnLines()
              QStringList{"7"});
     QCOMPARE(merge.one("select count(*) from third_pu_experience where third_pu_id = " + other),
              "0");
+}
+
+// With a trigger on the tables a new person's twelve month rows are added right after its own
+// row, before the person list reads that row and before the log says the person was added: what
+// the trigger writes into the person then is in the list, and a trigger that refuses the rows
+// stops the merge with the person neither logged nor counted as added.
+void TestMerge::createdPersonUnderATriggerHasItsMonthsBeforeItIsListed()
+{
+    const QString novikov = person("8030387F006PB5", "Новиков", "Олег", "Игоревич");
+    Merge counted(pack({novikov, month(5, "555")}),
+                  "create trigger counted after insert on third_pu_payments begin"
+                  " update third_pu set order_number = (select count(*) from third_pu_payments"
+                  " where third_pu_id = new.third_pu_id) where id = new.third_pu_id; end");
+    QVERIFY(counted.run(0));
+    QCOMPARE(counted.session.database.persons.text(QStringLiteral("last_name")),
+             QStringLiteral("Новиков"));
+    QCOMPARE(counted.session.database.persons.text(QStringLiteral("order_number")),
+             QStringLiteral("12"));
+
+    Merge refused(pack({Ivanov, month(5, "555"), novikov, month(5, "555")}),
+                  "create trigger refused before insert on third_pu_payments begin"
+                  " select raise(abort, 'строки месяцев не принимаются'); end");
+    try {
+        refused.run(0);
+        QFAIL("the run went on");
+    } catch (const Failure& failure) {
+        QVERIFY2(failureText(failure).contains("строки месяцев не принимаются"),
+                 qPrintable(failureText(failure)));
+    }
+    QCOMPARE(refused.session.workLog.lines().mid(refused.session.workLog.lines().size() - 2),
+             (QStringList{"Исходные данные не найдены, создаем новую запись о сотруднике",
+                          "Изменения этого объединения отменены, база данных не изменилась"}));
+    QCOMPARE(refused.session.counts().created, 0);
+    QCOMPARE(refused.session.counts().foundByNumber, 1);
 }
 
 void TestMerge::latinizeNumber()

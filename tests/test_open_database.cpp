@@ -32,13 +32,14 @@ class WatchingDialogs : public ScriptedDialogs
 {
 public:
     const MergeSession* session = nullptr;
+    const QString* databaseBox = nullptr;
     QString edit1AtDialog;
     qsizetype logLinesAtInformation = -1;
 
     bool chooseDatabaseFile(const QString& initialFolder, const QString& fileName,
                             QString& chosen) override
     {
-        edit1AtDialog = session->databasePathText();
+        edit1AtDialog = *databaseBox;
         return ScriptedDialogs::chooseDatabaseFile(initialFolder, fileName, chosen);
     }
     void showInformation(const QString& text) override
@@ -133,6 +134,8 @@ private:
     QString m_appData;
     std::unique_ptr<WatchingDialogs> m_dialogs;
     std::unique_ptr<MergeSession> m_session;
+    // What the window's database box shows: the path that the session named for it last.
+    QString m_databaseBox;
 };
 
 void TestOpenDatabase::init()
@@ -146,6 +149,11 @@ void TestOpenDatabase::init()
     m_dialogs = std::make_unique<WatchingDialogs>();
     m_session = std::make_unique<MergeSession>(*m_dialogs);
     m_dialogs->session = m_session.get();
+    m_databaseBox.clear();
+    m_dialogs->databaseBox = &m_databaseBox;
+    const auto showInBox = [this](const QString& path) { m_databaseBox = path; };
+    connect(m_session.get(), &MergeSession::databaseProposed, this, showInBox);
+    connect(m_session.get(), &MergeSession::databaseChosen, this, showInBox);
 }
 
 void TestOpenDatabase::cleanup()
@@ -164,7 +172,7 @@ void TestOpenDatabase::withoutSettingsNothingIsProposed()
     QCOMPARE(m_dialogs->edit1AtDialog, QString());
     QCOMPARE(m_session->configuredDatabasePath, QString());
     QCOMPARE(m_session->databasePath, path);
-    QCOMPARE(m_session->databasePathText(), path);
+    QCOMPARE(m_databaseBox, path);
     QCOMPARE(m_session->workLog.lines(),
              (QStringList{Chosen + path, BackupWritten + file("dat" + Stamp + ".bak")}));
     QCOMPARE(m_session->backupPath, file("dat" + Stamp + ".bak"));
@@ -191,7 +199,7 @@ void TestOpenDatabase::configuredPathIsProposedAndCancelChangesNothing()
     QCOMPARE(m_dialogs->lastFileName, QStringLiteral("data.db"));
     QCOMPARE(m_dialogs->edit1AtDialog, configured);
     QCOMPARE(m_session->configuredDatabasePath, configured);
-    QCOMPARE(m_session->databasePathText(), configured);
+    QCOMPARE(m_databaseBox, configured);
     QCOMPARE(m_session->databasePath, open);
     QCOMPARE(m_session->workLog.lines(),
              (QStringList{Chosen + open, BackupWritten + file("ope" + Stamp + ".bak")}));
@@ -315,7 +323,7 @@ void TestOpenDatabase::settingsFile()
     Fixtures::writeBytes(file(QStringLiteral("secret.txt")), "/secret/data.db");
     writeSettings(xml.replace("%DIR%", QFile::encodeName(m_dir->path())));
     m_session->configuredDatabasePath = before;
-    m_session->setDatabasePathText(before);
+    m_databaseBox = before;
 
     if (configured.isNull()) {
         bool failed = false;
@@ -328,11 +336,11 @@ void TestOpenDatabase::settingsFile()
         QVERIFY(failed);
         QVERIFY(m_dialogs->shown.isEmpty());
         QCOMPARE(m_session->configuredDatabasePath, before);
-        QCOMPARE(m_session->databasePathText(), before);
+        QCOMPARE(m_databaseBox, before);
     } else {
         choose(QString()); // cancelled
         QCOMPARE(m_session->configuredDatabasePath, configured);
-        QCOMPARE(m_session->databasePathText(), configured);
+        QCOMPARE(m_databaseBox, configured);
         QCOMPARE(m_dialogs->lastFileName, Platform::namePart(configured));
     }
     QVERIFY(m_session->workLog.lines().isEmpty());
@@ -559,7 +567,7 @@ void TestOpenDatabase::failuresAreReported()
     QCOMPARE(m_dialogs->logLinesAtInformation, lines.size());
     QCOMPARE(m_session->workLog.lines(), lines + QStringList({CannotOpen + path, reason}));
     QCOMPARE(m_session->databasePath, path);
-    QCOMPARE(m_session->databasePathText(), path);
+    QCOMPARE(m_databaseBox, path);
     QVERIFY(!m_session->database.organizations.isOpen());
     QCOMPARE(m_session->database.persons.rowCount(), 0);
     QCOMPARE(QFileInfo::exists(backup), backedUp);

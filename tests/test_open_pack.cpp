@@ -43,12 +43,17 @@ private:
     QString m_second;
     ScriptedDialogs m_dialogs;
     std::unique_ptr<MergeSession> m_session;
+    // What the window's pack box shows: the path that the session named for it last.
+    QString m_packBox;
 };
 
 void TestOpenPack::init()
 {
     m_dialogs = ScriptedDialogs();
     m_session = std::make_unique<MergeSession>(m_dialogs);
+    m_packBox.clear();
+    connect(m_session.get(), &MergeSession::packFileChosen, this,
+            [this](const QString& path) { m_packBox = path; });
     m_first = m_dir.filePath(QStringLiteral("first.txt"));
     m_second = m_dir.filePath(QStringLiteral("second.txt"));
     Fixtures::writePack(m_first, {QStringLiteral("ЗГЛВ=1.first"), QStringLiteral("ПЛАТЧ=1=")});
@@ -59,7 +64,7 @@ void TestOpenPack::choiceOpensAtFirstLine()
 {
     choose(m_first);
     QCOMPARE(m_session->packPath, m_first);
-    QCOMPARE(m_session->packPathText(), m_first);
+    QCOMPARE(m_packBox, m_first);
     QCOMPARE(m_session->workLog.lines(), QStringList{Chosen + m_first});
     QCOMPARE(m_session->packFile.state(), PackFile::State::Open);
     QCOMPARE(m_session->packFile.readLine(), QStringLiteral("ЗГЛВ=1.first"));
@@ -77,7 +82,7 @@ void TestOpenPack::cancelChangesNothing()
 
     choose(QString()); // cancelled
     QCOMPARE(m_session->packPath, m_first);
-    QCOMPARE(m_session->packPathText(), m_first);
+    QCOMPARE(m_packBox, m_first);
     QCOMPARE(m_session->workLog.lines().size(), 1);
     QCOMPARE(m_session->packFile.state(), PackFile::State::Open);
     QCOMPARE(m_session->packFile.readLine(), QStringLiteral("ПЛАТЧ=1="));
@@ -106,7 +111,7 @@ void TestOpenPack::nameWithoutFileIsReported()
     QCOMPARE(m_session->openPackFile(), Outcome::Stopped);
     QVERIFY(m_dialogs.scriptDone());
     QCOMPARE(m_dialogs.shown.last(), QStringLiteral("Information: ") + CannotOpen);
-    QCOMPARE(m_session->packPathText(), path);
+    QCOMPARE(m_packBox, path);
     QCOMPARE(m_session->workLog.lines(),
              (QStringList{Chosen + m_first, CannotOpen + QStringLiteral(" ") + path, reason}));
     QCOMPARE(m_session->packFile.state(), PackFile::State::NoFile);
@@ -169,7 +174,7 @@ void TestOpenPack::failedOpeningIsReported()
     QCOMPARE(m_session->workLog.lines(),
              (QStringList{Chosen + m_first, CannotOpen + QStringLiteral(" ") + path, reason}));
     QCOMPARE(m_session->packPath, path);
-    QCOMPARE(m_session->packPathText(), path);
+    QCOMPARE(m_packBox, path);
     QCOMPARE(m_session->packFile.state(), state);
     QVERIFY(OtherProgram(m_first).openForWriting());
 }

@@ -53,6 +53,7 @@ private slots:
     void controlGeometry();
     void tabFromPackButtonGoesToPersons();
     void monthsBox();
+    void boxesShowWhatWasChosen();
     void gridsFollowTheLists();
     void gridMovesReachTheLists();
     void mergeWithNothingChosenShowsNotice();
@@ -392,6 +393,93 @@ void TestWindow::monthsBox()
     QTest::keyClick(ui.keepMonthsSlider, Qt::Key_Left);
     QCOMPARE(ui.keepMonthsEdit->text(), QStringLiteral("0"));
     QCOMPARE(f.session().monthsToKeep, 0);
+}
+
+namespace {
+// Scripted dialogs that note what the database box showed when the database dialog opened.
+class BoxWatchingDialogs : public ScriptedDialogs
+{
+public:
+    QLineEdit* databaseBox = nullptr;
+    QString databaseBoxAtDialog;
+
+    bool chooseDatabaseFile(const QString& initialFolder, const QString& fileName,
+                            QString& chosen) override
+    {
+        databaseBoxAtDialog = databaseBox->text();
+        return ScriptedDialogs::chooseDatabaseFile(initialFolder, fileName, chosen);
+    }
+};
+} // namespace
+
+// The path boxes show the database that dpu.cfg names from the moment its choice starts, then
+// the file chosen, and the pack file named even when it cannot be opened. The months box stays
+// empty until the slider moves, and the merge's first line names the months as the box shows
+// them.
+void TestWindow::boxesShowWhatWasChosen()
+{
+    m_form.reset();
+    auto* dialogs = new BoxWatchingDialogs;
+    m_dialogs.reset(dialogs);
+    m_form = std::make_unique<MainWindow>(dialogs);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    MainWindow& f = *m_form;
+    const WindowControls ui(f);
+    dialogs->databaseBox = ui.databasePathEdit;
+
+    const QString configured = m_dir->filePath(QStringLiteral("data.db"));
+    Fixtures::writeBytes(m_dir->filePath(QStringLiteral("dpu.cfg")),
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dpu><preferences>"
+                         "<dpu.datasource.sqliteFilePth>"
+                             + configured.toUtf8()
+                             + "</dpu.datasource.sqliteFilePth></preferences></dpu>\n");
+    dialogs->expectDatabaseFile(QString()); // cancelled
+    QTest::mouseClick(ui.chooseDatabaseButton, Qt::LeftButton);
+    QCOMPARE(dialogs->databaseBoxAtDialog, configured);
+    QCOMPARE(ui.databasePathEdit->text(), configured);
+    QCOMPARE(ui.databasePathEdit->cursorPosition(), 0);
+    QCOMPARE(f.session().databasePath, QString());
+
+    const QString other = m_dir->filePath(QStringLiteral("other.db"));
+    Fixtures::createDatabase(other);
+    dialogs->expectDatabaseFile(other);
+    QTest::mouseClick(ui.chooseDatabaseButton, Qt::LeftButton);
+    QCOMPARE(dialogs->databaseBoxAtDialog, configured);
+    QCOMPARE(ui.databasePathEdit->text(), other);
+    QCOMPARE(ui.databasePathEdit->cursorPosition(), 0);
+
+    const QString missing = m_dir->filePath(QStringLiteral("missing.txt"));
+    dialogs->expectPackFile(missing);
+    dialogs->expectInformation(); // the file could not be opened
+    QTest::mouseClick(ui.choosePackButton, Qt::LeftButton);
+    QCOMPARE(ui.packPathEdit->text(), missing);
+    QCOMPARE(ui.packPathEdit->cursorPosition(), 0);
+    const QString pack = m_dir->filePath(QStringLiteral("pack.txt"));
+    Fixtures::writePack(pack, Fixtures::demoPackLines());
+    dialogs->expectPackFile(pack);
+    QTest::mouseClick(ui.choosePackButton, Qt::LeftButton);
+    QCOMPARE(ui.packPathEdit->text(), pack);
+    dialogs->expectPackFile(QString()); // cancelled
+    QTest::mouseClick(ui.choosePackButton, Qt::LeftButton);
+    QCOMPARE(ui.packPathEdit->text(), pack);
+
+    const QString start = QStringLiteral("Начало загрузки данных. Исходные данные за месяцы %1"
+                                         " будут сохранены");
+    QCOMPARE(ui.keepMonthsEdit->text(), QString());
+    for (const int keep : {-1, 0}) {
+        if (keep >= 0) {
+            ui.keepMonthsSlider->setValue(2);
+            ui.keepMonthsSlider->setValue(keep);
+            QCOMPARE(ui.keepMonthsEdit->text(), QString::number(keep));
+        }
+        const qsizetype from = f.session().workLog.lines().size();
+        dialogs->expectWarning(Answer::Yes);
+        dialogs->expectInformation();
+        QTest::mouseClick(ui.mergeButton, Qt::LeftButton);
+        const QStringList log = f.session().workLog.lines().mid(from);
+        QCOMPARE(log.value(0), start.arg(ui.keepMonthsEdit->text()));
+    }
 }
 
 void TestWindow::gridsFollowTheLists()
