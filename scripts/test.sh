@@ -13,7 +13,7 @@ ctest --test-dir build --output-on-failure
 
 # The Debian package: built, checked by lintian, installed, used and removed again.
 if [ "${PU3_SKIP_DEB:-}" != 1 ]; then
-  scripts/test-deb.sh
+  scripts/check/test-deb.sh
 fi
 
 if [ "${PU3_SKIP_SANITIZERS:-}" != 1 ]; then
@@ -25,15 +25,15 @@ fi
 if [ "${PU3_SKIP_WINDOWS:-}" != 1 ]; then
   # The Windows build, tried under Wine, when a Qt for MinGW is at hand (its cache, or the
   # shared toolchains beside the tree); otherwise the syntax check of the Windows code paths.
-  if scripts/build-windows.sh --qt-at-hand; then
-    scripts/build-windows.sh
-    scripts/test-windows.sh
+  if scripts/package/build-windows.sh --qt-at-hand; then
+    scripts/package/build-windows.sh
+    scripts/check/test-windows.sh
   else
-    echo "Windows: no Qt for MinGW at hand, only the syntax check runs; scripts/build-windows.sh builds one from Debian's source (about 45 minutes), scripts/test-windows.sh then tries the build under Wine"
-    scripts/check-windows.sh
+    echo "Windows: no Qt for MinGW at hand, only the syntax check runs; scripts/package/build-windows.sh builds one from Debian's source (about 45 minutes), scripts/check/test-windows.sh then tries the build under Wine"
+    scripts/check/check-windows.sh
   fi
 fi
 
 if [ "${PU3_SKIP_FUZZ:-}" != 1 ]; then
-  scripts/fuzz.sh 30
+  scripts/check/fuzz.sh 30
 fi

@@ -5,10 +5,10 @@
 # installed window under Xvfb from its menu entry's Exec line and leaves it by "Выход", then
 # removes the package and checks that none of its files are left.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 scripts/install-missing.sh lintian devscripts xvfb xauth x11-utils xdotool
 
-package=$(bash scripts/package-deb.sh)
+package=$(bash scripts/package/package-deb.sh)
 echo "== $package: $(du -k "$package" | cut -f1) KB"
 lintian --fail-on error "$package" 2>&1 | grep -v 'running with root privileges' || true
 lintian --fail-on error "$package" >/dev/null 2>&1 || { echo "lintian finds errors" >&2; exit 1; }

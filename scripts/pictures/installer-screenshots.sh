@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Pictures of every page of the Windows installer and its uninstaller, as a user steps through
 # them under Wine in the Russian locale (a fresh Wine prefix, Xvfb and openbox), into
-# docs/installer-*.png. Run by hand after scripts/build-windows.sh when the pages change, and look
+# docs/installer-*.png. Run by hand after scripts/package/build-windows.sh when the pages change, and look
 # at the pictures: they are for reading, no test compares them.
-# Usage: scripts/installer-screenshots.sh [BUILD_DIR]   (build-windows by default)
+# Usage: scripts/pictures/installer-screenshots.sh [BUILD_DIR]   (build-windows by default)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 root=$PWD
 build=$(cd "${1:-build-windows}" && pwd)
 
@@ -13,7 +13,7 @@ scripts/install-missing.sh wine64 locales xvfb xauth x11-utils openbox xdotool i
 locale -a | grep -qx 'ru_RU.utf8' || localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 version=$(scripts/version.sh)
 setup=$build/pu3merge-$version-setup.exe
-[ -f "$setup" ] || { echo "no $setup: run scripts/build-windows.sh first" >&2; exit 1; }
+[ -f "$setup" ] || { echo "no $setup: run scripts/package/build-windows.sh first" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/pu3merge-screens.XXXXXX)
 xvfb_pid=

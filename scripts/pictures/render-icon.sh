@@ -4,7 +4,7 @@
 # installer (gui/icons/pu3merge.ico). The rendered files are kept in the tree beside the drawing,
 # so that a build needs neither renderer; run this after a change to the drawing.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 scripts/install-missing.sh librsvg2-bin imagemagick optipng
 cd gui/icons
 

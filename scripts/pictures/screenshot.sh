@@ -3,10 +3,10 @@
 # keeps 3 months, runs the merge and saves a picture of the window as docs/screenshot.png.
 # With --trial-run the merge is a trial run (its check box ticked first), and the picture is
 # docs/screenshot-trial-run.png.
-# Usage: scripts/screenshot.sh [--trial-run] [BUILD_DIR]   (default build; configured and built
+# Usage: scripts/pictures/screenshot.sh [--trial-run] [BUILD_DIR]   (default build; configured and built
 # when missing)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 scripts/install-missing.sh xvfb xauth x11-utils xdotool imagemagick
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Tries the Windows build of scripts/build-windows.sh on the Windows API under Wine, in a Russian
+# Tries the Windows build of scripts/package/build-windows.sh on the Windows API under Wine, in a Russian
 # locale (ANSI code page 1251, console 866), with a fresh Wine prefix:
 #  - every test program built for Windows (what is left out there, and why, tests/CMakeLists.txt
 #    and the tests themselves say);
@@ -18,9 +18,9 @@
 # What Wine runs (the test programs, the command they start, the demo maker, the installer) is
 # copied into the script's work folder first: the user the programs run as may have no access to
 # the tree (a clone in root's home, or in a folder made by mktemp -d).
-# Usage: scripts/test-windows.sh [BUILD_DIR]   (build-windows by default; the Linux build in build/)
+# Usage: scripts/check/test-windows.sh [BUILD_DIR]   (build-windows by default; the Linux build in build/)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 root=$PWD
 build=$(cd "${1:-build-windows}" && pwd)
 linux=$root/build
@@ -141,7 +141,7 @@ openbox_pid=$!
 # The build's programs, where the user the programs run as owns them; the tests start the staged
 # command, which PU3MERGE_CLI names.
 setup=$build/pu3merge-$version-setup.exe
-[ -f "$setup" ] || fail "no $setup: run scripts/build-windows.sh first"
+[ -f "$setup" ] || fail "no $setup: run scripts/package/build-windows.sh first"
 staged=$work/build
 mkdir -p "$staged/tests" "$staged/cli" "$staged/demo"
 cp "$build"/tests/test_*.exe "$staged/tests/"
@@ -162,7 +162,7 @@ closed=$($runas find "${runtime[@]}" "$qt/plugins" "$qt/translations" ! -readabl
 $closed
 Let every user read the cache $(dirname "$qt") (chmod -R a+rX) and enter the folders above it
 (chmod a+x), or build with a cache where they can (PU3_CACHE, /var/cache/pu3merge by default, for
-scripts/build-windows.sh), then run this script again."
+scripts/package/build-windows.sh), then run this script again."
 
 # A Qt for MinGW is taken only when its provenance names what build-qt-mingw.sh would apply now:
 # Debian's source version and its security patches.
@@ -171,7 +171,7 @@ mkdir -p "$fake/qt-$qt_version-mingw64/bin"
 cp -r "$(dirname "$qt")"/qt6-base_*.changes "$fake/" 2>/dev/null || true
 printf '#!/bin/sh\n' >"$fake/qt-$qt_version-mingw64/bin/qt-cmake"
 chmod +x "$fake/qt-$qt_version-mingw64/bin/qt-cmake"
-at_hand() { PU3_CACHE=$fake PU3_QT_SEED=$work/no-seed.tar.xz "$root/scripts/build-windows.sh" --qt-at-hand 2>/dev/null; }
+at_hand() { PU3_CACHE=$fake PU3_QT_SEED=$work/no-seed.tar.xz "$root/scripts/package/build-windows.sh" --qt-at-hand 2>/dev/null; }
 cp "$qt/PROVENANCE.txt" "$fake/qt-$qt_version-mingw64/"
 at_hand || fail "a Qt of the provenance that build-qt-mingw.sh would make was refused"
 sed -i 's/ cve-[^ ]*//' "$fake/qt-$qt_version-mingw64/PROVENANCE.txt"

@@ -3,9 +3,9 @@
 # with MinGW-w64, against this system's Qt and SQLite headers, so that the code under
 # #ifdef _WIN32 cannot rot unseen. Nothing is linked and no Windows Qt is needed: the headers
 # of the Linux Qt read the same on Windows, except what their configuration decides.
-# Usage: scripts/check-windows.sh [SOURCE...]   (every source of the product by default)
+# Usage: scripts/check/check-windows.sh [SOURCE...]   (every source of the product by default)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 scripts/install-missing.sh g++-mingw-w64-x86-64 qt6-base-dev libsqlite3-dev
 
