@@ -15,9 +15,8 @@
 # Usage: scripts/package/build-windows.sh [BUILD_DIR]      (build-windows by default)
 #        scripts/package/build-windows.sh --qt-at-hand     succeeds when Qt for MinGW is in the cache or
 #                                                  can be unpacked, builds nothing
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-root=$PWD
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
 cache=${PU3_CACHE:-/var/cache/pu3merge}
 
 . scripts/package/qt-provenance.sh
@@ -53,7 +52,7 @@ build=${1:-build-windows}
 mkdir -p "$build" "$cache"
 build=$(cd "$build" && pwd)
 
-scripts/install-missing.sh cmake ninja-build make gcc g++-mingw-w64-x86-64-posix \
+install_missing cmake ninja-build make gcc g++-mingw-w64-x86-64-posix \
   binutils-mingw-w64-x86-64 qt6-base-dev qt6-base-dev-tools qt6-translations-l10n \
   libsqlite3-dev tcl dpkg-dev xz-utils nsis zip python3
 
@@ -158,7 +157,7 @@ cmake --build "$build"
 # What the programs need beside them, as on the accountant's computer: the Qt libraries and
 # plugins, Qt's Russian texts (QLibraryInfo takes the folder of Qt6Core.dll for Qt's prefix
 # when there is no Qt around it), SQLite and MinGW's runtime.
-version=$(scripts/version.sh)
+version=$(project_version)
 name=pu3merge-$version
 stage=$build/$name
 rm -rf "$stage"

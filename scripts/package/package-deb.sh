@@ -4,14 +4,14 @@
 # pages, the copyright and the changelog. Dependencies are found from the linked libraries;
 # qt6-translations-l10n is added for the Russian dialogs. Prints the package's path.
 # Usage: scripts/package/package-deb.sh [BUILD_DIR]   (default build-deb)
-set -euo pipefail
-cd "$(dirname "$0")/../.."
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
 
-scripts/install-missing.sh cmake ninja-build g++ qt6-base-dev libsqlite3-dev dpkg-dev \
+install_missing cmake ninja-build g++ qt6-base-dev libsqlite3-dev dpkg-dev \
   qt6-translations-l10n >&2
 
 build=${1:-build-deb}
-version=$(scripts/version.sh)
+version=$(project_version)
 arch=$(dpkg --print-architecture)
 
 # The distribution's hardening flags, all of them (bindnow too), as a package built by its own
