@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, then once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer; builds for Windows and tries that build under Wine (or, without a
-# Qt for MinGW at hand, compiles the Windows code paths syntax-only); runs each fuzz target for
-# 30 seconds under both sanitizers; builds the Debian package and tries it as a user would.
+# Checks the layout of the sources; builds everything and runs every test, then once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer; builds for Windows and tries that build under
+# Wine (or, without a Qt for MinGW at hand, compiles the Windows code paths syntax-only); runs
+# each fuzz target for 30 seconds under both sanitizers; builds the Debian package and tries it as
+# a user would.
 # PU3_SKIP_SANITIZERS=1, PU3_SKIP_WINDOWS=1, PU3_SKIP_FUZZ=1 and PU3_SKIP_DEB=1 leave a step out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 
+# A source laid out otherwise than .clang-format says fails the run before anything is built.
+scripts/format.sh --check
 scripts/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure
 
