@@ -11,7 +11,8 @@ export QT_QPA_PLATFORM=offscreen
 
 # A source laid out otherwise than .clang-format says fails the run before anything is built.
 scripts/format.sh --check
-scripts/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Its builds fail on a compiler warning (PU3_WERROR).
+scripts/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPU3_WERROR=ON
 ctest --test-dir build --output-on-failure
 
 # The Debian package: built, checked by lintian, installed, used and removed again.
@@ -20,7 +21,7 @@ if [ "${PU3_SKIP_DEB:-}" != 1 ]; then
 fi
 
 if [ "${PU3_SKIP_SANITIZERS:-}" != 1 ]; then
-  scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPU3_SANITIZE=ON
+  scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPU3_SANITIZE=ON -DPU3_WERROR=ON
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure
 fi

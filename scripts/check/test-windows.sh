@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Tries the Windows build of scripts/package/build-windows.sh on the Windows API under Wine, in a Russian
-# locale (ANSI code page 1251, console 866), with a fresh Wine prefix:
+# Tries the Windows build of scripts/package/build-windows.sh on the Windows API under Wine, in a
+# Russian locale (ANSI code page 1251, console 866), with a fresh Wine prefix:
 #  - every test program built for Windows (what is left out there, and why, tests/CMakeLists.txt
 #    and the tests themselves say);
 #  - the command on the demo against the Linux build: the same log and the same rows; the pack
@@ -18,7 +18,8 @@
 # What Wine runs (the test programs, the command they start, the demo maker, the installer) is
 # copied into the script's work folder first: the user the programs run as may have no access to
 # the tree (a clone in root's home, or in a folder made by mktemp -d).
-# Usage: scripts/check/test-windows.sh [BUILD_DIR]   (build-windows by default; the Linux build in build/)
+# Usage: scripts/check/test-windows.sh [BUILD_DIR]   (build-windows by default; the Linux build in
+# build/)
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
 windows_build "${1:-}"

@@ -5,16 +5,16 @@
 # The compiler is Debian's MinGW-w64; Qt for MinGW and SQLite come from a cache outside the tree
 # (PU3_CACHE, /var/cache/pu3merge by default), made on the first run: Qt is unpacked from
 # ../shared/toolchains/qt-VERSION-mingw64.tar.xz beside the tree when that is there, or else built
-# from Debian's qt6-base source with Debian's security patches (scripts/package/build-qt-mingw.sh, about
-# 45 minutes). A Qt is taken, from the cache or the tree beside, only when its PROVENANCE.txt
-# names the source version and the patches that build-qt-mingw.sh would apply now
-# (scripts/package/qt-provenance.sh); another one is built anew. SQLite is built from Debian's sqlite3
-# source, the version of the Linux build, with Debian's changes and options.
+# from Debian's qt6-base source with Debian's security patches (scripts/package/build-qt-mingw.sh,
+# about 45 minutes). A Qt is taken, from the cache or the tree beside, only when its
+# PROVENANCE.txt names the source version and the patches that build-qt-mingw.sh would apply now
+# (scripts/package/qt-provenance.sh); another one is built anew. SQLite is built from Debian's
+# sqlite3 source, the version of the Linux build, with Debian's changes and options.
 # PU3_WINDOWS_TESTS=0 leaves the test programs out of the build; PU3_QT_SEED names another packed
-# Qt than the one beside the tree.
-# Usage: scripts/package/build-windows.sh [BUILD_DIR]      (build-windows by default)
-#        scripts/package/build-windows.sh --qt-at-hand     succeeds when Qt for MinGW is in the cache or
-#                                                  can be unpacked, builds nothing
+# Qt than the one beside the tree; PU3_WERROR=ON fails the build on a compiler warning.
+# Usage: scripts/package/build-windows.sh [BUILD_DIR]    (build-windows by default)
+#        scripts/package/build-windows.sh --qt-at-hand   succeeds when Qt for MinGW is in the cache
+#                                                        or can be unpacked, builds nothing
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
 cache=${PU3_CACHE:-/var/cache/pu3merge}
@@ -149,7 +149,7 @@ tests=ON
 "$qt/bin/qt-cmake" -S . -B "$build" -G Ninja \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/windows/mingw-w64.cmake" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DCMAKE_BUILD_TYPE=Release -DPU3_BUILD_TESTS=$tests \
+  -DCMAKE_BUILD_TYPE=Release -DPU3_BUILD_TESTS=$tests -DPU3_WERROR="${PU3_WERROR:-OFF}" \
   -DSQLite3_INCLUDE_DIR="$sqlite/include" -DSQLite3_LIBRARY="$sqlite/lib/libsqlite3.dll.a" \
   >"$build/configure.log"
 cmake --build "$build"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of every page of the Windows installer and its uninstaller, as a user steps through
 # them under Wine in the Russian locale (a fresh Wine prefix, Xvfb and openbox), into
-# docs/installer-*.png. Run by hand after scripts/package/build-windows.sh when the pages change, and look
-# at the pictures: they are for reading, no test compares them.
+# docs/installer-*.png. Run by hand after scripts/package/build-windows.sh when the pages change,
+# and look at the pictures: they are for reading, no test compares them.
 # Usage: scripts/pictures/installer-screenshots.sh [BUILD_DIR]   (build-windows by default)
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
