@@ -12,7 +12,7 @@ class Connection;
 class Statement;
 
 // A read-only query on the connection, held in memory with a current row: the organisations,
-// the draft packs, the persons of a pack and the month lookup. Rows keep the engine's order.
+// the draft packs and the persons of a pack. Rows keep the engine's order.
 class DbList : public QObject
 {
     Q_OBJECT

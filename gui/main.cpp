@@ -1,8 +1,10 @@
+#include "gui/ControlPlaces.h"
 #include "gui/QtTranslations.h"
 #include "gui/MainWindow.h"
 #include "gui/WindowDialogs.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -17,6 +19,11 @@ int main(int argc, char** argv)
 
     MainWindow form;
     form.show();
+    // For the scripts that click the controls on a real display: where they are.
+    const QString controlPlaces = qEnvironmentVariable("PU3MERGE_CONTROL_PLACES");
+    if (!controlPlaces.isEmpty())
+        QTimer::singleShot(0, &form,
+                           [&form, controlPlaces] { writeControlPlaces(form, controlPlaces); });
 
     return app.exec();
 }

@@ -3,20 +3,17 @@
 # outside program and a demo pack file into build/demo-run/, merges the pack with the headless command
 # (the work log goes to the terminal), then opens the window on the same demo where a display
 # exists.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
+cd "$root"
 
 scripts/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 demo=$PWD/build/demo-run
-build/demo/pu3merge-demo "$demo"
+make_demo build "$demo"
 # The window proposes the database configured for the outside program in dpu.cfg and keeps
 # its work log in Quorvine/log.txt under the same application-data folder.
 mkdir -p "$demo/Quorvine"
-cat > "$demo/dpu.cfg" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<config><preferences><dpu.datasource.sqliteFilePth>$demo/data.db</dpu.datasource.sqliteFilePth></preferences></config>
-XML
+dpu_cfg UTF-8 "$demo/data.db" >"$demo/dpu.cfg"
 export APPDATA=$demo
 
 echo "== Объединение демонстрационной пачки: pu3merge-cli --db build/demo-run/data.db --pack build/demo-run/pack.txt --keep-months 3 --confirm-name yes"

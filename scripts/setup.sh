@@ -3,11 +3,10 @@
 # builds into build/ (or the folder given as $1, with extra CMake options after it). Extra
 # packages may be named in PU3_EXTRA_PACKAGES, and the targets to build in PU3_BUILD_TARGETS
 # (all when it is empty).
-set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib.sh"
+cd "$root"
 
-scripts/install-missing.sh cmake ninja-build g++ qt6-base-dev libsqlite3-dev \
-  qt6-translations-l10n \
+install_missing cmake ninja-build g++ qt6-base-dev libsqlite3-dev qt6-translations-l10n \
   ${PU3_EXTRA_PACKAGES:-}
 
 build=${1:-build}

@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, then once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer; builds for Windows and tries that build under Wine (or, without a
-# Qt for MinGW at hand, compiles the Windows code paths syntax-only); runs each fuzz target for
-# 30 seconds under both sanitizers; builds the Debian package and tries it as a user would.
+# Checks the layout of the sources; builds everything and runs every test, then once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer; builds for Windows and tries that build under
+# Wine (or, without a Qt for MinGW at hand, compiles the Windows code paths syntax-only); runs
+# each fuzz target for 30 seconds under both sanitizers; builds the Debian package and tries it as
+# a user would.
 # PU3_SKIP_SANITIZERS=1, PU3_SKIP_WINDOWS=1, PU3_SKIP_FUZZ=1 and PU3_SKIP_DEB=1 leave a step out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 
-scripts/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# A source laid out otherwise than .clang-format says fails the run before anything is built.
+scripts/format.sh --check
+# Its builds fail on a compiler warning (PU3_WERROR).
+scripts/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPU3_WERROR=ON
 ctest --test-dir build --output-on-failure
 
 # The Debian package: built, checked by lintian, installed, used and removed again.
 if [ "${PU3_SKIP_DEB:-}" != 1 ]; then
-  scripts/test-deb.sh
+  scripts/check/test-deb.sh
 fi
 
 if [ "${PU3_SKIP_SANITIZERS:-}" != 1 ]; then
-  scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPU3_SANITIZE=ON
+  scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPU3_SANITIZE=ON -DPU3_WERROR=ON
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure
 fi
@@ -25,15 +29,15 @@ fi
 if [ "${PU3_SKIP_WINDOWS:-}" != 1 ]; then
   # The Windows build, tried under Wine, when a Qt for MinGW is at hand (its cache, or the
   # shared toolchains beside the tree); otherwise the syntax check of the Windows code paths.
-  if scripts/build-windows.sh --qt-at-hand; then
-    scripts/build-windows.sh
-    scripts/test-windows.sh
+  if scripts/package/build-windows.sh --qt-at-hand; then
+    scripts/package/build-windows.sh
+    scripts/check/test-windows.sh
   else
-    echo "Windows: no Qt for MinGW at hand, only the syntax check runs; scripts/build-windows.sh builds one from Debian's source (about 45 minutes), scripts/test-windows.sh then tries the build under Wine"
-    scripts/check-windows.sh
+    echo "Windows: no Qt for MinGW at hand, only the syntax check runs; scripts/package/build-windows.sh builds one from Debian's source (about 45 minutes), scripts/check/test-windows.sh then tries the build under Wine"
+    scripts/check/check-windows.sh
   fi
 fi
 
 if [ "${PU3_SKIP_FUZZ:-}" != 1 ]; then
-  scripts/fuzz.sh 30
+  scripts/check/fuzz.sh 30
 fi

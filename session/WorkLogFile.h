@@ -3,6 +3,7 @@
 #include <QStringList>
 
 // Appends one block (separator, date and time, separator, the lines) to the log file
-// <application-data folder>/Quorvine/log.txt. The folder is never created. A failure is raised
+// <application-data folder>/Quorvine/log.txt. On Windows the installer makes the folder and a
+// missing one is a failure; elsewhere the folder is made when it is missing. A failure is raised
 // as a Failure and leaves the old file as it was.
 void saveWorkLog(const QStringList& lines);

@@ -1,4 +1,5 @@
 #include "core/Clock.h"
+#include "gui/ControlPlaces.h"
 #include "gui/ListGrid.h"
 #include "core/Maker.h"
 #include "gui/QtTranslations.h"
@@ -51,6 +52,7 @@ private slots:
     void shownDataTakesNoInput();
     void controlGeometry_data();
     void controlGeometry();
+    void controlPlacesForScripts();
     void tabFromPackButtonGoesToPersons();
     void monthsBox();
     void boxesShowWhatWasChosen();
@@ -353,6 +355,43 @@ void TestWindow::controlGeometry()
                   + QSize(grows.width() * growth.width(), grows.height() * growth.height())));
     m_form->resize(m_form->minimumSize());
     QCOMPARE(control->geometry(), start);
+}
+
+// The places the window writes for the scripts that click it: the middle of each lies on its
+// control, for one inside a group too, and a press in the middle of the slider's handle takes
+// hold of it without moving it.
+void TestWindow::controlPlacesForScripts()
+{
+    const QString path = m_dir->filePath(QStringLiteral("controls.txt"));
+    writeControlPlaces(*m_form, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QHash<QString, QRect> places;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        QVERIFY2(fields.size() == 5 || line.isEmpty(), line.constData());
+        if (fields.size() == 5)
+            places.insert(
+                QString::fromUtf8(fields[0]),
+                {fields[1].toInt(), fields[2].toInt(), fields[3].toInt(), fields[4].toInt()});
+    }
+    for (const char* name :
+         {"chooseDatabaseButton", "choosePackButton", "keepMonthsSlider.handle", "trialRunCheck",
+          "mergeButton", "exitButton", "replaceExperienceButton"})
+        QVERIFY2(places.contains(QLatin1String(name)), name);
+    for (auto place = places.cbegin(); place != places.cend(); ++place) {
+        const auto* control = m_form->findChild<QWidget*>(place.key().section(u'.', 0, 0));
+        const QWidget* hit = m_form->childAt(place.value().center());
+        QVERIFY2(control && hit && (hit == control || control->isAncestorOf(hit)),
+                 qPrintable(place.key()));
+    }
+    QSlider* slider = WindowControls(*m_form).keepMonthsSlider;
+    const QPoint handle = slider->mapFrom(
+        m_form.get(), places.value(QStringLiteral("keepMonthsSlider.handle")).center());
+    QTest::mousePress(slider, Qt::LeftButton, {}, handle);
+    QVERIFY(slider->isSliderDown());
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, handle);
+    QCOMPARE(slider->value(), 0);
 }
 
 void TestWindow::tabFromPackButtonGoesToPersons()

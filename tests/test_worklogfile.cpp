@@ -217,8 +217,8 @@ void TestWorkLogFile::unreadableLogIsLeftAlone()
 
 #ifdef _WIN32
 // Where the system's ANSI code page is UTF-8 (an option of Windows 10 and later, and of Wine in
-// a locale without a code page of its own, as scripts/test-windows.sh runs it once), a new log
-// is UTF-8 and begins with the byte-order mark by which it is read back as such.
+// a locale without a code page of its own, as scripts/check/test-windows.sh runs it once), a new
+// log is UTF-8 and begins with the byte-order mark by which it is read back as such.
 void TestWorkLogFile::newLogWhereTheCodePageIsUtf8()
 {
     if (GetACP() != CP_UTF8)

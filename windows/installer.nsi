@@ -1,4 +1,4 @@
-; The installer of pu3merge for Windows, made by scripts/build-windows.sh:
+; The installer of pu3merge for Windows, made by scripts/package/build-windows.sh:
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=… -DFILES=installer-files.nsh
 ;            -DLICENSE=installer-license.txt -DICON=… -DOUTFILE=… installer.nsi
 ; (installer-license.txt is LICENSE with a paragraph on a line.)

@@ -41,8 +41,8 @@ public:
     CommandRun runProgram(const QStringList& arguments) const;
 
     // The program built, or the one that PU3MERGE_CLI names in the environment, where the test
-    // programs run from a copy of the build (scripts/test-windows.sh stages them where the user
-    // that Wine runs as can read them).
+    // programs run from a copy of the build (scripts/check/test-windows.sh stages them where the
+    // user that Wine runs as can read them).
     static QString programPath();
     // A child process with the settings folder and working folder of the runs, for a test that
     // starts the program itself: to kill it, or under script or bash.

@@ -4,21 +4,20 @@
 # distribution's hardening, runs the installed command (--version and a demo merge), starts the
 # installed window under Xvfb from its menu entry's Exec line and leaves it by "Выход", then
 # removes the package and checks that none of its files are left.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-missing.sh lintian devscripts xvfb xauth x11-utils xdotool
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
+install_missing lintian devscripts xvfb xauth x11-utils xdotool
 
-package=$(bash scripts/package-deb.sh)
+package=$(bash scripts/package/package-deb.sh)
 echo "== $package: $(du -k "$package" | cut -f1) KB"
 lintian --fail-on error "$package" 2>&1 | grep -v 'running with root privileges' || true
 lintian --fail-on error "$package" >/dev/null 2>&1 || { echo "lintian finds errors" >&2; exit 1; }
 
 # The demo maker is no part of the package: the build's own one writes the demo.
-cmake --build build --target pu3merge-demo >/dev/null
+build_targets build pu3merge-demo >/dev/null
 work=$(mktemp -d)
-. scripts/window-display.sh
 cleanup() {
-  stop_window
+  stop_display
   dpkg -s pu3merge >/dev/null 2>&1 && apt-get remove -y -qq --purge pu3merge >/dev/null 2>&1
   rm -rf "$work"
 }
@@ -47,9 +46,9 @@ unfortified=$(grep -v -- ' -D_FORTIFY_SOURCE=[1-9]' <<<"$compiles" || true)
 [ "$(command -v pu3merge-cli)" = /usr/bin/pu3merge-cli ]
 # The licence and the changelog that CHANGELOG.md gives the package.
 grep -q '^License: MIT$' /usr/share/doc/pu3merge/copyright
-zcat /usr/share/doc/pu3merge/changelog.gz | head -n 1 | grep -q "^pu3merge ($(scripts/version.sh))"
+zcat /usr/share/doc/pu3merge/changelog.gz | head -n 1 | grep -q "^pu3merge ($(project_version))"
 pu3merge-cli --version | grep -qx "pu3merge-cli $(dpkg-query -W -f '${Version}' pu3merge)"
-build/demo/pu3merge-demo "$work/demo"
+make_demo build "$work/demo"
 APPDATA=$work/appdata pu3merge-cli --db "$work/demo/data.db" --pack "$work/demo/pack.txt" \
   --keep-months 3 --confirm-name yes > "$work/merge.log"
 grep -q '^Итого:' "$work/merge.log"
@@ -59,7 +58,7 @@ ls "$work"/demo/*.bak >/dev/null
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/pu3merge.desktop)
 start_display
 start_window "$work/appdata" $exec_line
-xdotool mousemove --window "$window" 678 632 click 1    # "Выход"
+click exitButton    # "Выход"
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app_pid" 2>/dev/null; then echo "the window did not close" >&2; exit 1; fi
 app_pid=

@@ -3,15 +3,15 @@
 # root): the two programs in /usr/bin, the help document, the menu entry, the icon, the manual
 # pages, the copyright and the changelog. Dependencies are found from the linked libraries;
 # qt6-translations-l10n is added for the Russian dialogs. Prints the package's path.
-# Usage: scripts/package-deb.sh [BUILD_DIR]   (default build-deb)
-set -euo pipefail
-cd "$(dirname "$0")/.."
+# Usage: scripts/package/package-deb.sh [BUILD_DIR]   (default build-deb)
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
 
-scripts/install-missing.sh cmake ninja-build g++ qt6-base-dev libsqlite3-dev dpkg-dev \
+install_missing cmake ninja-build g++ qt6-base-dev libsqlite3-dev dpkg-dev \
   qt6-translations-l10n >&2
 
 build=${1:-build-deb}
-version=$(scripts/version.sh)
+version=$(project_version)
 arch=$(dpkg --print-architecture)
 
 # The distribution's hardening flags, all of them (bindnow too), as a package built by its own
@@ -32,7 +32,7 @@ rm -rf "$stage"
 DESTDIR=$PWD/$stage cmake --install "$build" --strip >&2
 doc=$stage/usr/share/doc/pu3merge
 gzip -9n "$stage"/usr/share/man/man1/*.1
-/usr/bin/python3 scripts/debian-changelog.py >"$doc/changelog"
+/usr/bin/python3 scripts/package/debian-changelog.py >"$doc/changelog"
 gzip -9n "$doc/changelog"
 # Files and folders as a package holds them, whatever the umask of the machine.
 find "$stage" -type d -exec chmod 0755 {} +

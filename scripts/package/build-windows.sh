@@ -5,22 +5,21 @@
 # The compiler is Debian's MinGW-w64; Qt for MinGW and SQLite come from a cache outside the tree
 # (PU3_CACHE, /var/cache/pu3merge by default), made on the first run: Qt is unpacked from
 # ../shared/toolchains/qt-VERSION-mingw64.tar.xz beside the tree when that is there, or else built
-# from Debian's qt6-base source with Debian's security patches (scripts/build-qt-mingw.sh, about
-# 45 minutes). A Qt is taken, from the cache or the tree beside, only when its PROVENANCE.txt
-# names the source version and the patches that build-qt-mingw.sh would apply now
-# (scripts/qt-provenance.sh); another one is built anew. SQLite is built from Debian's sqlite3
-# source, the version of the Linux build, with Debian's changes and options.
+# from Debian's qt6-base source with Debian's security patches (scripts/package/build-qt-mingw.sh,
+# about 45 minutes). A Qt is taken, from the cache or the tree beside, only when its
+# PROVENANCE.txt names the source version and the patches that build-qt-mingw.sh would apply now
+# (scripts/package/qt-provenance.sh); another one is built anew. SQLite is built from Debian's
+# sqlite3 source, the version of the Linux build, with Debian's changes and options.
 # PU3_WINDOWS_TESTS=0 leaves the test programs out of the build; PU3_QT_SEED names another packed
-# Qt than the one beside the tree.
-# Usage: scripts/build-windows.sh [BUILD_DIR]      (build-windows by default)
-#        scripts/build-windows.sh --qt-at-hand     succeeds when Qt for MinGW is in the cache or
-#                                                  can be unpacked, builds nothing
-set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
+# Qt than the one beside the tree; PU3_WERROR=ON fails the build on a compiler warning.
+# Usage: scripts/package/build-windows.sh [BUILD_DIR]    (build-windows by default)
+#        scripts/package/build-windows.sh --qt-at-hand   succeeds when Qt for MinGW is in the cache
+#                                                        or can be unpacked, builds nothing
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
 cache=${PU3_CACHE:-/var/cache/pu3merge}
 
-. scripts/qt-provenance.sh
+. scripts/package/qt-provenance.sh
 # Qt for MinGW, of the host Qt's version: its wrapper takes moc, rcc and uic from the host. A Qt
 # in the cache, or the one beside the tree, is at hand when its provenance is what
 # build-qt-mingw.sh would make now.
@@ -30,7 +29,7 @@ qt_at_hand() {
   qt=$cache/qt-$qt_version-mingw64
   seed=${PU3_QT_SEED:-$root/../shared/toolchains/qt-$qt_version-mingw64.tar.xz}
   mkdir -p "$cache"
-  expected=$(qt_expected_provenance "$cache" scripts) || {
+  expected=$(qt_expected_provenance "$cache" scripts/package) || {
     echo "Qt for MinGW-w64: could not read Debian's qt6-base changes to check a Qt's provenance" >&2
     return 1
   }
@@ -53,7 +52,7 @@ build=${1:-build-windows}
 mkdir -p "$build" "$cache"
 build=$(cd "$build" && pwd)
 
-scripts/install-missing.sh cmake ninja-build make gcc g++-mingw-w64-x86-64-posix \
+install_missing cmake ninja-build make gcc g++-mingw-w64-x86-64-posix \
   binutils-mingw-w64-x86-64 qt6-base-dev qt6-base-dev-tools qt6-translations-l10n \
   libsqlite3-dev tcl dpkg-dev xz-utils nsis zip python3
 
@@ -78,23 +77,23 @@ if ! cached_fits; then
     rm -rf "$qt.unpacking"
   else
     echo "Qt $qt_version for MinGW-w64: no $seed of that provenance, building it from Debian's source"
-    scripts/build-qt-mingw.sh "$qt"
+    scripts/package/build-qt-mingw.sh "$qt"
   fi
 fi
 # The licence texts that the Qt's attributions name, for the notices: a Qt whose attributions/
 # lacks some of them gets them from the same source, Debian's qt6-base source package.
-missing=$(/usr/bin/python3 scripts/make-notices.py --missing "$qt")
+missing=$(/usr/bin/python3 scripts/package/make-notices.py --missing "$qt")
 if [ -n "$missing" ]; then
   echo "Qt $qt_version for MinGW-w64: licence texts missing from its attributions, taken from Debian's source"
   work=$cache/qt6-base-source.work
   rm -rf "$work"
-  scripts/debian-source.sh "qt6-base=$(qt_source_version)" "$work"
+  scripts/package/debian-source.sh "qt6-base=$(qt_source_version)" "$work"
   orig=$(ls "$work"/qt6-base_*.orig.tar.xz)
   top=$(tar tJf "$orig" | sed -n "1s|/.*||p")
   # shellcheck disable=SC2046
   tar xJf "$orig" -C "$qt/attributions" --strip-components=1 $(sed "s|^|$top/|" <<<"$missing")
   rm -rf "$work"
-  [ -z "$(/usr/bin/python3 scripts/make-notices.py --missing "$qt")" ]
+  [ -z "$(/usr/bin/python3 scripts/package/make-notices.py --missing "$qt")" ]
 fi
 # Qt's own Russian texts (the buttons of the message boxes), where QLibraryInfo looks for them:
 # under the Qt of the build for the tests, beside the programs once they are gathered.
@@ -129,7 +128,7 @@ if [ ! -f "$sqlite/bin/sqlite3.dll" ]; then
   echo "SQLite $sqlite_version for MinGW-w64: building from Debian's source"
   work=$cache/sqlite-$sqlite_version.work
   rm -rf "$work" "$sqlite"
-  scripts/debian-source.sh sqlite3 "$work"
+  scripts/package/debian-source.sh sqlite3 "$work"
   (cd "$work" && dpkg-source -x -q sqlite3_*.dsc source >/dev/null 2>&1)
   mkdir "$work/host"
   (cd "$work/host" && ../source/configure --disable-tcl >configure.log 2>&1 &&
@@ -150,7 +149,7 @@ tests=ON
 "$qt/bin/qt-cmake" -S . -B "$build" -G Ninja \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/windows/mingw-w64.cmake" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DCMAKE_BUILD_TYPE=Release -DPU3_BUILD_TESTS=$tests \
+  -DCMAKE_BUILD_TYPE=Release -DPU3_BUILD_TESTS=$tests -DPU3_WERROR="${PU3_WERROR:-OFF}" \
   -DSQLite3_INCLUDE_DIR="$sqlite/include" -DSQLite3_LIBRARY="$sqlite/lib/libsqlite3.dll.a" \
   >"$build/configure.log"
 cmake --build "$build"
@@ -158,7 +157,7 @@ cmake --build "$build"
 # What the programs need beside them, as on the accountant's computer: the Qt libraries and
 # plugins, Qt's Russian texts (QLibraryInfo takes the folder of Qt6Core.dll for Qt's prefix
 # when there is no Qt around it), SQLite and MinGW's runtime.
-version=$(scripts/version.sh)
+version=$(project_version)
 name=pu3merge-$version
 stage=$build/$name
 rm -rf "$stage"
@@ -175,7 +174,7 @@ cp "$ru" "$stage/translations/"
 find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
 # The licence, and the notices of every library shipped, made from the sources of the build.
 sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
-/usr/bin/python3 scripts/make-notices.py "$qt" "$stage" "$version" "$build/THIRD-PARTY-NOTICES.txt"
+/usr/bin/python3 scripts/package/make-notices.py "$qt" "$stage" "$version" "$build/THIRD-PARTY-NOTICES.txt"
 cp "$build/THIRD-PARTY-NOTICES.txt" "$stage/"
 
 rm -f "$build/$name-windows-x64.zip"

@@ -3,11 +3,11 @@
 # with MinGW-w64, against this system's Qt and SQLite headers, so that the code under
 # #ifdef _WIN32 cannot rot unseen. Nothing is linked and no Windows Qt is needed: the headers
 # of the Linux Qt read the same on Windows, except what their configuration decides.
-# Usage: scripts/check-windows.sh [SOURCE...]   (every source of the product by default)
-set -euo pipefail
-cd "$(dirname "$0")/.."
+# Usage: scripts/check/check-windows.sh [SOURCE...]   (every source of the product by default)
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
 
-scripts/install-missing.sh g++-mingw-w64-x86-64 qt6-base-dev libsqlite3-dev
+install_missing g++-mingw-w64-x86-64 qt6-base-dev libsqlite3-dev
 
 compiler=x86_64-w64-mingw32-g++-posix
 qt=$(dirname "$(find /usr/include -maxdepth 3 -type d -name QtCore -path '*qt6*' | head -n 1)")
@@ -18,7 +18,7 @@ trap 'rm -rf "$headers"' EXIT
 ln -s /usr/include/sqlite3.h "$headers/sqlite3.h"
 
 # The definitions that the build gives some sources.
-version=$(scripts/version.sh)
+version=$(project_version)
 
 # The Qt headers as system headers: their own warnings about dllimport are not ours.
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -DUNICODE -D_UNICODE

@@ -13,7 +13,7 @@ import textwrap
 from datetime import datetime, timezone
 
 MAINTAINER = 'The pu3merge developers <pu3merge@example.org>'
-changelog = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'CHANGELOG.md')
+changelog = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'CHANGELOG.md')
 entries = []
 for line in open(changelog, encoding='utf-8'):
     line = line.rstrip('\n')

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Tries the Windows build of scripts/build-windows.sh on the Windows API under Wine, in a Russian
-# locale (ANSI code page 1251, console 866), with a fresh Wine prefix:
+# Tries the Windows build of scripts/package/build-windows.sh on the Windows API under Wine, in a
+# Russian locale (ANSI code page 1251, console 866), with a fresh Wine prefix:
 #  - every test program built for Windows (what is left out there, and why, tests/CMakeLists.txt
 #    and the tests themselves say);
 #  - the command on the demo against the Linux build: the same log and the same rows; the pack
@@ -18,26 +18,23 @@
 # What Wine runs (the test programs, the command they start, the demo maker, the installer) is
 # copied into the script's work folder first: the user the programs run as may have no access to
 # the tree (a clone in root's home, or in a folder made by mktemp -d).
-# Usage: scripts/test-windows.sh [BUILD_DIR]   (build-windows by default; the Linux build in build/)
-set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
-build=$(cd "${1:-build-windows}" && pwd)
+# Usage: scripts/check/test-windows.sh [BUILD_DIR]   (build-windows by default; the Linux build in
+# build/)
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
+windows_build "${1:-}"
 linux=$root/build
 
-scripts/install-missing.sh wine64 locales sqlite3 expect xvfb xauth x11-utils openbox xdotool unzip \
+install_missing wine64 locales sqlite3 expect xvfb xauth x11-utils openbox xdotool unzip \
   imagemagick python3 binutils-mingw-w64-x86-64 nsis git
 # The Linux build that the command's rows are compared with.
-[ -x "$linux/cli/pu3merge-cli" ] && [ -x "$linux/demo/pu3merge-demo" ] ||
-  PU3_BUILD_TARGETS="pu3merge-cli pu3merge-demo" scripts/setup.sh build
-locale -a | grep -qx 'ru_RU.utf8' || localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+build_targets "$linux" pu3merge-cli pu3merge-demo
 
-version=$(scripts/version.sh)
 qt=$(sed -n 's/^Qt6_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6$/\1/p' "$build/CMakeCache.txt")
 qt_version=$(basename "$qt" | sed 's/^qt-\(.*\)-mingw64$/\1/')
 sqlite_lib=$(sed -n 's/^SQLite3_LIBRARY:FILEPATH=//p' "$build/CMakeCache.txt")
 
-work=$(mktemp -d /tmp/pu3merge-wine.XXXXXX)
+wine_session /tmp/pu3merge-wine.XXXXXX
 # Wine as root lets the owner write a file marked read-only, and an accountant is no
 # administrator: as root, the Windows programs run as the user nobody, in a prefix of its own.
 if [ "$(id -u)" = 0 ]; then
@@ -46,29 +43,13 @@ if [ "$(id -u)" = 0 ]; then
 else
   runas=
 fi
-wine() { $runas /usr/lib/wine/wine64 "$@"; }
-wineserver() { $runas /usr/lib/wine/wineserver "$@"; }
 # What the script puts where the programs write.
 give() { [ -z "$runas" ] || chown -R 65534:65534 "$@"; }
-xvfb_pid=
-openbox_pid=
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME=$work WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64
-export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
-# No Mono or Gecko installation prompt when the prefix is made, no Linux menu entries for the
-# Start menu's.
-export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 c=$WINEPREFIX/drive_c
 # Z: is the Linux root.
 winpath() { echo "Z:${1//\//\\}"; }
-# A failure says what failed, with a picture of the display beside the build.
+# A failure says what failed, with a picture of the display beside the build (lib.sh's functions
+# fail through it too).
 fail() {
   echo "Windows: $*" >&2
   import -window root "$build/test-windows-failure.png" 2>/dev/null &&
@@ -133,15 +114,10 @@ pe_lacks() { # FILE
 
 # A display of its own from the start: Wine's desktop process, made with the prefix, serves
 # every window of the session.
-. "$root/scripts/window-display.sh"
-start_display
-openbox >/dev/null 2>&1 &
-openbox_pid=$!
+start_display --window-manager
 
 # The build's programs, where the user the programs run as owns them; the tests start the staged
 # command, which PU3MERGE_CLI names.
-setup=$build/pu3merge-$version-setup.exe
-[ -f "$setup" ] || fail "no $setup: run scripts/build-windows.sh first"
 staged=$work/build
 mkdir -p "$staged/tests" "$staged/cli" "$staged/demo"
 cp "$build"/tests/test_*.exe "$staged/tests/"
@@ -162,7 +138,7 @@ closed=$($runas find "${runtime[@]}" "$qt/plugins" "$qt/translations" ! -readabl
 $closed
 Let every user read the cache $(dirname "$qt") (chmod -R a+rX) and enter the folders above it
 (chmod a+x), or build with a cache where they can (PU3_CACHE, /var/cache/pu3merge by default, for
-scripts/build-windows.sh), then run this script again."
+scripts/package/build-windows.sh), then run this script again."
 
 # A Qt for MinGW is taken only when its provenance names what build-qt-mingw.sh would apply now:
 # Debian's source version and its security patches.
@@ -171,7 +147,7 @@ mkdir -p "$fake/qt-$qt_version-mingw64/bin"
 cp -r "$(dirname "$qt")"/qt6-base_*.changes "$fake/" 2>/dev/null || true
 printf '#!/bin/sh\n' >"$fake/qt-$qt_version-mingw64/bin/qt-cmake"
 chmod +x "$fake/qt-$qt_version-mingw64/bin/qt-cmake"
-at_hand() { PU3_CACHE=$fake PU3_QT_SEED=$work/no-seed.tar.xz "$root/scripts/build-windows.sh" --qt-at-hand 2>/dev/null; }
+at_hand() { PU3_CACHE=$fake PU3_QT_SEED=$work/no-seed.tar.xz "$root/scripts/package/build-windows.sh" --qt-at-hand 2>/dev/null; }
 cp "$qt/PROVENANCE.txt" "$fake/qt-$qt_version-mingw64/"
 at_hand || fail "a Qt of the provenance that build-qt-mingw.sh would make was refused"
 sed -i 's/ cve-[^ ]*//' "$fake/qt-$qt_version-mingw64/PROVENANCE.txt"
@@ -182,8 +158,7 @@ rm "$fake/qt-$qt_version-mingw64/PROVENANCE.txt"
 ! at_hand || fail "a Qt without a provenance was taken"
 echo "Windows: a Qt for MinGW is taken only with the provenance that build-qt-mingw.sh would give it"
 
-wine wineboot -i >/dev/null 2>&1
-wineserver -w
+make_wine_prefix
 user=$(ls "$c/users" | grep -vx Public)
 appdata=$c/users/$user/AppData/Roaming
 codepage() {
@@ -227,7 +202,7 @@ grep -q '^PASS   : TestWorkLogFile::newLogWhereTheCodePageIsUtf8()' "$work/utf8.
 [ "$(codepage ACP)" = 1251 ] || fail "the prefix did not come back to code page 1251"
 echo "Windows: where the ANSI code page is UTF-8 (65001), a new log begins with the UTF-8 byte-order mark"
 # The demo maker writes the same pack file as on Linux (Windows-1251 without Qt's converter).
-"$linux/demo/pu3merge-demo" "$work/demo" >/dev/null
+make_demo "$linux" "$work/demo" >/dev/null
 wine "$staged/demo/pu3merge-demo.exe" "$(winpath "$work/demo-windows")" >/dev/null
 cmp "$work/demo-windows/pack.txt" "$work/demo/pack.txt" ||
   fail "the demo maker for Windows wrote another pack file than the Linux one"
@@ -314,8 +289,7 @@ original=$work/demo/data.db
 # its settings in the ANSI code page, with the Cyrillic folder in it; Qt for Windows has no
 # converter of its own for that.
 dos_demo=$(winpath "$demo" | sed 's/^Z:\\.*drive_c/C:/')
-printf '<?xml version="1.0" encoding="windows-1251"?>\r\n<config><preferences><dpu.datasource.sqliteFilePth>%s</dpu.datasource.sqliteFilePth></preferences></config>\r\n' \
-  "$dos_demo\\data.db" | iconv -f UTF-8 -t CP1251 >"$appdata/dpu.cfg"
+dpu_cfg windows-1251 "$dos_demo\\data.db" | sed 's/$/\r/' | iconv -f UTF-8 -t CP1251 >"$appdata/dpu.cfg"
 give "$appdata/dpu.cfg"
 status=0
 wine "$cli" --pack "$dos_demo\\pack.txt" --keep-months 3 --confirm-name yes \
@@ -430,15 +404,15 @@ dos_desk=$(winpath "$desk" | sed 's/^Z:\\.*drive_c/C:/')
 # A log from before, in the ANSI code page: the window's block is appended after it.
 printf 'старый журнал\r\n' | iconv -f UTF-8 -t CP1251 >"$appdata/Quorvine/log.txt"
 give "$appdata/Quorvine/log.txt"
-wine "$installed/pu3merge.exe" >/dev/null 2>&1 &
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "^Объединение пачек ПУ-3$" | head -n 1 || true)
-[ -n "$window" ] || fail "the window did not appear"
+# The window says where its controls are in a file of the work folder, which its user owns.
+controls=$work/controls.txt
+PU3MERGE_CONTROL_PLACES=$(winpath "$controls") wine "$installed/pu3merge.exe" >/dev/null 2>&1 &
+window_up 60 "^Объединение пачек ПУ-3$"
 sleep 2
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 1; }
 # A file dialog of the window, Windows' own (untitled under Wine): the path typed into its name
 # box, as a user does.
-choose() {
-  click "$1" "$2"
+choose_file() { # CONTROL PATH
+  click "$1"
   local dialog= id
   for _ in $(seq 60); do
     for id in $(xdotool search --onlyvisible --class '^pu3merge\.exe$' 2>/dev/null); do
@@ -452,26 +426,17 @@ choose() {
   sleep 0.5
   # The name the dialog proposes goes first.
   xdotool key End shift+Home BackSpace
-  xdotool type --delay 20 "$3"
+  xdotool type --delay 20 "$2"
   xdotool key Return
   for _ in $(seq 20); do
     xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable || return 0
     sleep 0.5
   done
-  fail "the file dialog did not take $3"
+  fail "the file dialog did not take $2"
 }
-choose 353 57 "$dos_desk\\data.db"     # "..." beside the database path
-choose 737 57 "$dos_desk\\pack.txt"    # "..." beside the pack path
-click 33 117               # the slider of the months to keep, then three steps to the right
-xdotool key --window "$window" Right Right Right
-sleep 0.5
-click 678 552              # "Объединить данные"
-box=$(timeout 60 xdotool search --sync --onlyvisible --name "^Information$" | head -n 1 || true)
-[ -n "$box" ] || fail "the closing box of the merge did not appear"
-xdotool windowactivate --sync "$box" key Return
-sleep 2
+merge_in_window "$dos_desk\\data.db" "$dos_desk\\pack.txt"
 import -frame -window "$window" "$root/docs/screenshot-windows.png"
-click 678 632              # "Выход"
+click exitButton           # "Выход"
 for _ in $(seq 100); do xdotool search --name "^Объединение пачек ПУ-3$" >/dev/null 2>&1 || break; sleep 0.2; done
 wineserver -w
 iconv -f CP1251 -t UTF-8 "$appdata/Quorvine/log.txt" | tr -d '\r' >"$work/window.log"

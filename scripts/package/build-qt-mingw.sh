@@ -9,15 +9,14 @@
 # attributions/ holds the sources' qt_attribution.json files with the licence texts they name,
 # from which build-windows.sh makes the third-party notices. build-windows.sh takes a Qt from
 # ../shared/toolchains only when its provenance names what this script would apply.
-# Usage: scripts/build-qt-mingw.sh PREFIX [WORKDIR]     (WORKDIR: PREFIX.work by default)
+# Usage: scripts/package/build-qt-mingw.sh PREFIX [WORKDIR]     (WORKDIR: PREFIX.work by default)
 #        PU3_QT_CONFIGURE_ONLY=1 stops after the configuration (a quick check of the recipe).
-set -euo pipefail
-scripts=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$scripts")
+. "$(dirname "$0")/../lib.sh"
+scripts=$root/scripts/package
 prefix=$1
 work=${2:-$prefix.work}
 
-"$scripts/install-missing.sh" cmake ninja-build g++-mingw-w64-x86-64-posix qt6-base-dev \
+install_missing cmake ninja-build g++-mingw-w64-x86-64-posix qt6-base-dev \
   qt6-base-dev-tools xz-utils patch python3
 . "$scripts/qt-provenance.sh"
 mkdir -p "$work"

@@ -3,9 +3,9 @@
 # into build-fuzz/ and runs each for SECONDS (30 by default) from its seed corpus
 # tests/fuzz/corpus/TARGET. New inputs gather in build-fuzz/corpus/TARGET, findings in
 # build-fuzz/findings/. Fails when a target finds anything.
-# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: packread settings merge)
+# Usage: scripts/check/fuzz.sh [SECONDS] [TARGET...]   (targets: packread settings merge)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 seconds=${1:-30}
 shift || true

@@ -4,8 +4,8 @@
 # none (same archives, same suites), and fetches the .dsc, the original tarballs and Debian's
 # changes; with "changes" as third argument only Debian's changes (the .debian.tar.xz), checked
 # against the hash that the archive's index gives.
-# Usage: scripts/debian-source.sh PACKAGE[=VERSION] DIR [changes]
-set -euo pipefail
+# Usage: scripts/package/debian-source.sh PACKAGE[=VERSION] DIR [changes]
+. "$(dirname "$0")/../lib.sh"
 package=$1
 dir=$2
 what=${3:-all}
@@ -19,8 +19,7 @@ if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-s
     >/etc/apt/sources.list.d/debian-src.sources
   apt-get update -qq
 fi
-scripts_dir=$(cd "$(dirname "$0")" && pwd)
-"$scripts_dir/install-missing.sh" dpkg-dev xz-utils
+install_missing dpkg-dev xz-utils
 mkdir -p "$dir"
 cd "$dir"
 if [ "$what" = changes ]; then

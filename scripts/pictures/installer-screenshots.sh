@@ -1,42 +1,21 @@
 #!/usr/bin/env bash
 # Pictures of every page of the Windows installer and its uninstaller, as a user steps through
 # them under Wine in the Russian locale (a fresh Wine prefix, Xvfb and openbox), into
-# docs/installer-*.png. Run by hand after scripts/build-windows.sh when the pages change, and look
-# at the pictures: they are for reading, no test compares them.
-# Usage: scripts/installer-screenshots.sh [BUILD_DIR]   (build-windows by default)
-set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
-build=$(cd "${1:-build-windows}" && pwd)
+# docs/installer-*.png. Run by hand after scripts/package/build-windows.sh when the pages change,
+# and look at the pictures: they are for reading, no test compares them.
+# Usage: scripts/pictures/installer-screenshots.sh [BUILD_DIR]   (build-windows by default)
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
+windows_build "${1:-}"
 
-scripts/install-missing.sh wine64 locales xvfb xauth x11-utils openbox xdotool imagemagick
-locale -a | grep -qx 'ru_RU.utf8' || localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
-version=$(scripts/version.sh)
-setup=$build/pu3merge-$version-setup.exe
-[ -f "$setup" ] || { echo "no $setup: run scripts/build-windows.sh first" >&2; exit 1; }
+install_missing wine64 locales xvfb xauth x11-utils openbox xdotool imagemagick
 
-work=$(mktemp -d /tmp/pu3merge-screens.XXXXXX)
-xvfb_pid=
-openbox_pid=
-cleanup() {
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
-  [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+wine_session /tmp/pu3merge-screens.XXXXXX
 # The user's folders are named after USER, as an accountant's would be.
-export HOME=$work WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 USER=Бухгалтер
-export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
-export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
-wine() { /usr/lib/wine/wine64 "$@"; }
+export USER=Бухгалтер
 
-. "$root/scripts/window-display.sh"
-start_display
-openbox >/dev/null 2>&1 &
-openbox_pid=$!
-wine wineboot -i >/dev/null 2>&1
-/usr/lib/wine/wineserver -w
+start_display --window-manager
+make_wine_prefix
 installed=$WINEPREFIX/drive_c/users/$USER/AppData/Local/Programs/pu3merge
 
 # The window's picture, with its title bar, once it has stopped changing.
@@ -72,8 +51,7 @@ press() { # KEY...
 }
 # (The uninstaller's title ends in a blank.)
 window_named() { # TITLE
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$1 ?\$" | head -n 1 || true)
-  [ -n "$window" ] || { echo "no window «$1»" >&2; exit 1; }
+  window=$(wait_for_window 60 "^$1 ?\$") || fail "no window «$1»"
 }
 
 cp "$setup" "$work/"
@@ -97,7 +75,7 @@ shot installer-6-finish
 # Not started from the last page: the check box, which has the focus, cleared.
 press space
 xdotool windowactivate --sync "$window" key Return
-/usr/lib/wine/wineserver -w
+wineserver -w
 
 wine "$(echo "C:/users/$USER/AppData/Local/Programs/pu3merge/uninstall.exe" | tr / '\\')" \
   >/dev/null 2>&1 &
@@ -107,4 +85,4 @@ xdotool windowactivate --sync "$window" key Return    # «Удалить»
 for _ in $(seq 120); do [ ! -e "$installed/pu3merge.exe" ] && break; sleep 0.5; done
 shot uninstaller-2-done
 xdotool windowactivate --sync "$window" key Return    # «Закрыть»
-/usr/lib/wine/wineserver -w
+wineserver -w

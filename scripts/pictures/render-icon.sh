@@ -3,9 +3,9 @@
 # (gui/icons/pu3merge-SIZE.png, a Qt resource) and the Windows icon of the executables and the
 # installer (gui/icons/pu3merge.ico). The rendered files are kept in the tree beside the drawing,
 # so that a build needs neither renderer; run this after a change to the drawing.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-missing.sh librsvg2-bin imagemagick optipng
+. "$(dirname "$0")/../lib.sh"
+cd "$root"
+install_missing librsvg2-bin imagemagick optipng
 cd gui/icons
 
 sizes=(16 24 32 48 64 128 256)
