@@ -7,7 +7,9 @@
 #include "merge/MergeCounts.h"
 #include "merge/PackFormat.h"
 #include "merge/PackRowIds.h"
+#include "merge/Reconciliation.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -15,16 +17,12 @@ namespace {
 
 // The columns of the values of a month line: the min wage code (field 14), then the amounts
 // (fields 3 to 9).
-constexpr std::array<const char*, LineWriter::ValueCount> ValueColumns = {
-    "min_wage_code",
-    "payment_sum",
-    "aid_sum",
-    "ins_accrued_contrib_worker",
-    "ins_accrued_contrib_pension",
-    "ins_accrued_contrib_social",
-    "ins_paid_contrib_worker",
-    "ins_paid_contrib_payer",
-};
+constexpr std::array<const char*, LineWriter::ValueCount> ValueColumns = [] {
+    std::array<const char*, LineWriter::ValueCount> columns{"min_wage_code"};
+    for (int a = 0; a < Reconciliation::AmountCount; ++a)
+        columns[size_t(a + 1)] = Reconciliation::AmountColumns[size_t(a)];
+    return columns;
+}();
 constexpr int FirstAmountField = 3;
 constexpr int MinWageField = 14;
 
@@ -124,11 +122,15 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber)
     if (month < 1 || month > 12)
         throw badValue(lineNumber,
                        QStringLiteral("номер месяца \"%1\" вне диапазона 1-12").arg(monthText));
+    if (m_reconciliation)
+        addToPackTotals(fields, month);
     const qlonglong id = personId();
     const bool newPerson = m_newPerson == id;
     if (!newPerson && month <= m_monthsToKeep) {
         if (m_counts)
             ++m_counts->monthsKept;
+        if (m_reconciliation)
+            m_reconciliation->persons.last().monthsKept << month;
         return;
     }
 
@@ -151,6 +153,8 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber)
         values.present |= 1u << v;
     }
 
+    if (m_reconciliation)
+        noteChange(id, month, values, newPerson);
     if (newPerson && !m_rows.looksUp()) {
         if (m_counts)
             ++m_counts->monthLines;
@@ -216,6 +220,13 @@ void LineWriter::startNewPerson(qlonglong id)
 
 void LineWriter::finishRecord()
 {
+    if (m_reconciliation) {
+        for (std::optional<Reconciliation::MonthChange>& change : m_changes) {
+            if (change && change->before != change->after)
+                m_reconciliation->persons.last().changes << *change;
+            change.reset();
+        }
+    }
     const std::optional<qlonglong> created = std::exchange(m_newPerson, std::nullopt);
     if (!created || m_rows.looksUp())
         return; // no person created, or its rows came with it
@@ -269,4 +280,65 @@ void LineWriter::applyExperienceLine(QStringView line)
     m_rows.addExperience(id, m_db.connection.lastInsertRowId());
     if (m_counts)
         ++m_counts->experienceLines;
+    if (m_reconciliation)
+        ++m_reconciliation->persons.last().experienceWritten;
+}
+
+void LineWriter::addToPackTotals(const PackFormat::Fields& fields, int month)
+{
+    // A kept month's line is not read for writing: an amount there that is no number stops
+    // nothing, and is no part of the totals.
+    Reconciliation::Amounts& totals = m_reconciliation->pack[size_t(month - 1)];
+    for (int a = 0; a < Reconciliation::AmountCount; ++a) {
+        const QStringView field = fields.view(FirstAmountField + a);
+        if (isBlank(field))
+            continue;
+        if (const std::optional<double> amount = PackFormat::readAmount(field))
+            totals[size_t(a)] += *amount;
+    }
+}
+
+void LineWriter::noteChange(qlonglong id, int month, const MonthValues& values, bool newPerson)
+{
+    QList<int>& written = m_reconciliation->persons.last().monthsWritten;
+    if (!written.contains(month)) {
+        written << month;
+        std::sort(written.begin(), written.end());
+    }
+    std::optional<Reconciliation::MonthChange>& change = m_changes[size_t(month - 1)];
+    if (!change) {
+        change = Reconciliation::MonthChange{month, {}, {}};
+        // A created person had no row: its months start from nothing.
+        if (!newPerson)
+            change->before = storedAmounts(id, month);
+        change->after = change->before;
+    }
+    for (int v = 1; v < ValueCount; ++v) {
+        if (values.present & (1u << v))
+            change->after[size_t(v - 1)] = values.amounts[size_t(v)];
+    }
+}
+
+// The amounts of the person's row of the month (the first, where the outside program keeps
+// several, as its updates write them all alike); nothing where it has none yet.
+Reconciliation::Amounts LineWriter::storedAmounts(qlonglong id, int month)
+{
+    Reconciliation::Amounts amounts{};
+    const PackRowIds::Rows& rows = m_rows.payments(id, month);
+    if (rows.isEmpty())
+        return amounts;
+    static const QString sql = [] {
+        QStringList columns;
+        for (const char* column : Reconciliation::AmountColumns)
+            columns << QLatin1String(column);
+        return QStringLiteral("select ") + columns.join(QStringLiteral(", "))
+            + QStringLiteral(" from third_pu_payments where rowid = ?");
+    }();
+    Statement select(m_db.connection, sql);
+    select.bind(1, rows.first());
+    if (select.step()) {
+        for (int a = 0; a < Reconciliation::AmountCount; ++a)
+            amounts[size_t(a)] = select.value(a).toDouble();
+    }
+    return amounts;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/ExperienceMode.h"
+#include "merge/PackFormat.h"
 #include "merge/PersonFields.h"
+#include "merge/Reconciliation.h"
 
 #include <QString>
 #include <QStringView>
@@ -27,6 +29,10 @@ public:
                ExperienceMode experienceMode);
     // Where the lines written and kept are counted; nowhere when none is given.
     void setCounts(MergeCounts* counts) { m_counts = counts; }
+    // Where what the lines do is told for the reconciliation: the pack file's month totals, and
+    // in its last person, the record's, the months written and kept, the periods written and
+    // the months whose values changed. Nowhere when none is given.
+    void setReconciliation(Reconciliation* reconciliation) { m_reconciliation = reconciliation; }
 
     // The record whose lines follow, named in the failures of its lines.
     void setRecord(const PersonFields& record) { m_record = record; }
@@ -48,7 +54,8 @@ public:
     // with the values the month lines would have updated them with: the same rows, in the same
     // order, with the same ids, in one statement each instead of two.
     void startNewPerson(qlonglong id);
-    // The record's lines are all read: adds the month rows held for a person created by it.
+    // The record's lines are all read: adds the month rows held for a person created by it, and
+    // tells the reconciliation which of its months changed.
     void finishRecord();
 
     // The values of a month line that are written, in the order of the statements' columns:
@@ -65,6 +72,11 @@ private:
     int bindValues(Statement& statement, int index, const MonthValues& values, qlonglong id) const;
     // Adds the month row of a new person that no month line has written.
     void addEmptyMonth(qlonglong person, int month);
+    // For the reconciliation: the amounts of a month line, as far as they are numbers, to the
+    // pack file's totals; the values a line writes over the month's values so far.
+    void addToPackTotals(const PackFormat::Fields& fields, int month);
+    void noteChange(qlonglong id, int month, const MonthValues& values, bool newPerson);
+    Reconciliation::Amounts storedAmounts(qlonglong id, int month);
     Failure badValue(int lineNumber, const QString& what) const;
     qlonglong personId() const;
     const QString& updateSql(unsigned present);
@@ -85,4 +97,8 @@ private:
     // its month lines so far, which finishRecord writes (nothing for a month without a line).
     std::optional<qlonglong> m_newPerson;
     std::array<std::optional<MonthValues>, 12> m_newMonths;
+    Reconciliation* m_reconciliation = nullptr;
+    // The record's months as they were before its first line of the month and as its lines
+    // leave them.
+    std::array<std::optional<Reconciliation::MonthChange>, 12> m_changes;
 };

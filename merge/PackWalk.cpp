@@ -8,6 +8,9 @@
 #include "merge/PackFormat.h"
 #include "merge/PackRowIds.h"
 #include "merge/PersonMatcher.h"
+#include "merge/Reconciliation.h"
+
+#include <QSet>
 
 namespace {
 // How many lines pass between two progress reports.
@@ -27,11 +30,34 @@ PackWalk::PackWalk(Database& database, PackFile& packFile, WorkLog& log, Dialogs
 
 void PackWalk::run(const Progress& progress)
 {
-    PackRowIds rows(m_db.connection, m_db.packages.value(QStringLiteral("id")).toLongLong());
+    const qlonglong packageId = m_db.packages.value(QStringLiteral("id")).toLongLong();
+    PackRowIds rows(m_db.connection, packageId);
     LineWriter writer(m_db, rows, m_log, m_monthsToKeep, m_experienceMode);
     PersonMatcher matcher(m_db, writer, m_log, m_dialogs);
     matcher.setCounts(&m_counts);
     writer.setCounts(&m_counts);
+    writer.setReconciliation(m_reconciliation);
+    // The persons of the draft pack as the walk found it, by id, and those the records named.
+    QList<std::pair<qlonglong, Reconciliation::Untouched>> draftPersons;
+    QSet<qlonglong> named;
+    if (m_reconciliation) {
+        m_reconciliation->replacesExperience = m_experienceMode == ExperienceMode::Replace;
+        m_reconciliation->before = Reconciliation::readDraftTotals(m_db.connection, packageId);
+        const DbList& persons = m_db.persons;
+        const int id = persons.columnIndex(QStringLiteral("id"));
+        const int number = persons.columnIndex(QStringLiteral("insurance_number"));
+        const int last = persons.columnIndex(QStringLiteral("last_name"));
+        const int first = persons.columnIndex(QStringLiteral("first_name"));
+        const int middle = persons.columnIndex(QStringLiteral("middle_name"));
+        for (int row = 0; row < persons.rowCount(); ++row) {
+            draftPersons.append(
+                {persons.valueAt(row, id).toLongLong(),
+                 {persons.valueAt(row, number).toString(),
+                  Reconciliation::personName(persons.valueAt(row, last).toString(),
+                                             persons.valueAt(row, first).toString(),
+                                             persons.valueAt(row, middle).toString())}});
+        }
+    }
     // Whether the month and experience lines that follow go to a person: not before the first
     // record, nor after a record that is not outgoing.
     bool hasPerson = false;
@@ -52,6 +78,17 @@ void PackWalk::run(const Progress& progress)
             hasPerson = false;
             ++m_counts.persons;
             const PackFormat::Fields record(line);
+            if (m_reconciliation) {
+                m_reconciliation->persons.append(
+                    {record.text(4),
+                     Reconciliation::personName(record.text(5), record.text(6), record.text(7)),
+                     record.text(8),
+                     Reconciliation::Found::Skipped,
+                     {},
+                     {},
+                     0,
+                     {}});
+            }
             if (record.view(2) != PackFormat::OutgoingMark) {
                 ++m_counts.skipped;
                 m_log.addEmptyLine();
@@ -59,8 +96,12 @@ void PackWalk::run(const Progress& progress)
                 break;
             }
             const PersonFields person = PersonFields::fromRecord(record);
-            matcher.handleRecord(person);
+            const Reconciliation::Found found = matcher.handleRecord(person);
             hasPerson = true;
+            if (m_reconciliation) {
+                m_reconciliation->persons.last().found = found;
+                named.insert(m_db.persons.value(QStringLiteral("id")).toLongLong());
+            }
             m_log.addLine(QStringLiteral("Загружаем данные о начислениях и взносах"));
             writer.setRecord(person);
             writer.clearExperience();
@@ -79,5 +120,12 @@ void PackWalk::run(const Progress& progress)
         }
     }
     writer.finishRecord();
+    if (m_reconciliation) {
+        m_reconciliation->after = Reconciliation::readDraftTotals(m_db.connection, packageId);
+        for (const auto& [id, person] : std::as_const(draftPersons)) {
+            if (!named.contains(id))
+                m_reconciliation->untouched.append(person);
+        }
+    }
     progress(total, total);
 }

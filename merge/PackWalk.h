@@ -9,6 +9,7 @@
 class Database;
 class Dialogs;
 class PackFile;
+class Reconciliation;
 class WorkLog;
 struct MergeCounts;
 
@@ -25,6 +26,11 @@ public:
     PackWalk(Database& database, PackFile& packFile, WorkLog& log, Dialogs& dialogs,
              int monthsToKeep, ExperienceMode experienceMode, MergeCounts& counts);
 
+    // Where the walk tells what it did for the reconciliation: the draft pack's month totals
+    // before and after it, a row for each record, the pack file's totals, and the persons of
+    // the draft pack that no record named. Nowhere when none is given.
+    void setReconciliation(Reconciliation* reconciliation) { m_reconciliation = reconciliation; }
+
     // Walks the file from its third line, where the checks of its header and payer line left
     // it, to its end, adding to the counts. Progress is reported as the walk starts, every few
     // hundred lines and at its end.
@@ -38,4 +44,5 @@ private:
     int m_monthsToKeep;
     ExperienceMode m_experienceMode;
     MergeCounts& m_counts;
+    Reconciliation* m_reconciliation = nullptr;
 };

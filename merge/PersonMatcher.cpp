@@ -23,19 +23,20 @@ PersonMatcher::PersonMatcher(Database& database, LineWriter& writer, WorkLog& lo
     , m_dialogs(dialogs)
 { }
 
-void PersonMatcher::handleRecord(PersonFields fields)
+Reconciliation::Found PersonMatcher::handleRecord(PersonFields fields)
 {
     m_log.addEmptyLine();
     m_log.addLine(QStringLiteral("Сотрудник: ") + fields.joined());
     if (findPerson(fields)) {
         m_log.addLine(QStringLiteral("Сотрудник найден"));
-        return;
+        return m_found;
     }
     m_log.addLine(QStringLiteral("Исходные данные не найдены, создаем новую запись о сотруднике"));
     createPerson(fields);
     if (m_counts)
         ++m_counts->created;
     m_log.addLine(QStringLiteral("Новый сотрудник добавлен"));
+    return Reconciliation::Found::Created;
 }
 
 bool PersonMatcher::searchByNumber(const PersonFields& fields)
@@ -68,6 +69,8 @@ bool PersonMatcher::findPerson(PersonFields& fields)
                       + QStringLiteral(" с кодом ") + fields.categoryCode
                       + QStringLiteral(" найден, проверяем ФИО"));
         if (namesAgree(fields)) {
+            m_found = retriedInLatin ? Reconciliation::Found::AfterLatin
+                                     : Reconciliation::Found::ByNumber;
             if (m_counts) {
                 ++m_counts->foundByNumber;
                 m_counts->foundAfterLatin += retriedInLatin;
@@ -110,6 +113,7 @@ bool PersonMatcher::searchByName(const PersonFields& fields)
         + row.text(LastName) + u' ' + row.text(FirstName) + u' ' + row.text(MiddleName) + u' '
         + row.text(CategoryCode) + u'\r' + QStringLiteral("Это правильная запись?");
     const bool confirmed = m_dialogs.askConfirmation(question) == Answer::Yes;
+    m_found = Reconciliation::Found::ByName;
     if (confirmed && m_counts)
         ++m_counts->foundByName;
     return confirmed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "merge/PersonFields.h"
+#include "merge/Reconciliation.h"
 
 class Database;
 class Dialogs;
@@ -19,8 +20,8 @@ public:
     // Where the records found and created are counted; nowhere when none is given.
     void setCounts(MergeCounts* counts) { m_counts = counts; }
 
-    // Logs the record, finds or creates the person.
-    void handleRecord(PersonFields fields);
+    // Logs the record, finds or creates the person; how it was found.
+    Reconciliation::Found handleRecord(PersonFields fields);
 
     bool findPerson(PersonFields& fields);
     qlonglong createPerson(const PersonFields& fields);
@@ -38,4 +39,5 @@ private:
     WorkLog& m_log;
     Dialogs& m_dialogs;
     MergeCounts* m_counts = nullptr;
+    Reconciliation::Found m_found = Reconciliation::Found::ByNumber; // by the last search
 };

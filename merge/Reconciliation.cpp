@@ -1,18 +1,9 @@
 #include "merge/Reconciliation.h"
 
+#include "core/Text.h"
 #include "db/Connection.h"
 
 #include <cmath>
-
-const std::array<const char*, Reconciliation::AmountCount> Reconciliation::AmountColumns = {
-    "payment_sum",
-    "aid_sum",
-    "ins_accrued_contrib_worker",
-    "ins_accrued_contrib_pension",
-    "ins_accrued_contrib_social",
-    "ins_paid_contrib_worker",
-    "ins_paid_contrib_payer",
-};
 
 const std::array<const char*, Reconciliation::AmountCount> Reconciliation::AmountTitles = {
     "Сумма выплат",
@@ -101,6 +92,17 @@ QString Reconciliation::foundText(Found found)
         return QStringLiteral("пропущен: не отмечен как исходящий");
     }
     return {};
+}
+
+QString Reconciliation::personName(const QString& last, const QString& first, const QString& middle)
+{
+    QStringList parts;
+    for (const QString* part : {&last, &first, &middle}) {
+        const QStringView text = Text::trimmed(*part);
+        if (!text.isEmpty())
+            parts << text.toString();
+    }
+    return parts.join(u' ');
 }
 
 int Reconciliation::count(Found found) const

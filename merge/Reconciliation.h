@@ -18,7 +18,15 @@ class Reconciliation
 public:
     // The amount columns of a month row that a month line writes, in the order of its fields.
     static constexpr int AmountCount = 7;
-    static const std::array<const char*, AmountCount> AmountColumns;
+    static constexpr std::array<const char*, AmountCount> AmountColumns = {
+        "payment_sum",
+        "aid_sum",
+        "ins_accrued_contrib_worker",
+        "ins_accrued_contrib_pension",
+        "ins_accrued_contrib_social",
+        "ins_paid_contrib_worker",
+        "ins_paid_contrib_payer",
+    };
     // Their titles, as the reconciliation shows them.
     static const std::array<const char*, AmountCount> AmountTitles;
     using Amounts = std::array<double, AmountCount>;
@@ -28,7 +36,9 @@ public:
     using MonthAmounts = std::array<Amounts, 12>;
     static MonthAmounts readDraftTotals(Connection& connection, qlonglong packageId);
 
-    // How the record's person was found.
+    // How the record's person was found: by number and category code, names agreeing (at once,
+    // or after the look-alike letters became Latin), by name and confirmed, or not at all and
+    // created; or the record was skipped as not outgoing.
     enum class Found { ByNumber, AfterLatin, ByName, Created, Skipped };
     static QString foundText(Found found);
 
@@ -62,6 +72,9 @@ public:
     MonthAmounts pack{}; // the month lines of every outgoing record, kept months included
     QList<Person> persons;
     QList<Untouched> untouched;
+
+    // Last, first and middle name as one text: each trimmed, the empty ones left out.
+    static QString personName(const QString& last, const QString& first, const QString& middle);
 
     // Persons by how they were found.
     int count(Found found) const;

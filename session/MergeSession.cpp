@@ -38,6 +38,7 @@ Outcome MergeSession::openPackFile()
 Outcome MergeSession::mergePack()
 {
     m_counts = {};
+    m_reconciliation.reset();
     if (databasePath.isEmpty()) {
         dialogs.showNotice(QStringLiteral("Не выбран файл программы ВводДПУ с исходными данными"));
         return Outcome::Stopped;
@@ -103,7 +104,10 @@ Outcome MergeSession::mergePack()
     const bool trial = dryRun;
     Transaction transaction(database.connection);
     try {
+        Reconciliation reconciliation;
+        reconciliation.trial = trial;
         PackWalk walk(database, packFile, workLog, dialogs, monthsToKeep, experienceMode, m_counts);
+        walk.setReconciliation(&reconciliation);
         walk.run([this](qint64 done, qint64 total) { emit mergeProgress(done, total); });
         // Every line of the walk has reached the user before its writes are kept: one that
         // cannot be shown still undoes them.
@@ -115,6 +119,7 @@ Outcome MergeSession::mergePack()
         } else {
             transaction.commit();
         }
+        m_reconciliation = std::move(reconciliation);
     } catch (const StopRequest&) {
         undoMerge(transaction);
         return Outcome::Stopped;

@@ -6,6 +6,7 @@
 #include "db/Database.h"
 #include "merge/MergeCounts.h"
 #include "merge/PackFile.h"
+#include "merge/Reconciliation.h"
 
 class Transaction;
 
@@ -13,6 +14,7 @@ class Transaction;
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // What an operation came to. A failure that it does not catch is raised as a Failure instead.
 enum class Outcome {
@@ -65,6 +67,9 @@ public:
     std::function<void()> checkChosenDatabase;
     // The figures of the last merge's walk, as far as it got; zero when a check stopped it.
     const MergeCounts& counts() const { return m_counts; }
+    // What the last merge or trial run did to the draft pack, when it went to its end; nothing
+    // when it was stopped or failed, its writes undone.
+    const std::optional<Reconciliation>& reconciliation() const { return m_reconciliation; }
 
     // The months to keep in words ("0", "1-3", …), as showMonthsToKeep last put them: the
     // merge's first line names them so, and the window shows them beside its slider. Empty
@@ -103,4 +108,5 @@ private:
 
     QString m_monthsText;
     MergeCounts m_counts;
+    std::optional<Reconciliation> m_reconciliation;
 };

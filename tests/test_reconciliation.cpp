@@ -1,8 +1,14 @@
 // The reconciliation: its figures against the rows as plain SQL sums them, its file as a
 // spreadsheet reads it back, and its window.
 
+#include "core/Failure.h"
+#include "db/Connection.h"
 #include "gui/ReconciliationWindow.h"
 #include "merge/Reconciliation.h"
+#include "session/MergeSession.h"
+#include "demo/Fixtures.h"
+#include "support/PackLines.h"
+#include "support/ScriptedDialogs.h"
 #include "support/WhenModal.h"
 
 #include <QComboBox>
@@ -16,7 +22,88 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace PackLines;
+
 namespace {
+
+// A merge of a pack file into draft pack 1 of the demo database, chosen as the user chooses it.
+// A name question is answered with confirmation; with no months kept, the warning with Yes.
+struct DraftMerge {
+    QTemporaryDir dir;
+    QString db = dir.filePath(QStringLiteral("data.db"));
+    QString packPath = dir.filePath(QStringLiteral("pack.txt"));
+    ScriptedDialogs dialogs;
+    MergeSession session{dialogs};
+    QList<QStringList> totalsBefore; // of the file as it was, by plain SQL
+
+    explicit DraftMerge(const QStringList& lines)
+    {
+        Fixtures::createDatabase(db);
+        Fixtures::writePack(packPath, lines);
+        totalsBefore = totals(Fixtures::queryRows(db, totalsSql()));
+        dialogs.expectDatabaseFile(db);
+        session.openDatabase();
+        dialogs.expectPackFile(packPath);
+        session.openPackFile();
+    }
+
+    Outcome run(int keep, bool trial = false, Answer confirmation = Answer::None)
+    {
+        session.monthsToKeep = keep;
+        session.dryRun = trial;
+        if (keep == 0)
+            dialogs.expectWarning(Answer::Yes);
+        if (confirmation != Answer::None)
+            dialogs.expectConfirmation(confirmation);
+        return session.mergePack();
+    }
+
+    // The month totals of draft pack 1 as plain SQL sums the rows of its persons, a line a
+    // month with the amounts as the reconciliation shows them.
+    static QString totalsSql()
+    {
+        QStringList sums;
+        for (const char* column : Reconciliation::AmountColumns)
+            sums << QStringLiteral("total(%1)").arg(QLatin1String(column));
+        return "select month, " + sums.join(", ")
+            + " from third_pu_payments where third_pu_id in"
+              " (select id from third_pu where package_id = 1) group by month order by month";
+    }
+    static QList<QStringList> totals(const QStringList& rows)
+    {
+        QList<QStringList> result;
+        for (const QString& row : rows) {
+            QStringList cells = row.split(u'|');
+            for (qsizetype c = 1; c < cells.size(); ++c)
+                cells[c] = Reconciliation::amountText(cells[c].toDouble());
+            result << cells;
+        }
+        return result;
+    }
+    QList<QStringList> totalsNow()
+    {
+        Statement query(session.database.connection, totalsSql());
+        QStringList rows;
+        while (query.step()) {
+            QStringList cells;
+            for (int c = 0; c < query.columnCount(); ++c)
+                cells << query.value(c).toString();
+            rows << cells.join(u'|');
+        }
+        return totals(rows);
+    }
+    static QList<QStringList> shown(const Reconciliation::MonthAmounts& amounts)
+    {
+        QList<QStringList> result;
+        for (int m = 0; m < 12; ++m) {
+            QStringList cells{QString::number(m + 1)};
+            for (const double amount : amounts[size_t(m)])
+                cells << Reconciliation::amountText(amount);
+            result << cells;
+        }
+        return result;
+    }
+};
 
 // The file as a spreadsheet reads it: the byte-order mark, then lines of fields divided by ";",
 // a field in quotes when it holds a divider, a quote or a line break.
@@ -117,6 +204,10 @@ class TestReconciliation : public QObject
 {
     Q_OBJECT
 private slots:
+    void totalsAreWhatTheRowsAddUpTo();
+    void personsTellWhatBecameOfEachRecord();
+    void trialRunGivesWhatTheRealRunDoes();
+    void stoppedMergeGivesNone();
     void amountTexts_data();
     void amountTexts();
     void fileReadsBackWithTheSameFigures();
@@ -124,6 +215,111 @@ private slots:
     void windowSavesBesideThePack();
     void windowTellsWhyItCouldNotSave();
 };
+
+// Before and after are what the draft pack's rows add up to, by month, at those times; the pack
+// file's totals are its month lines, kept months included.
+void TestReconciliation::totalsAreWhatTheRowsAddUpTo()
+{
+    QStringList lines{Ivanov};
+    for (int m = 1; m <= 12; ++m)
+        lines << month(m, QString::number(1000 + m) + ",25");
+    lines << person("8030387F006PB5", "Новиков", "Олег", "Игоревич") << month(2, "22")
+          << month(3, "33") << person("5111290C003PB7", "Сидоров", "Пётр", "Павлович", "02", "К")
+          << month(4, "44");
+    DraftMerge merge(pack(lines));
+    QCOMPARE(merge.run(3), Outcome::Done);
+    const Reconciliation& r = *merge.session.reconciliation();
+    QCOMPARE(DraftMerge::shown(r.before), merge.totalsBefore);
+    QCOMPARE(DraftMerge::shown(r.after), merge.totalsNow());
+    QVERIFY(r.after != r.before);
+    // Month 2: Ivanov's 1002,25 is kept, Novikov's 22 is new; the skipped record's 44 counts
+    // nowhere.
+    QCOMPARE(Reconciliation::amountText(r.pack[1][0]), QStringLiteral("1024,25"));
+    QCOMPARE(Reconciliation::amountText(r.after[1][0] - r.before[1][0]), QStringLiteral("22,00"));
+    QCOMPARE(Reconciliation::amountText(r.pack[3][0]), QStringLiteral("1004,25"));
+    QCOMPARE(Reconciliation::amountText(r.pack[3][6]), QStringLiteral("340,00"));
+}
+
+void TestReconciliation::personsTellWhatBecameOfEachRecord()
+{
+    // Month 6 is written with the values it has.
+    DraftMerge merge(
+        pack({Ivanov, month(1, "1"), month(4, "1004"), month(5, "105,00"),
+              "НЧСЛ=6=106=0=1,06=28=6=1=34=====1=", experience("01.01.2019", "31.12.2019"),
+              person("   ", "Петрова", "Мария", ""), month(6, "66"),
+              person("3120379А001РВ1", "Иванов", "Иван", "Иванович"), month(7, "7"),
+              person("5111290C003PB7", "Сидоров", "Пётр", "Павлович", "02", "К")}));
+    QCOMPARE(merge.run(3, false, Answer::No), Outcome::Done);
+    const Reconciliation& r = *merge.session.reconciliation();
+    QVERIFY(r.replacesExperience);
+    QCOMPARE(r.persons.size(), 4);
+
+    const Reconciliation::Person& ivanov = r.persons[0];
+    QCOMPARE(ivanov.found, Reconciliation::Found::ByNumber);
+    QCOMPARE(ivanov.monthsKept, QList<int>{1});
+    QCOMPARE(ivanov.monthsWritten, (QList<int>{4, 5, 6}));
+    QCOMPARE(ivanov.experienceWritten, 1);
+    // Month 4's payment changed, month 5's other amounts only, month 6 not at all.
+    QCOMPARE(ivanov.changes.size(), 2);
+    QCOMPARE(ivanov.changes[0].month, 4);
+    QCOMPARE(ivanov.changes[0].before[0], 104.0);
+    QCOMPARE(ivanov.changes[0].after[0], 1004.0);
+    QCOMPARE(ivanov.changes[0].after[6], 340.0);
+    QCOMPARE(ivanov.changes[1].month, 5);
+    QCOMPARE(ivanov.changes[1].after[0], ivanov.changes[1].before[0]);
+    QCOMPARE(ivanov.changes[1].before[3], 28.0);
+    QCOMPARE(ivanov.changes[1].after[3], 280.0);
+
+    // Found by name, and the user said it was not her: a new person.
+    const Reconciliation::Person& petrova = r.persons[1];
+    QCOMPARE(petrova.name, QStringLiteral("Петрова Мария"));
+    QCOMPARE(petrova.found, Reconciliation::Found::Created);
+    QCOMPARE(petrova.monthsWritten, QList<int>{6});
+    QCOMPARE(petrova.changes.size(), 1);
+    QCOMPARE(petrova.changes[0].before, Reconciliation::Amounts{});
+
+    QCOMPARE(r.persons[2].found, Reconciliation::Found::AfterLatin);
+    QCOMPARE(r.persons[2].insuranceNumber, QStringLiteral("3120379А001РВ1")); // as the file has it
+    QCOMPARE(r.persons[3].found, Reconciliation::Found::Skipped);
+    QCOMPARE(r.count(Reconciliation::Found::ByNumber), 1);
+
+    // The draft's Petrova and Sidorov were named by no record that found them.
+    QStringList untouched;
+    for (const Reconciliation::Untouched& person : r.untouched)
+        untouched << person.insuranceNumber + u' ' + person.name;
+    QCOMPARE(untouched,
+             (QStringList{"4050681B002PB3 Петрова Мария", "5111290C003PB7 Сидоров Пётр Павлович"}));
+}
+
+void TestReconciliation::trialRunGivesWhatTheRealRunDoes()
+{
+    const QStringList lines = pack({Ivanov, month(4, "1004"), month(5, "5,5"),
+                                    person("8030387F006PB5", "Новиков", "Олег", "Игоревич"),
+                                    month(2, "22"), experience("01.01.2019", "31.12.2019")});
+    DraftMerge trial(lines);
+    QCOMPARE(trial.run(0, true), Outcome::Done);
+    DraftMerge real(lines);
+    QCOMPARE(real.run(0), Outcome::Done);
+    QVERIFY(trial.session.reconciliation()->trial);
+    QVERIFY(!real.session.reconciliation()->trial);
+    const auto withoutFirstLine = [](const QByteArray& csv) { return csv.mid(csv.indexOf('\n')); };
+    QCOMPARE(withoutFirstLine(trial.session.reconciliation()->toCsv()),
+             withoutFirstLine(real.session.reconciliation()->toCsv()));
+    // The trial wrote nothing: the file's totals are still those before.
+    QCOMPARE(trial.totalsNow(), trial.totalsBefore);
+}
+
+// A merge that stops on a bad line is undone, and there is nothing to reconcile: not even what
+// the merge before it did.
+void TestReconciliation::stoppedMergeGivesNone()
+{
+    DraftMerge merge(pack({Ivanov, month(4, "1004")}));
+    QCOMPARE(merge.run(3), Outcome::Done);
+    QVERIFY(merge.session.reconciliation());
+    Fixtures::writePack(merge.packPath, pack({Ivanov, month(4, "1004"), month(5, "1,2,3")}));
+    QVERIFY_THROWS_EXCEPTION(Failure, merge.run(3));
+    QVERIFY(!merge.session.reconciliation());
+}
 
 void TestReconciliation::amountTexts_data()
 {
