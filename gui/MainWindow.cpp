@@ -5,6 +5,7 @@
 #include "core/Failure.h"
 #include "gui/ListGrid.h"
 #include "gui/LogPane.h"
+#include "gui/ReconciliationWindow.h"
 #include "core/Maker.h"
 #include "gui/WindowDialogs.h"
 
@@ -519,6 +520,12 @@ void MainWindow::merge()
                 : QStringLiteral("Объединение завершено");
             m_session->dialogs.showInformation(opening + QStringLiteral("\n\n")
                                                + m_session->counts().summaryLines().join(u'\n'));
+            // Then what the merge did, month by month and person by person, in a window of
+            // its own beside this one.
+            if (const std::optional<Reconciliation>& done = m_session->reconciliation()) {
+                auto* reconciliation = new ReconciliationWindow(*done, m_session->packPath, this);
+                reconciliation->show();
+            }
         }
     });
 }

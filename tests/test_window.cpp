@@ -3,6 +3,7 @@
 #include "gui/ListGrid.h"
 #include "core/Maker.h"
 #include "gui/QtTranslations.h"
+#include "gui/ReconciliationWindow.h"
 #include "gui/MainWindow.h"
 #include "gui/WindowDialogs.h"
 #include "demo/Fixtures.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -746,7 +748,9 @@ void TestWindow::trialRunWritesNothingThenRealRunWrites()
     const QStringList persons = gridRows(ui.personGrid);
     QCOMPARE(persons.size(), 3);
 
-    // No months kept: the warning is asked in both runs, and answered Yes.
+    // No months kept: the warning is asked in both runs, and answered Yes. After the closing
+    // box, the reconciliation comes up in a window of its own, beside the main one.
+    QList<QPointer<ReconciliationWindow>> reconciliations;
     const auto run = [&](QStringList& log, QStringList& boxes) {
         const qsizetype logFrom = f.session().workLog.lines().size();
         const qsizetype boxesFrom = m_dialogs->shown.size();
@@ -756,11 +760,19 @@ void TestWindow::trialRunWritesNothingThenRealRunWrites()
         log = f.session().workLog.lines().mid(logFrom);
         boxes = m_dialogs->shown.mid(boxesFrom);
         QCOMPARE(boxes.size(), 2);
+        const auto shown = f.findChildren<ReconciliationWindow*>();
+        QCOMPARE(shown.size(), reconciliations.size() + 1);
+        reconciliations << shown.last();
+        QVERIFY(shown.last()->isVisible() && shown.last()->isWindow());
+        QVERIFY(!shown.last()->isModal() && !QApplication::activeModalWidget());
     };
     QStringList trialLog, trialBoxes;
     run(trialLog, trialBoxes);
     if (QTest::currentTestFailed())
         return;
+    QCOMPARE(reconciliations[0]->windowTitle(),
+             QStringLiteral("Сверка — пробный запуск: в базу данных ничего не записано"));
+    QCOMPARE(reconciliations[0]->reconciliation().count(Reconciliation::Found::Created), 1);
     QVERIFY(bytes() == before);
     QCOMPARE(gridRows(ui.personGrid), persons);
     QCOMPARE(ui.logPane->toPlainText(), f.session().workLog.lines().join(u'\n'));
@@ -790,6 +802,12 @@ void TestWindow::trialRunWritesNothingThenRealRunWrites()
              QStringLiteral("Information: Пробный запуск завершен: изменения не сохранены\n\n")
                  + summary);
     QCOMPARE(realBoxes.last(), QStringLiteral("Information: Объединение завершено\n\n") + summary);
+    QCOMPARE(reconciliations[1]->windowTitle(), QStringLiteral("Сверка"));
+    // The window goes when it is closed; the main one stays.
+    QTest::mouseClick(reconciliations[1]->findChild<QPushButton*>("closeReconciliationButton"),
+                      Qt::LeftButton);
+    QTRY_VERIFY(!reconciliations[1]);
+    QVERIFY(f.isVisible());
 }
 
 void TestWindow::closeBoxWritesNoLog()
