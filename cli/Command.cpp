@@ -4,6 +4,7 @@
 #include "core/OpenProblem.h"
 #include "core/Platform.h"
 #include "core/Text.h"
+#include "session/BackupList.h"
 #include "session/MergeSession.h"
 #include "cli/CommandOptions.h"
 #include "cli/CommandResult.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -47,6 +49,66 @@ QString fullPath(const QString& path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
+// Whether two paths name one file that is there: the same file by another name included.
+bool sameFile(const QString& a, const QString& b)
+{
+    const QString first = QFileInfo(a).canonicalFilePath();
+    if (first.isEmpty())
+        return false;
+    const QString second = QFileInfo(b).canonicalFilePath();
+#ifdef _WIN32
+    return first.compare(second, Qt::CaseInsensitive) == 0;
+#else
+    return first == second;
+#endif
+}
+
+// The reconciliation's file replaces whatever file has its name: never the database, one of
+// its backups, or the pack file, whose loss the user could not undo. A usage error, found
+// before anything is written.
+void refuseReportOver(const CommandOptions& options, const QString& database)
+{
+    if (options.report.isEmpty())
+        return;
+    const QString report = fullPath(options.report);
+    const auto refuse = [](const QString& what) {
+        throw UsageFailure{QStringLiteral("файл сверки (--report) не может быть ") + what};
+    };
+    if (sameFile(report, fullPath(options.pack)))
+        refuse(QStringLiteral("файлом пачки"));
+    if (database.isEmpty())
+        return;
+    if (sameFile(report, database))
+        refuse(QStringLiteral("файлом базы данных"));
+    for (const BackupEntry& backup : findBackups(database)) {
+        if (sameFile(report, backup.path))
+            refuse(QStringLiteral("резервной копией базы данных"));
+    }
+}
+
+// Writes the reconciliation of a merge that went to its end; a file that cannot be written is a
+// warning, since the merge holds.
+void writeReport(const CommandOptions& options, CommandResult& result,
+                 const CommandStreams& streams)
+{
+    if (options.report.isEmpty())
+        return;
+    if (result.status != Status::Done || !result.reconciliation) {
+        streams.printError(QStringLiteral("Сверка не записана: объединение не выполнено"));
+        return;
+    }
+    const QString path = fullPath(options.report);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(result.reconciliation->toCsv()) >= 0
+        && file.commit()) {
+        result.report = path;
+        return;
+    }
+    result.warnings.append(warningText(
+        QStringLiteral("Не удалось записать сверку в файл %1: %2").arg(path, file.errorString()),
+        result));
+}
+
 // Makes the organisation and the draft pack of the options current; one that is not there is
 // a usage error, since the command was given something that does not exist. An organisation
 // without draft packs is no usage error: the merge's own check stops at its empty person list,
@@ -54,6 +116,7 @@ QString fullPath(const QString& path)
 // is made, so that a usage error is found before anything is written.
 void chooseRows(MergeSession& session, const CommandOptions& options)
 {
+    refuseReportOver(options, session.databasePath);
     DbList& organizations = session.database.organizations;
     DbList& packages = session.database.packages;
     if (options.organization
@@ -127,6 +190,7 @@ void takeSession(CommandResult& result, const MergeSession& session)
         result.database = session.databasePath;
     result.backup = session.backupPath;
     result.counts = session.counts();
+    result.reconciliation = session.reconciliation();
 }
 
 } // namespace
@@ -250,5 +314,6 @@ int Command::run(const QStringList& arguments, const CommandStreams& streams)
     }
     progress.clear();
     takeSession(result, session);
+    writeReport(options, result, streams);
     return finish(&log);
 }

@@ -1,5 +1,7 @@
 #include "cli/CommandOptions.h"
 
+#include "core/Text.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTranslator>
@@ -13,6 +15,7 @@ const char* const Usage
       "  pu3merge-cli --db ПУТЬ --pack ПУТЬ [--organization ID] [--package ID]\n"
       "               [--keep-months N] [--experience add|replace]\n"
       "               [--confirm-name yes|no|ask] [--yes] [--dry-run] [--json]\n"
+      "               [--report ФАЙЛ]\n"
       "  pu3merge-cli --help | --version\n"
       "\n"
       "Объединяет данные пачки ПУ-3 (файл --pack) с черновой пачкой ПУ-3 в базе данных\n"
@@ -37,6 +40,9 @@ const char* const Usage
       "                        не создается\n"
       "  --json                вывести итог работы в стандартный вывод одним объектом JSON;\n"
       "                        журнал работы тогда выводится в поток ошибок\n"
+      "  --report ФАЙЛ         записать сверку в файл CSV для Excel: итоги по месяцам до\n"
+      "                        и после объединения и в файле пачки, сотрудники и их\n"
+      "                        изменения (после пробного запуска - то, что было бы записано)\n"
       "  --version             версия программы\n"
       "  -h, --help            эта справка\n"
       "\n"
@@ -103,13 +109,15 @@ void CommandOptions::read(const QStringList& arguments)
     const QCommandLineOption yesOption(QStringLiteral("yes"));
     const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
     const QCommandLineOption jsonOption(QStringLiteral("json"));
+    const QCommandLineOption reportOption(QStringLiteral("report"), QString(),
+                                          QStringLiteral("ФАЙЛ"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringLiteral("version"));
 
     QCommandLineParser parser;
     parser.addOptions({dbOption, packOption, organizationOption, packageOption, keepOption,
                        experienceOption, confirmOption, yesOption, dryRunOption, jsonOption,
-                       helpOption, versionOption});
+                       reportOption, helpOption, versionOption});
     bool parsed;
     {
         ParserMessages messages;
@@ -140,6 +148,11 @@ void CommandOptions::read(const QStringList& arguments)
             throw UsageFailure{QStringLiteral("пустой путь в параметре --db")};
     }
     pack = parser.value(packOption);
+    if (parser.isSet(reportOption)) {
+        report = parser.value(reportOption);
+        if (Text::trimmed(report).isEmpty())
+            throw UsageFailure{QStringLiteral("пустой путь в параметре --report")};
+    }
     if (parser.isSet(organizationOption))
         organization = wholeNumber(QStringLiteral("--organization"),
                                    parser.value(organizationOption), LLONG_MIN, LLONG_MAX);

@@ -26,6 +26,7 @@ struct CommandOptions {
     bool yes = false;
     bool dryRun = false;
     bool json = false;
+    QString report; // the file the reconciliation goes to; empty for none
     bool help = false;
     bool version = false;
 

@@ -18,6 +18,53 @@ QJsonValue idOrNull(const std::optional<qlonglong>& id)
     return id ? QJsonValue(*id) : QJsonValue(QJsonValue::Null);
 }
 
+// An amount to the cent, as the reconciliation shows it.
+double cents(double amount)
+{
+    const double rounded = std::round(amount * 100.0) / 100.0;
+    return rounded == 0.0 ? 0.0 : rounded;
+}
+
+QJsonObject amountsObject(const Reconciliation::Amounts& amounts)
+{
+    QJsonObject object;
+    for (int a = 0; a < Reconciliation::AmountCount; ++a)
+        object.insert(QLatin1String(Reconciliation::AmountColumns[size_t(a)]),
+                      cents(amounts[size_t(a)]));
+    return object;
+}
+
+// The month totals before, after and in the pack file, and the records by how their persons
+// were found; null when there is no reconciliation.
+QJsonValue reconciliationValue(const std::optional<Reconciliation>& reconciliation)
+{
+    if (!reconciliation)
+        return QJsonValue::Null;
+    const Reconciliation& r = *reconciliation;
+    QJsonArray months;
+    for (int m = 0; m < 12; ++m) {
+        months.append(QJsonObject{
+            {QStringLiteral("month"), m + 1},
+            {QStringLiteral("before"), amountsObject(r.before[size_t(m)])},
+            {QStringLiteral("after"), amountsObject(r.after[size_t(m)])},
+            {QStringLiteral("pack"), amountsObject(r.pack[size_t(m)])},
+        });
+    }
+    using Found = Reconciliation::Found;
+    const QJsonObject found{
+        {QStringLiteral("by_number"), r.count(Found::ByNumber)},
+        {QStringLiteral("after_latin"), r.count(Found::AfterLatin)},
+        {QStringLiteral("by_name"), r.count(Found::ByName)},
+        {QStringLiteral("created"), r.count(Found::Created)},
+        {QStringLiteral("skipped"), r.count(Found::Skipped)},
+    };
+    return QJsonObject{
+        {QStringLiteral("months"), months},
+        {QStringLiteral("persons"), found},
+        {QStringLiteral("not_in_pack"), int(r.untouched.size())},
+    };
+}
+
 } // namespace
 
 int CommandResult::exitCode() const
@@ -62,6 +109,8 @@ QByteArray CommandResult::toJson() const
          experienceMode == ExperienceMode::Add ? QStringLiteral("add") : QStringLiteral("replace")},
         {QStringLiteral("dry_run"), dryRun},
         {QStringLiteral("counts"), figures},
+        {QStringLiteral("reconciliation"), reconciliationValue(reconciliation)},
+        {QStringLiteral("report"), textOrNull(report)},
         {QStringLiteral("message"), textOrNull(message)},
         {QStringLiteral("warnings"), QJsonArray::fromStringList(warnings)},
         // Milliseconds are enough, and keep the number short.

@@ -2,6 +2,7 @@
 
 #include "core/ExperienceMode.h"
 #include "merge/MergeCounts.h"
+#include "merge/Reconciliation.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,6 +25,9 @@ struct CommandResult {
     ExperienceMode experienceMode = ExperienceMode::Replace;
     bool dryRun = false;
     MergeCounts counts;
+    // What the merge did to the draft pack, when it went to its end.
+    std::optional<Reconciliation> reconciliation;
+    QString report;  // the file the reconciliation was written to; empty when none was
     QString message; // the notice or failure that ended the run; empty when none
     // Output problems that came when nothing could be undone any more (after the merge's
     // commit); they leave the status as it is.

@@ -7,11 +7,13 @@
 #include "merge/Reconciliation.h"
 #include "session/MergeSession.h"
 #include "demo/Fixtures.h"
+#include "support/CommandRunner.h"
 #include "support/PackLines.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WhenModal.h"
 
 #include <QComboBox>
+#include <QJsonArray>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -208,6 +210,9 @@ private slots:
     void personsTellWhatBecameOfEachRecord();
     void trialRunGivesWhatTheRealRunDoes();
     void stoppedMergeGivesNone();
+    void commandWritesTheReport();
+    void commandWritesNoReportOverItsFiles_data();
+    void commandWritesNoReportOverItsFiles();
     void amountTexts_data();
     void amountTexts();
     void fileReadsBackWithTheSameFigures();
@@ -319,6 +324,119 @@ void TestReconciliation::stoppedMergeGivesNone()
     Fixtures::writePack(merge.packPath, pack({Ivanov, month(4, "1004"), month(5, "1,2,3")}));
     QVERIFY_THROWS_EXCEPTION(Failure, merge.run(3));
     QVERIFY(!merge.session.reconciliation());
+}
+
+// --report writes the file that the window saves, --json gives the month totals and the
+// records by how they were found; a trial run the same, its first line aside.
+void TestReconciliation::commandWritesTheReport()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    const QString packPath = dir.filePath("pack.txt");
+    const QString report = dir.filePath("сверка.csv");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(packPath, Fixtures::demoPackLines());
+    const CommandRunner command(dir.path());
+    const QStringList arguments{"--db",  db,       "--pack",   packPath,
+                                "--yes", "--json", "--report", report};
+
+    const CommandRun trial = command.run(arguments + QStringList{"--dry-run"});
+    QCOMPARE(trial.status, 0);
+    QFile trialFile(report);
+    QVERIFY(trialFile.open(QIODevice::ReadOnly));
+    const QByteArray trialCsv = trialFile.readAll();
+    trialFile.close();
+    QVERIFY(readCsv(trialCsv)[0].contains("Пробный запуск: изменения не сохранены"));
+
+    const CommandRun real = command.run(arguments);
+    QCOMPARE(real.status, 0);
+    const QJsonObject json = real.json();
+    QCOMPARE(json["report"].toString(), QDir::toNativeSeparators(report));
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray csv = file.readAll();
+    QCOMPARE(csv.mid(csv.indexOf('\n')), trialCsv.mid(trialCsv.indexOf('\n')));
+
+    // The JSON's totals are the file's.
+    const QJsonObject reconciliation = json["reconciliation"].toObject();
+    const QJsonArray months = reconciliation["months"].toArray();
+    QCOMPARE(months.size(), 12);
+    const QList<QStringList> totals = table(readCsv(csv), QStringLiteral("Итоги по месяцам"));
+    for (const QStringList& row : totals.mid(1)) {
+        if (row[0] == "Год")
+            continue;
+        const QJsonObject month = months[row[0].toInt() - 1].toObject();
+        const int a = int(std::find_if(Reconciliation::AmountTitles.begin(),
+                                       Reconciliation::AmountTitles.end(),
+                                       [&](const char* t) { return row[1] == t; })
+                          - Reconciliation::AmountTitles.begin());
+        const QString column = QLatin1String(Reconciliation::AmountColumns[size_t(a)]);
+        QCOMPARE(month["before"][column].toDouble(), number(row[2]));
+        QCOMPARE(month["after"][column].toDouble(), number(row[3]));
+        QCOMPARE(month["pack"][column].toDouble(), number(row[5]));
+    }
+    const QJsonObject persons = reconciliation["persons"].toObject();
+    const QJsonObject counts = json["counts"].toObject();
+    QCOMPARE(persons["created"].toInt(), counts["created"].toInt());
+    QCOMPARE(persons["skipped"].toInt(), counts["skipped"].toInt());
+    QCOMPARE(persons["by_number"].toInt() + persons["after_latin"].toInt(),
+             counts["found_by_number"].toInt());
+    QCOMPARE(reconciliation["not_in_pack"].toInt(), 1);
+
+    // A merge that a check stops writes no file, and says so.
+    QVERIFY(QFile::remove(report));
+    const CommandRun stopped = command.run(
+        {"--db", db, "--pack", packPath, "--report", report, "--json"}); // no --yes: stopped
+    QCOMPARE(stopped.status, 1);
+    QVERIFY(stopped.json()["reconciliation"].isNull());
+    QVERIFY(!QFile::exists(report));
+    QVERIFY2(stopped.err.contains("Сверка не записана: объединение не выполнено"),
+             qPrintable(stopped.err));
+}
+
+// A report never takes the name of a file the user could not get back: the database, one of
+// its backups, the pack file. The command stops before anything is written.
+void TestReconciliation::commandWritesNoReportOverItsFiles_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("the database") << "data.db"
+                                  << "файл сверки (--report) не может быть файлом базы данных";
+    QTest::newRow("the database by another name")
+        << "./sub/../data.db"
+        << "файл сверки (--report) не может быть файлом базы данных";
+    QTest::newRow("a backup") << "dat2612161430.bak"
+                              << "файл сверки (--report) не может быть резервной копией базы "
+                                 "данных";
+    QTest::newRow("the pack file") << "pack.txt"
+                                   << "файл сверки (--report) не может быть файлом пачки";
+}
+
+void TestReconciliation::commandWritesNoReportOverItsFiles()
+{
+    QFETCH(QString, report);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    const QString db = dir.filePath("data.db");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(dir.filePath("pack.txt"), Fixtures::demoPackLines());
+    QVERIFY(QFile::copy(db, dir.filePath("dat2612161430.bak")));
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    const QByteArray dbBytes = Fixtures::allRows(db).join('\n').toUtf8();
+
+    CommandRunner command(dir.path());
+    command.workingFolder = dir.path();
+    const CommandRun run = command.run(
+        {"--db", db, "--pack", dir.filePath("pack.txt"), "--yes", "--json", "--report", report});
+    QCOMPARE(run.status, 64);
+    QCOMPARE(run.json()["message"].toString(), message);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files); // not even a backup
+    QCOMPARE(Fixtures::allRows(db).join('\n').toUtf8(), dbBytes);
+    QCOMPARE(Fixtures::queryText(dir.filePath("dat2612161430.bak"), "pragma integrity_check"),
+             QStringLiteral("ok"));
 }
 
 void TestReconciliation::amountTexts_data()
