@@ -7,7 +7,8 @@
 //   existing        N persons of the pack file, all in an N-person draft pack; keep 0, replace
 //   keep 3, add     the same with three months kept and periods added
 //   new             N persons, none in a one-person draft pack: every one is created
-// Then the time per person of the first case at 1,000, 10,000 and 50,000 persons. "bare" is
+// Then what the reconciliation (--report) adds to the first and the last case, and the time per
+// person of the first case at 1,000, 10,000 and 50,000 persons. "bare" is
 // the outside program's schema with no index on the child tables; "indexed" adds them.
 //
 // Each case runs several times, in turn with the plain merge (PlainMerge.h) on a copy of the
@@ -172,6 +173,44 @@ CaseFigures merge(Fixtures::Schema schema, const Case& c, int persons, int runs)
     return figures;
 }
 
+// What the reconciliation adds to a merge: the command with --report against the command
+// without it, on copies of one database, run by run in turn. Medians of the seconds and of the
+// ratio.
+struct ReconciliationCost {
+    double without = 0;
+    double with = 0;
+    double ratio = 0;
+};
+
+ReconciliationCost reconciliationCost(Fixtures::Schema schema, const Case& c, int persons, int runs)
+{
+    QTemporaryDir dir;
+    const QString seed = dir.filePath(QStringLiteral("seed.db"));
+    const QString db = dir.filePath(QStringLiteral("data.db"));
+    const QString pack = dir.filePath(QStringLiteral("pack.txt"));
+    Fixtures::createLargeDatabase(seed, c.allNew ? 1 : persons, schema);
+    Fixtures::writeLargePack(pack, persons, c.allNew ? 1000000 : 1);
+    const QStringList arguments{QStringLiteral("--db"),          db,
+                                QStringLiteral("--pack"),        pack,
+                                QStringLiteral("--keep-months"), QString::number(c.keep),
+                                QStringLiteral("--yes")};
+    QList<double> without, with, ratios;
+    for (int run = 0; run < runs; ++run) {
+        QFile::remove(db);
+        QFile::copy(seed, db);
+        without << runCommand(arguments, dir.path()).seconds;
+        QFile::remove(db);
+        QFile::copy(seed, db);
+        with << runCommand(arguments
+                               + QStringList{QStringLiteral("--report"),
+                                             dir.filePath(QStringLiteral("report.csv"))},
+                           dir.path())
+                    .seconds;
+        ratios << with.last() / without.last();
+    }
+    return {median(without), median(with), median(ratios)};
+}
+
 QString schemaName(Fixtures::Schema schema)
 {
     return schema == Fixtures::Schema::Bare ? QStringLiteral("bare") : QStringLiteral("indexed");
@@ -241,6 +280,19 @@ int main(int argc, char** argv)
                     << (all.onceSameRows ? "yes" : "NO") << "; the command takes "
                     << QString::number(all.commandOnce, 'f', 2) << " x that\n";
             }
+            out.flush();
+        }
+    }
+    out << "\nthe reconciliation: the command with --report against the command without it\n";
+    for (const Fixtures::Schema schema : schemas) {
+        for (const Case& c : cases) {
+            if (c.add || (!only.isEmpty() && !c.name.startsWith(only)))
+                continue;
+            const ReconciliationCost cost = reconciliationCost(schema, c, persons, runs);
+            out << qSetFieldWidth(10) << schemaName(schema) << qSetFieldWidth(28) << c.name
+                << qSetFieldWidth(0) << QString::number(cost.without, 'f', 2) << " s without, "
+                << QString::number(cost.with, 'f', 2) << " s with, +"
+                << QString::number((cost.ratio - 1) * 100, 'f', 1) << " %\n";
             out.flush();
         }
     }

@@ -276,6 +276,8 @@ int Command::run(const QStringList& arguments, const CommandStreams& streams)
     // A trial run of the command writes nothing beside the database either.
     session.dryRun = options.dryRun;
     session.backUpOnChoice = !options.dryRun;
+    // The reconciliation costs a little: made only for what asks for it.
+    session.reconcile = options.json || !options.report.isEmpty();
 
     // With --json the output holds the result alone, and the work log goes to the error stream.
     std::FILE* const logStream = options.json ? streams.error : streams.output;

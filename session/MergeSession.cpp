@@ -107,7 +107,8 @@ Outcome MergeSession::mergePack()
         Reconciliation reconciliation;
         reconciliation.trial = trial;
         PackWalk walk(database, packFile, workLog, dialogs, monthsToKeep, experienceMode, m_counts);
-        walk.setReconciliation(&reconciliation);
+        if (reconcile)
+            walk.setReconciliation(&reconciliation);
         walk.run([this](qint64 done, qint64 total) { emit mergeProgress(done, total); });
         // Every line of the walk has reached the user before its writes are kept: one that
         // cannot be shown still undoes them.
@@ -119,7 +120,8 @@ Outcome MergeSession::mergePack()
         } else {
             transaction.commit();
         }
-        m_reconciliation = std::move(reconciliation);
+        if (reconcile)
+            m_reconciliation = std::move(reconciliation);
     } catch (const StopRequest&) {
         undoMerge(transaction);
         return Outcome::Stopped;

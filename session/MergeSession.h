@@ -54,6 +54,9 @@ public:
     // stays as it was. Read when the merge starts; the window's check box and the command's
     // --dry-run set it.
     bool dryRun = false;
+    // Whether a merge tells what it did for the reconciliation; the command asks for it only
+    // when its output needs it.
+    bool reconcile = true;
     // Whether choosing the database copies it beside itself first. The backup belongs to the
     // choice, whatever merge follows; only the command's trial run, which is to leave nothing
     // behind, turns it off.

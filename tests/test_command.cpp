@@ -476,7 +476,10 @@ void TestCommand::commandJsonResult()
     QCOMPARE(json.keys(),
              QStringList({"backup", "counts", "database", "dry_run", "exit_code", "experience",
                           "keep_months", "message", "organization_id", "pack", "package_id",
-                          "seconds", "status", "warnings"}));
+                          "reconciliation", "report", "seconds", "status", "warnings"}));
+    // The reconciliation of a merge that went to its end; no report without --report.
+    QCOMPARE(json["reconciliation"].isObject(), exitCode == 0);
+    QVERIFY(json["report"].isNull());
     QCOMPARE(json["warnings"], QJsonValue(QJsonArray()));
     QCOMPARE(json["status"].toString(), status);
     QCOMPARE(json["exit_code"].toInt(), exitCode);
