@@ -3,11 +3,13 @@
 // The case: PERSONS persons of the pack file, all in the draft pack, three months kept,
 // periods added; with "new", none of them is in the one-person draft pack and each is created; the
 // schema with the child indexes, then without. The two run in turn RUNS times (3 unless given); the
-// figures are medians, the ratio taken run by run.
+// figures are medians, the ratio taken run by run. The window's merge includes the reconciliation
+// it opens; the time to show it is also given alone.
 
 #include "bench/Median.h"
 #include "demo/Fixtures.h"
 #include "gui/MainWindow.h"
+#include "gui/ReconciliationWindow.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowControls.h"
 
@@ -38,6 +40,9 @@ struct Figures {
     double wall;
     double cpu;
     double exit = 0; // the window only: "Выход" after the merge, the log saved
+    // The window only: the reconciliation of the merge shown in its window, from nothing to
+    // painted (the merge opens one itself; this is a second one, timed alone).
+    double reconciliation = 0;
 };
 
 Figures mergeInWindow(const QString& db, const QString& pack)
@@ -58,6 +63,14 @@ Figures mergeInWindow(const QString& db, const QString& pack)
     const double cpu = cpuSeconds();
     ui.mergeButton->click();
     Figures figures{timer.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
+    if (const std::optional<Reconciliation>& done = form.session().reconciliation()) {
+        timer.restart();
+        ReconciliationWindow shown(*done, pack);
+        shown.show();
+        shown.repaint();
+        QApplication::processEvents();
+        figures.reconciliation = timer.nsecsElapsed() / 1e9;
+    }
     timer.restart();
     ui.exitButton->click();
     figures.exit = timer.nsecsElapsed() / 1e9;
@@ -107,7 +120,8 @@ int main(int argc, char** argv)
         // New persons have numbers that the draft pack's one person does not.
         Fixtures::writeLargePack(pack, persons, allNew ? 1000000 : 1);
         const QString db = dir.filePath(QStringLiteral("data.db"));
-        QList<double> windowWall, windowCpu, windowExit, commandWall, commandCpu, ratios;
+        QList<double> windowWall, windowCpu, windowExit, commandWall, commandCpu, ratios,
+            reconciliation;
         for (int run = 0; run < runs; ++run) {
             Fixtures::createLargeDatabase(db, allNew ? 1 : persons, schema);
             const Figures window = mergeInWindow(db, pack);
@@ -116,6 +130,7 @@ int main(int argc, char** argv)
             windowWall << window.wall;
             windowCpu << window.cpu;
             windowExit << window.exit;
+            reconciliation << window.reconciliation;
             commandWall << command.wall;
             commandCpu << command.cpu;
             ratios << window.wall / command.wall;
@@ -126,7 +141,8 @@ int main(int argc, char** argv)
             << QString::number(median(commandWall), 'f', 2) << " s (cpu "
             << QString::number(median(commandCpu), 'f', 2) << " s), window/command "
             << QString::number(median(ratios), 'f', 2) << "; the window's exit, log saved, "
-            << QString::number(median(windowExit), 'f', 2) << " s\n";
+            << QString::number(median(windowExit), 'f', 2) << " s; the reconciliation shown in "
+            << QString::number(median(reconciliation), 'f', 2) << " s\n";
         out.flush();
     }
     return 0;
