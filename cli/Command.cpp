@@ -4,7 +4,7 @@
 #include "core/OpenProblem.h"
 #include "core/Platform.h"
 #include "core/Text.h"
-#include "session/BackupList.h"
+#include "session/Backups.h"
 #include "session/MergeSession.h"
 #include "cli/CommandOptions.h"
 #include "cli/CommandResult.h"
@@ -183,6 +183,44 @@ Status merge(MergeSession& session, const CommandOptions& options, CommandResult
     return session.mergePack() == Outcome::Done ? Status::Done : Status::Stopped;
 }
 
+// --restore: the database chosen as for a merge, but without the backup of the choice, since
+// the restore makes its own of the state it replaces; then the backup copied into it.
+Status restore(MergeSession& session, const CommandOptions& options, CommandResult& result)
+{
+    if (!givenFileIsThere(session, result.database))
+        return Status::Stopped;
+    session.backUpOnChoice = false;
+    if (session.openDatabase() != Outcome::Done)
+        return Status::Stopped;
+    const QString backup = fullPath(options.restore);
+    if (session.restoreBackup(backup) != Outcome::Done)
+        return Status::Stopped;
+    result.restoredFrom = backup;
+    return Status::Done;
+}
+
+// --list-backups: the backups beside the database, newest first, each with what it holds; on
+// the output unless the result is JSON.
+Status listBackups(const CommandStreams& streams, const CommandOptions& options,
+                   CommandResult& result)
+{
+    result.backups.emplace();
+    for (const BackupEntry& backup : findBackups(result.database)) {
+        result.backups->append({backup.path, backup.madeAt, backup.size, backup.contents()});
+        if (options.json)
+            continue;
+        QString text = backup.madeAtText() + QStringLiteral("  ") + backup.path
+            + QStringLiteral("  ") + backup.sizeText() + u'\n';
+        for (const QString& line : result.backups->last().contents)
+            text += QStringLiteral("    ") + line + u'\n';
+        Console::write(streams.output, text);
+    }
+    if (result.backups->isEmpty() && !options.json)
+        streams.printError(
+            QStringLiteral("Рядом с базой данных %1 нет резервных копий").arg(result.database));
+    return Status::Done;
+}
+
 // What the session chose and counted, for the result.
 void takeSession(CommandResult& result, const MergeSession& session)
 {
@@ -294,7 +332,9 @@ int Command::run(const QStringList& arguments, const CommandStreams& streams)
     });
 
     try {
-        result.status = merge(session, options, result);
+        result.status = options.listBackups ? listBackups(streams, options, result)
+            : !options.restore.isEmpty()    ? restore(session, options, result)
+                                            : merge(session, options, result);
         if (result.status == Status::Stopped)
             result.message = dialogs.lastMessage;
     } catch (const UsageFailure& usage) {

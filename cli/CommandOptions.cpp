@@ -16,6 +16,8 @@ const char* const Usage
       "               [--keep-months N] [--experience add|replace]\n"
       "               [--confirm-name yes|no|ask] [--yes] [--dry-run] [--json]\n"
       "               [--report ФАЙЛ]\n"
+      "  pu3merge-cli --db ПУТЬ --list-backups [--json]\n"
+      "  pu3merge-cli --db ПУТЬ --restore КОПИЯ [--json]\n"
       "  pu3merge-cli --help | --version\n"
       "\n"
       "Объединяет данные пачки ПУ-3 (файл --pack) с черновой пачкой ПУ-3 в базе данных\n"
@@ -43,6 +45,10 @@ const char* const Usage
       "  --report ФАЙЛ         записать сверку в файл CSV для Excel: итоги по месяцам до\n"
       "                        и после объединения и в файле пачки, сотрудники и их\n"
       "                        изменения (после пробного запуска - то, что было бы записано)\n"
+      "  --list-backups        показать резервные копии базы данных (новые сверху): когда\n"
+      "                        сделана, размер и рабочие пачки ПУ-3 в ней\n"
+      "  --restore КОПИЯ       восстановить базу данных из резервной копии; текущее\n"
+      "                        состояние базы сначала сохраняется в новой резервной копии\n"
       "  --version             версия программы\n"
       "  -h, --help            эта справка\n"
       "\n"
@@ -111,13 +117,16 @@ void CommandOptions::read(const QStringList& arguments)
     const QCommandLineOption jsonOption(QStringLiteral("json"));
     const QCommandLineOption reportOption(QStringLiteral("report"), QString(),
                                           QStringLiteral("ФАЙЛ"));
+    const QCommandLineOption restoreOption(QStringLiteral("restore"), QString(),
+                                           QStringLiteral("КОПИЯ"));
+    const QCommandLineOption listBackupsOption(QStringLiteral("list-backups"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringLiteral("version"));
 
     QCommandLineParser parser;
     parser.addOptions({dbOption, packOption, organizationOption, packageOption, keepOption,
                        experienceOption, confirmOption, yesOption, dryRunOption, jsonOption,
-                       reportOption, helpOption, versionOption});
+                       reportOption, restoreOption, listBackupsOption, helpOption, versionOption});
     bool parsed;
     {
         ParserMessages messages;
@@ -132,6 +141,7 @@ void CommandOptions::read(const QStringList& arguments)
     yes = parser.isSet(yesOption);
     help = parser.isSet(helpOption);
     version = parser.isSet(versionOption);
+    listBackups = parser.isSet(listBackupsOption);
 
     if (!parser.unknownOptionNames().isEmpty())
         throw UsageFailure{QStringLiteral("неизвестный параметр «%1»")
@@ -183,6 +193,28 @@ void CommandOptions::read(const QStringList& arguments)
         else
             throw UsageFailure{
                 QStringLiteral("--confirm-name принимает yes, no или ask, а не «%1»").arg(reply)};
+    }
+    if (parser.isSet(restoreOption)) {
+        restore = parser.value(restoreOption);
+        if (Text::trimmed(restore).isEmpty())
+            throw UsageFailure{QStringLiteral("пустой путь в параметре --restore")};
+    }
+    // A restore and a list of backups work on the database alone.
+    if (!restore.isEmpty() || listBackups) {
+        const QString what = listBackups ? QStringLiteral("--list-backups")
+                                         : QStringLiteral("--restore");
+        if (listBackups && !restore.isEmpty())
+            throw UsageFailure{QStringLiteral("--list-backups не сочетается с --restore")};
+        for (const QCommandLineOption* merging :
+             {&packOption, &organizationOption, &packageOption, &keepOption, &experienceOption,
+              &confirmOption, &yesOption, &dryRunOption, &reportOption}) {
+            if (parser.isSet(*merging))
+                throw UsageFailure{QStringLiteral("%1 не сочетается с --%2")
+                                       .arg(what, merging->names().constFirst())};
+        }
+        if (db.isEmpty())
+            throw UsageFailure{QStringLiteral("%1 требует --db").arg(what)};
+        return;
     }
     if (!help && !version && pack.isEmpty())
         throw UsageFailure{QStringLiteral("не указан файл пачки (--pack)")};

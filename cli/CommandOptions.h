@@ -26,7 +26,9 @@ struct CommandOptions {
     bool yes = false;
     bool dryRun = false;
     bool json = false;
-    QString report; // the file the reconciliation goes to; empty for none
+    QString report;           // the file the reconciliation goes to; empty for none
+    QString restore;          // the backup to restore the database from; empty for a merge
+    bool listBackups = false; // list the database's backups instead of merging
     bool help = false;
     bool version = false;
 

@@ -65,6 +65,22 @@ QJsonValue reconciliationValue(const std::optional<Reconciliation>& reconciliati
     };
 }
 
+QJsonValue backupsValue(const std::optional<QList<CommandResult::ListedBackup>>& backups)
+{
+    if (!backups)
+        return QJsonValue::Null;
+    QJsonArray list;
+    for (const CommandResult::ListedBackup& backup : *backups) {
+        list.append(QJsonObject{
+            {QStringLiteral("path"), backup.path},
+            {QStringLiteral("made_at"), backup.madeAt.toString(Qt::ISODate)},
+            {QStringLiteral("size"), backup.size},
+            {QStringLiteral("contents"), QJsonArray::fromStringList(backup.contents)},
+        });
+    }
+    return list;
+}
+
 } // namespace
 
 int CommandResult::exitCode() const
@@ -111,6 +127,8 @@ QByteArray CommandResult::toJson() const
         {QStringLiteral("counts"), figures},
         {QStringLiteral("reconciliation"), reconciliationValue(reconciliation)},
         {QStringLiteral("report"), textOrNull(report)},
+        {QStringLiteral("backups"), backupsValue(backups)},
+        {QStringLiteral("restored_from"), textOrNull(restoredFrom)},
         {QStringLiteral("message"), textOrNull(message)},
         {QStringLiteral("warnings"), QJsonArray::fromStringList(warnings)},
         // Milliseconds are enough, and keep the number short.

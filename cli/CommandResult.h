@@ -5,6 +5,7 @@
 #include "merge/Reconciliation.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -27,8 +28,17 @@ struct CommandResult {
     MergeCounts counts;
     // What the merge did to the draft pack, when it went to its end.
     std::optional<Reconciliation> reconciliation;
-    QString report;  // the file the reconciliation was written to; empty when none was
-    QString message; // the notice or failure that ended the run; empty when none
+    QString report; // the file the reconciliation was written to; empty when none was
+    // With --list-backups, the backups beside the database, newest first.
+    struct ListedBackup {
+        QString path;
+        QDateTime madeAt;
+        qint64 size = 0;
+        QStringList contents;
+    };
+    std::optional<QList<ListedBackup>> backups;
+    QString restoredFrom; // with --restore, the backup restored; empty until it is
+    QString message;      // the notice or failure that ended the run; empty when none
     // Output problems that came when nothing could be undone any more (after the merge's
     // commit); they leave the status as it is.
     QStringList warnings;

@@ -1,10 +1,79 @@
-#include "session/BackupList.h"
+#include "session/Backups.h"
+
+#include "core/Clock.h"
+#include "core/Failure.h"
+#include "core/Platform.h"
+#include "db/BackupFile.h"
+#include "db/Connection.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <algorithm>
+
+namespace {
+// The opening fails next, with what to do.
+const QString BackupBusy = QStringLiteral("Причина: файл занят другой программой");
+} // namespace
+
+Backup backUp(Connection& connection, const QString& dbPath, const DatabaseFailure* notOpened)
+{
+    const QString stem = dbPath.left(qMax<qsizetype>(0, dbPath.size() - 4))
+        + Clock::now().toString(QStringLiteral("yyMMddHHmm"));
+    if (notOpened && notOpened->busy())
+        return {stem + QStringLiteral(".bak"), false, BackupBusy};
+    bool readable = connection.isConnected();
+    constexpr int MostCopiesAMinute = 1000;
+    for (int n = 1; n <= MostCopiesAMinute; ++n) {
+        const QString name = stem + (n > 1 ? u'-' + QString::number(n) : QString())
+            + QStringLiteral(".bak");
+        if (QFileInfo::exists(name))
+            continue;
+        Platform::CopyResult result = Platform::CopyResult::Failed;
+        if (readable) {
+            // Written under a name of its own first, then given the backup's name, which never
+            // replaces a file that took that name meanwhile. The temporary file only finds the
+            // name: it keeps its file open even when closed, and Windows moves no file that is
+            // held open.
+            QString partial;
+            {
+                QTemporaryFile reserved(name + QStringLiteral(".XXXXXX.part"));
+                reserved.setAutoRemove(false);
+                if (!reserved.open())
+                    return {name, false, {}};
+                partial = reserved.fileName();
+            }
+            try {
+                // The backup may be read by whoever may read the database, and by nobody else.
+                connection.backupTo(partial);
+                Platform::copyPermissions(dbPath, partial);
+                result = Platform::moveToNewFile(partial, name);
+            } catch (const DatabaseFailure& failure) {
+                if (failure.busy()) {
+                    QFile::remove(partial);
+                    return {name, false, BackupBusy};
+                }
+                readable = false;
+            }
+            if (result != Platform::CopyResult::Copied)
+                QFile::remove(partial);
+        }
+        if (!readable)
+            result = Platform::copyToNewFile(dbPath, name);
+        switch (result) {
+        case Platform::CopyResult::Copied:
+            return {name, true, {}};
+        case Platform::CopyResult::Failed:
+            return {name, false, {}};
+        case Platform::CopyResult::TargetExists:
+            break;
+        }
+    }
+    return {stem + QStringLiteral(".bak"), false, {}};
+}
 
 QList<BackupEntry> findBackups(const QString& databasePath)
 {
@@ -33,4 +102,33 @@ QList<BackupEntry> findBackups(const QString& databasePath)
         return a.madeAt != b.madeAt ? a.madeAt > b.madeAt : a.number > b.number;
     });
     return found;
+}
+
+QString BackupEntry::madeAtText() const
+{
+    QString text = madeAt.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    if (number > 1)
+        text += QStringLiteral(" (%1)").arg(number);
+    return text;
+}
+
+QString BackupEntry::sizeText() const
+{
+    return QLocale(QLocale::Russian).toString((size + 1023) / 1024) + QStringLiteral(" КБ");
+}
+
+QStringList BackupEntry::contents() const
+{
+    try {
+        BackupFile file(path);
+        QStringList packs;
+        for (const BackupFile::Pack& pack : file.packs()) {
+            packs << QStringLiteral("%1: %2 — сотрудников %3")
+                         .arg(pack.organization, pack.name)
+                         .arg(pack.persons);
+        }
+        return packs.isEmpty() ? QStringList{QStringLiteral("рабочих пачек ПУ-3 нет")} : packs;
+    } catch (const Failure& failure) {
+        return {QStringLiteral("не читается: ") + failure.message()};
+    }
 }

@@ -4,12 +4,44 @@
 #include <QList>
 #include <QString>
 
-// A backup copy of the database, found beside it by the name the tool gives its backups.
+class Connection;
+class DatabaseFailure;
+
+// Copies the database beside itself as <path without its last four characters><yyMMddHHmm>.bak
+// (data.db gives dat2612161430.bak). An older backup is never replaced: when the name is taken,
+// "-2", "-3" ... go before ".bak". The name written, or, when the copy failed, the name tried
+// and, where it is known, the line that says why.
+struct Backup {
+    QString name;
+    bool written = false;
+    QString reason;
+};
+
+// The copy is made by the engine through the open connection, so that it holds what a reader
+// of the database sees: a writer that crashed may have left half-written pages in the file and
+// their old contents in a journal beside it, which a byte copy would not take along. A file
+// that the engine cannot read as a database at all is copied byte for byte, so that every chosen
+// file still gets its backup. A file that another program is writing (its write transaction
+// open, or committed pages still in its write-ahead log) is not copied at all: its bytes are
+// not the database, and the engine will not read it until the other program is done.
+// notOpened is why the connection could not be made, when it could not.
+Backup backUp(Connection& connection, const QString& dbPath,
+              const DatabaseFailure* notOpened = nullptr);
+
+// A backup copy of the database, found beside it by the name backUp gives it.
 struct BackupEntry {
     QString path;
     QDateTime madeAt; // from its name, to the minute
     int number = 1;   // 2, 3 ... for the second and later copies of one minute
     qint64 size = 0;
+
+    // "16.12.2026 14:30", and "(2)" after it for the second copy of that minute.
+    QString madeAtText() const;
+    // In kilobytes, thousands apart: "1 024 КБ".
+    QString sizeText() const;
+    // What it holds, a line a draft PU-3 pack: "organisation: pack — сотрудников N"; or why it
+    // cannot be read.
+    QStringList contents() const;
 };
 
 // The backups of the database at databasePath: the files beside it named <path without its last

@@ -5,6 +5,7 @@
 #include "core/OpenProblem.h"
 #include "core/Platform.h"
 #include "core/Text.h"
+#include "session/Backups.h"
 #include "session/SettingsFile.h"
 
 #include <QFile>
@@ -23,83 +24,6 @@ const QString BackupFailed = QStringLiteral("Не удалось создать 
 const QString BackupWritten = QStringLiteral("Создана резервная копия ");
 const QString ChangedByOthers = QStringLiteral(
     "Файл базы данных %1 изменен другой программой после того, как был открыт: файл открыт заново");
-
-// Copies the database beside itself as <path without its last four characters><yyMMddHHmm>.bak
-// (data.db gives dat2612161430.bak). An older backup is never replaced: when the name is taken,
-// "-2", "-3" ... go before ".bak". The name written, or, when the copy failed, the name tried
-// and, where it is known, the line that says why.
-struct Backup {
-    QString name;
-    bool written = false;
-    QString reason;
-};
-
-// The opening fails next, with what to do.
-const QString BackupBusy = QStringLiteral("Причина: файл занят другой программой");
-
-// The copy is made by the engine through the open connection, so that it holds what a reader
-// of the database sees: a writer that crashed may have left half-written pages in the file and
-// their old contents in a journal beside it, which a byte copy would not take along. A file
-// that the engine cannot read as a database at all is copied byte for byte, so that every chosen
-// file still gets its backup. A file that another program is writing (its write transaction
-// open, or committed pages still in its write-ahead log) is not copied at all: its bytes are
-// not the database, and the engine will not read it until the other program is done.
-// notOpened is why the connection could not be made, when it could not.
-Backup backUp(Connection& connection, const QString& dbPath, const DatabaseFailure* notOpened)
-{
-    const QString stem = dbPath.left(qMax<qsizetype>(0, dbPath.size() - 4))
-        + Clock::now().toString(QStringLiteral("yyMMddHHmm"));
-    if (notOpened && notOpened->busy())
-        return {stem + QStringLiteral(".bak"), false, BackupBusy};
-    bool readable = connection.isConnected();
-    constexpr int MostCopiesAMinute = 1000;
-    for (int n = 1; n <= MostCopiesAMinute; ++n) {
-        const QString name = stem + (n > 1 ? u'-' + QString::number(n) : QString())
-            + QStringLiteral(".bak");
-        if (QFileInfo::exists(name))
-            continue;
-        Platform::CopyResult result = Platform::CopyResult::Failed;
-        if (readable) {
-            // Written under a name of its own first, then given the backup's name, which never
-            // replaces a file that took that name meanwhile. The temporary file only finds the
-            // name: it keeps its file open even when closed, and Windows moves no file that is
-            // held open.
-            QString partial;
-            {
-                QTemporaryFile reserved(name + QStringLiteral(".XXXXXX.part"));
-                reserved.setAutoRemove(false);
-                if (!reserved.open())
-                    return {name, false, {}};
-                partial = reserved.fileName();
-            }
-            try {
-                // The backup may be read by whoever may read the database, and by nobody else.
-                connection.backupTo(partial);
-                Platform::copyPermissions(dbPath, partial);
-                result = Platform::moveToNewFile(partial, name);
-            } catch (const DatabaseFailure& failure) {
-                if (failure.busy()) {
-                    QFile::remove(partial);
-                    return {name, false, BackupBusy};
-                }
-                readable = false;
-            }
-            if (result != Platform::CopyResult::Copied)
-                QFile::remove(partial);
-        }
-        if (!readable)
-            result = Platform::copyToNewFile(dbPath, name);
-        switch (result) {
-        case Platform::CopyResult::Copied:
-            return {name, true, {}};
-        case Platform::CopyResult::Failed:
-            return {name, false, {}};
-        case Platform::CopyResult::TargetExists:
-            break;
-        }
-    }
-    return {stem + QStringLiteral(".bak"), false, {}};
-}
 
 // The log line that says why the database could not be opened.
 QString reasonFor(const QString& path, const std::exception& failure)

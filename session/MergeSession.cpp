@@ -6,6 +6,7 @@
 #include "db/Transaction.h"
 #include "merge/PackFormat.h"
 #include "merge/PackWalk.h"
+#include "session/BackupRestore.h"
 #include "session/DatabaseChoice.h"
 #include "session/PackFileChoice.h"
 #include "session/WorkLogFile.h"
@@ -26,6 +27,11 @@ MergeSession::~MergeSession() = default;
 Outcome MergeSession::openDatabase()
 {
     return DatabaseChoice(*this).choose();
+}
+
+Outcome MergeSession::restoreBackup(const QString& backupPath)
+{
+    return BackupRestore(*this).restore(backupPath);
 }
 
 Outcome MergeSession::openPackFile()

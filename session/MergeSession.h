@@ -85,6 +85,10 @@ public:
     // The operations behind the handlers. Expected failures are reported through the dialogs
     // and the work log; any other failure is raised as a Failure for the front end to show.
     Outcome openDatabase();
+    // Restores the chosen database from the backup at backupPath, without asking: the front
+    // end has asked. Done when restored; Stopped when the backup was refused, a Failure when
+    // the restore failed; the database unchanged in both, the user told why.
+    Outcome restoreBackup(const QString& backupPath);
     Outcome openPackFile();
     Outcome mergePack();
     void showMonthsToKeep();

@@ -474,9 +474,10 @@ void TestCommand::commandJsonResult()
              qPrintable(result.out));
     const QJsonObject json = document.object();
     QCOMPARE(json.keys(),
-             QStringList({"backup", "counts", "database", "dry_run", "exit_code", "experience",
-                          "keep_months", "message", "organization_id", "pack", "package_id",
-                          "reconciliation", "report", "seconds", "status", "warnings"}));
+             QStringList({"backup", "backups", "counts", "database", "dry_run", "exit_code",
+                          "experience", "keep_months", "message", "organization_id", "pack",
+                          "package_id", "reconciliation", "report", "restored_from", "seconds",
+                          "status", "warnings"}));
     // The reconciliation of a merge that went to its end; no report without --report.
     QCOMPARE(json["reconciliation"].isObject(), exitCode == 0);
     QVERIFY(json["report"].isNull());

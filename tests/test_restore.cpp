@@ -3,7 +3,7 @@
 
 #include "db/BackupFile.h"
 #include "db/Connection.h"
-#include "session/BackupList.h"
+#include "session/Backups.h"
 #include "demo/Fixtures.h"
 
 #include <QDir>

@@ -1,0 +1,76 @@
+#include "gui/RestoreDialog.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+RestoreDialog::RestoreDialog(const QString& databasePath, QWidget* parent)
+    : QDialog(parent)
+    , m_backups(findBackups(databasePath))
+{
+    setObjectName(QStringLiteral("restoreDialog"));
+    setWindowTitle(QStringLiteral("Восстановление из резервной копии"));
+    resize(760, 420);
+
+    auto* intro = new QLabel(
+        m_backups.isEmpty()
+            ? QStringLiteral("Рядом с базой данных %1 нет резервных копий.")
+                  .arg(QDir::toNativeSeparators(databasePath))
+            : QStringLiteral("Резервные копии базы данных %1, новые сверху. Выберите копию, "
+                             "содержимое которой нужно вернуть в базу данных. Текущее состояние "
+                             "базы перед этим будет сохранено в новой резервной копии.")
+                  .arg(QDir::toNativeSeparators(databasePath)));
+    intro->setWordWrap(true);
+
+    m_list = new QTableWidget(int(m_backups.size()), 4, this);
+    m_list->setObjectName(QStringLiteral("backupList"));
+    m_list->setHorizontalHeaderLabels({QStringLiteral("Сделана"), QStringLiteral("Файл"),
+                                       QStringLiteral("Размер"),
+                                       QStringLiteral("Рабочие пачки ПУ-3")});
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->verticalHeader()->hide();
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    for (int row = 0; row < m_backups.size(); ++row) {
+        const BackupEntry& backup = m_backups[row];
+        const QStringList cells{backup.madeAtText(), QFileInfo(backup.path).fileName(),
+                                backup.sizeText(), backup.contents().join(u'\n')};
+        for (int column = 0; column < cells.size(); ++column)
+            m_list->setItem(row, column, new QTableWidgetItem(cells[column]));
+        m_list->item(row, 2)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    m_list->resizeColumnsToContents();
+    m_list->resizeRowsToContents();
+
+    m_buttons = new QDialogButtonBox(this);
+    QPushButton* restore = m_buttons->addButton(QStringLiteral("Восстановить…"),
+                                                QDialogButtonBox::AcceptRole);
+    restore->setObjectName(QStringLiteral("restoreButton"));
+    m_buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    restore->setEnabled(false);
+    connect(m_list, &QTableWidget::itemSelectionChanged, this,
+            [this, restore] { restore->setEnabled(!m_list->selectedItems().isEmpty()); });
+    connect(m_list, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(m_buttons);
+}
+
+std::optional<BackupEntry> RestoreDialog::chosen() const
+{
+    const int row = m_list->currentRow();
+    if (result() != Accepted || row < 0 || row >= m_backups.size()
+        || m_list->selectedItems().isEmpty())
+        return std::nullopt;
+    return m_backups[row];
+}
