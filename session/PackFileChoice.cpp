@@ -6,7 +6,6 @@
 #include <QFileInfo>
 
 namespace {
-const QString CannotOpen = QStringLiteral("Не удалось открыть файл");
 const QString PackChosen = QStringLiteral("Выбран файл пачки ПУ-3 с новыми данными ");
 
 // The log line that says why the pack file could not be opened.
@@ -67,10 +66,7 @@ Outcome PackFileChoice::choose()
         workLog.addLine(PackChosen + packPath);
     } catch (const std::exception& failure) {
         // The failure itself is not shown: the box and the log lines are the whole report.
-        const QString reason = reasonFor(packPath, failure);
-        dialogs.showFileNotOpened(CannotOpen, reason);
-        workLog.addLine(CannotOpen + u' ' + packPath);
-        workLog.addLine(reason);
+        tellNotOpened(dialogs, workLog, packPath, reasonFor(packPath, failure));
         return Outcome::Stopped;
     }
     return Outcome::Done;
