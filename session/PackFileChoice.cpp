@@ -16,9 +16,9 @@ QString reasonFor(const QString& path, const std::exception& failure)
                             QString::number(PackFile::MaxPathLength));
     if (const auto* error = dynamic_cast<const InOutError*>(&failure)) {
         switch (error->code()) {
-        case 32: // a sharing violation
+        case InOutError::SharingViolation:
             return whyNotOpened(path, OpenProblem::Held);
-        case 5: // access denied
+        case InOutError::AccessDenied:
             return whyNotOpened(path, OpenProblem::NoAccess);
         default:
             break;
