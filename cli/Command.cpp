@@ -27,8 +27,6 @@ namespace {
 
 using Status = CommandResult::Status;
 
-const QString CannotOpen = QStringLiteral("Не удалось открыть файл");
-
 // An output problem that came too late to undo anything, as the warning that stderr and the
 // JSON result show. After a merge that went to its end it says that the merge holds, so that
 // nobody runs it again.
@@ -141,9 +139,7 @@ bool givenFileIsThere(MergeSession& session, const QString& path)
     const QString problem = whyNotOpened(path);
     if (problem.isEmpty())
         return true;
-    session.dialogs.showFileNotOpened(CannotOpen, problem);
-    session.workLog.addLine(CannotOpen + u' ' + path);
-    session.workLog.addLine(problem);
+    tellNotOpened(session.dialogs, session.workLog, path, problem);
     return false;
 }
 

@@ -1,5 +1,8 @@
 #include "core/OpenProblem.h"
 
+#include "core/Dialogs.h"
+#include "core/WorkLog.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -54,4 +57,12 @@ QString whyNotOpened(const QString& path, OpenProblem met, const QString& detail
         return because + detail;
     }
     return because + detail;
+}
+
+void tellNotOpened(Dialogs& dialogs, WorkLog& workLog, const QString& path, const QString& reason)
+{
+    const QString cannotOpen = QStringLiteral("Не удалось открыть файл");
+    dialogs.showFileNotOpened(cannotOpen, reason);
+    workLog.addLine(cannotOpen + u' ' + path);
+    workLog.addLine(reason);
 }

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class Dialogs;
+class WorkLog;
+
 // Why a file did not open. The first four are what the file system shows of a path before it is
 // opened; the others are what an opening met, which the layer that opened the file names.
 enum class OpenProblem {
@@ -24,3 +27,8 @@ enum class OpenProblem {
 // path taken for PathTooLong. Empty when met is None and the path shows nothing wrong.
 QString whyNotOpened(const QString& path, OpenProblem met = OpenProblem::None,
                      const QString& detail = QString());
+
+// Tells the user that the file at path did not open: the information box that says so, with
+// reason (a line of whyNotOpened), then the log lines "Не удалось открыть файл <path>" and
+// reason.
+void tellNotOpened(Dialogs& dialogs, WorkLog& workLog, const QString& path, const QString& reason);

@@ -236,6 +236,12 @@ void writeBytes(const QString& path, const QByteArray& bytes)
         throw std::runtime_error("cannot write fixture file");
 }
 
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void writePack(const QString& path, const QStringList& lines, const QByteArray& lineEnd)
 {
     QByteArray bytes;

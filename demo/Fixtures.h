@@ -32,6 +32,8 @@ QStringList allRows(const QString& path);
 // Writes lines in Windows-1251, each followed by lineEnd (also the last one).
 void writePack(const QString& path, const QStringList& lines, const QByteArray& lineEnd = "\r\n");
 void writeBytes(const QString& path, const QByteArray& bytes);
+// The whole content of a file; empty when it cannot be read.
+QByteArray readBytes(const QString& path);
 QByteArray cp1251(const QString& text);
 QString fromCp1251(const QByteArray& bytes);
 

@@ -22,15 +22,6 @@ constexpr char LineFeed = '\n';
 constexpr char CarriageReturn = '\r';
 constexpr char EndOfFileMark = '\x1A';
 
-constexpr int FileNotFound = 2;
-constexpr int PathNotFound = 3;
-constexpr int TooManyOpenFiles = 4;
-constexpr int AccessDenied = 5;
-constexpr int ReadFault = 30;
-constexpr int SharingViolation = 32;
-constexpr int FileNotAssigned = 102;
-constexpr int FileNotOpen = 103;
-
 #ifndef _WIN32
 // The Windows number of a system error, so that the messages do not depend on the system.
 int codeForErrno(int error, const QString& path)
@@ -38,23 +29,24 @@ int codeForErrno(int error, const QString& path)
     switch (error) {
     case ENOENT:
         // A missing file in a folder that exists, or a folder of the path that is missing.
-        return QFileInfo(path).absoluteDir().exists() ? FileNotFound : PathNotFound;
+        return QFileInfo(path).absoluteDir().exists() ? InOutError::FileNotFound
+                                                      : InOutError::PathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-        return PathNotFound;
+        return InOutError::PathNotFound;
     case EMFILE:
     case ENFILE:
-        return TooManyOpenFiles;
+        return InOutError::TooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-        return AccessDenied;
+        return InOutError::AccessDenied;
     case EWOULDBLOCK:
-        return SharingViolation;
+        return InOutError::SharingViolation;
     case EIO:
-        return ReadFault;
+        return InOutError::ReadFault;
     default:
         return error;
     }
@@ -71,13 +63,13 @@ InOutError::InOutError(int code)
 QString InOutError::messageFor(int code)
 {
     switch (code) {
-    case 2:
+    case FileNotFound:
         return QStringLiteral("File not found");
-    case 3:
+    case PathNotFound:
         return QStringLiteral("Invalid filename");
-    case 4:
+    case TooManyOpenFiles:
         return QStringLiteral("Too many open files");
-    case 5:
+    case AccessDenied:
         return QStringLiteral("File access denied");
     default:
         return QStringLiteral("I/O error %1").arg(code);
@@ -148,7 +140,7 @@ void PackFile::setCodePage(const QByteArray& codePage)
 void PackFile::open()
 {
     if (!m_assigned)
-        throw InOutError(FileNotAssigned);
+        throw InOutError(InOutError::FileNotAssigned);
     close();
     m_bufferPos = m_bufferEnd = 0;
     m_consumedBefore = 0;
@@ -191,7 +183,7 @@ void PackFile::open()
     } while (locked != 0 && errno == EINTR);
     if (locked != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
-        throw InOutError(SharingViolation);
+        throw InOutError(InOutError::SharingViolation);
     }
     m_size = info.st_size;
     m_handle = fd;
@@ -203,7 +195,7 @@ void PackFile::open()
 void PackFile::rewind()
 {
     if (!m_assigned)
-        throw InOutError(FileNotAssigned);
+        throw InOutError(InOutError::FileNotAssigned);
     close();
     open();
 }
@@ -234,7 +226,7 @@ void PackFile::unassign()
 void PackFile::requireOpen() const
 {
     if (m_handle == -1)
-        throw InOutError(m_assigned ? FileNotOpen : FileNotAssigned);
+        throw InOutError(m_assigned ? InOutError::FileNotOpen : InOutError::FileNotAssigned);
 }
 
 bool PackFile::fillBuffer()

@@ -16,6 +16,16 @@
 class InOutError : public Failure
 {
 public:
+    // The codes that the pack file raises itself or that its users tell apart.
+    static constexpr int FileNotFound = 2;
+    static constexpr int PathNotFound = 3;
+    static constexpr int TooManyOpenFiles = 4;
+    static constexpr int AccessDenied = 5;
+    static constexpr int ReadFault = 30;
+    static constexpr int SharingViolation = 32;
+    static constexpr int FileNotAssigned = 102;
+    static constexpr int FileNotOpen = 103;
+
     explicit InOutError(int code);
     int code() const { return m_code; }
     static QString messageFor(int code);

@@ -18,7 +18,6 @@
 namespace {
 
 const QString SettingsFileName = QStringLiteral("dpu.cfg");
-const QString CannotOpen = QStringLiteral("Не удалось открыть файл");
 const QString DatabaseChosen = QStringLiteral("Выбран файл базы данных ВводДПУ ");
 const QString BackupFailed = QStringLiteral("Не удалось создать резервную копию ");
 const QString BackupWritten = QStringLiteral("Создана резервная копия ");
@@ -177,10 +176,7 @@ Outcome DatabaseChoice::openChosen()
     } catch (const std::exception& failure) {
         // The file is let go, so that the outside program may use it again at once.
         database.connection.close();
-        const QString reason = reasonFor(databasePath, failure);
-        dialogs.showFileNotOpened(CannotOpen, reason);
-        workLog.addLine(CannotOpen + u' ' + databasePath);
-        workLog.addLine(reason);
+        tellNotOpened(dialogs, workLog, databasePath, reasonFor(databasePath, failure));
         return Outcome::Stopped;
     }
     return Outcome::Done;

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 
 namespace {
-const QString CannotOpen = QStringLiteral("Не удалось открыть файл");
 const QString PackChosen = QStringLiteral("Выбран файл пачки ПУ-3 с новыми данными ");
 
 // The log line that says why the pack file could not be opened.
@@ -17,9 +16,9 @@ QString reasonFor(const QString& path, const std::exception& failure)
                             QString::number(PackFile::MaxPathLength));
     if (const auto* error = dynamic_cast<const InOutError*>(&failure)) {
         switch (error->code()) {
-        case 32: // a sharing violation
+        case InOutError::SharingViolation:
             return whyNotOpened(path, OpenProblem::Held);
-        case 5: // access denied
+        case InOutError::AccessDenied:
             return whyNotOpened(path, OpenProblem::NoAccess);
         default:
             break;
@@ -67,10 +66,7 @@ Outcome PackFileChoice::choose()
         workLog.addLine(PackChosen + packPath);
     } catch (const std::exception& failure) {
         // The failure itself is not shown: the box and the log lines are the whole report.
-        const QString reason = reasonFor(packPath, failure);
-        dialogs.showFileNotOpened(CannotOpen, reason);
-        workLog.addLine(CannotOpen + u' ' + packPath);
-        workLog.addLine(reason);
+        tellNotOpened(dialogs, workLog, packPath, reasonFor(packPath, failure));
         return Outcome::Stopped;
     }
     return Outcome::Done;

@@ -29,6 +29,41 @@
 
 using namespace PackLines;
 
+namespace {
+
+// A fixture database and a pack file of the given lines, in a folder of their own.
+struct MergeFiles {
+    explicit MergeFiles(const QStringList& lines)
+    {
+        Fixtures::createDatabase(db);
+        Fixtures::writePack(packPath, lines);
+    }
+
+    // The options that name the two files: --db and --pack.
+    QStringList options() const { return {"--db", db, "--pack", packPath}; }
+    // Every row of the database, to compare before and after a run.
+    QStringList rows() const { return Fixtures::allRows(db); }
+
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    const QString packPath = dir.filePath("pack.txt");
+};
+
+// Ivanov's May: his record is found by its number, and the merge runs to its end.
+QStringList oneMonthOfIvanov()
+{
+    return pack({Ivanov, month(5, "555")});
+}
+
+// Ivanov's May, then Petrova's June: her number is blank, so she is found by name, with a
+// question.
+QStringList packWithANameQuestion()
+{
+    return pack({Ivanov, month(5, "555"), person("   ", "Петрова", "Мария", ""), month(6, "666")});
+}
+
+} // namespace
+
 class TestCommand : public QObject
 {
     Q_OBJECT
@@ -108,7 +143,7 @@ void TestCommand::commandExitStatuses_data()
     QTest::addColumn<QString>("stderrHas");
     QTest::addColumn<bool>("backup");
 
-    const QStringList good = pack({Ivanov, month(5, "555")});
+    const QStringList good = oneMonthOfIvanov();
     QTest::newRow("merged") << QStringList{"--yes"} << good << 0 << "" << true;
     QTest::newRow("merged keeping months")
         << QStringList{"--keep-months", "3"} << good << 0 << "" << true;
@@ -151,15 +186,12 @@ void TestCommand::commandExitStatuses()
     QFETCH(QString, stderrHas);
     QFETCH(bool, backup);
 
-    QTemporaryDir dir;
-    const QString db = dir.filePath("data.db");
-    Fixtures::createDatabase(db);
-    Fixtures::writePack(dir.filePath("pack.txt"), lines);
-    QStringList all = {"--db", db, "--pack", dir.filePath("pack.txt")};
+    const MergeFiles files(lines);
+    QStringList all = files.options();
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const qsizetype given = all.indexOf(arguments[i]);
         if ((arguments[i] == u"--db" || arguments[i] == u"--pack") && given >= 0) {
-            all[given + 1] = dir.filePath(arguments[++i]);
+            all[given + 1] = files.dir.filePath(arguments[++i]);
             continue;
         }
         all << arguments[i];
@@ -167,17 +199,14 @@ void TestCommand::commandExitStatuses()
     const CommandRun result = runner().run(all);
     QVERIFY2(result.status == status, qPrintable(result.err));
     QVERIFY2(result.err.contains(stderrHas), qPrintable(result.err));
-    QCOMPARE(QDir(dir.path()).entryList({"*.bak"}).size(), backup ? 1 : 0);
+    QCOMPARE(QDir(files.dir.path()).entryList({"*.bak"}).size(), backup ? 1 : 0);
     if (status == 64 && !backup)
         QVERIFY(result.out.isEmpty());
 }
 
 void TestCommand::commandWithADatabaseReadsNoSettings()
 {
-    QTemporaryDir dir;
-    const QString db = dir.filePath("data.db");
-    Fixtures::createDatabase(db);
-    Fixtures::writePack(dir.filePath("pack.txt"), pack({Ivanov, month(5, "555")}));
+    const MergeFiles files(oneMonthOfIvanov());
     // A settings file of the outside program that cannot be read: only the proposed path needs it.
     QTemporaryDir appData;
     Fixtures::writeBytes(appData.filePath("dpu.cfg"),
@@ -185,24 +214,21 @@ void TestCommand::commandWithADatabaseReadsNoSettings()
                          "</dpu.datasource.sqliteFilePth></preferences></dpu>");
     const CommandRunner command(appData.path());
 
-    const CommandRun given = command.run({"--db", db, "--pack", dir.filePath("pack.txt"), "--yes"});
+    const CommandRun given = command.run(files.options() + QStringList{"--yes"});
     QVERIFY2(given.status == 0, qPrintable(given.err));
 
-    const CommandRun proposed = command.run({"--pack", dir.filePath("pack.txt"), "--yes"});
+    const CommandRun proposed = command.run({"--pack", files.packPath, "--yes"});
     QCOMPARE(proposed.status, 2);
     QVERIFY2(proposed.err.contains("одним текстом"), qPrintable(proposed.err));
 }
 
 void TestCommand::commandWritesTheLogToStdout()
 {
-    QTemporaryDir dir;
-    const QString db = dir.filePath("data.db");
-    Fixtures::createDatabase(db);
-    Fixtures::writePack(dir.filePath("pack.txt"),
-                        pack({person("   ", "Петрова", "Мария", ""), month(5, "555")}));
+    const MergeFiles files(pack({person("   ", "Петрова", "Мария", ""), month(5, "555")}));
+    const QString& db = files.db;
     // A relative pack path comes out absolute, as a dialog would give it.
     CommandRunner command = runner();
-    command.workingFolder = dir.path();
+    command.workingFolder = files.dir.path();
     const CommandRun result = command.run({"--db", db, "--pack", "pack.txt", "--keep-months", "2",
                                            "--experience", "add", "--confirm-name", "yes"});
     QCOMPARE(result.status, 0);
@@ -217,7 +243,7 @@ void TestCommand::commandWritesTheLogToStdout()
         QStringList(
             {"", "Итого: записей о сотрудниках прочитано 1, из них пропущено не исходящих 0"}));
     QCOMPARE(out.last(), QString()); // the line feed after the last line
-    QVERIFY(out.join(u'\n').contains(QDir::toNativeSeparators(dir.filePath("pack.txt"))));
+    QVERIFY(out.join(u'\n').contains(QDir::toNativeSeparators(files.packPath)));
     QVERIFY2(result.err.contains(
                  "Найден сотрудник 4050681B002PB3 Петрова Мария  01\nЭто правильная запись?"),
              qPrintable(result.err));
@@ -256,16 +282,11 @@ void TestCommand::commandNameQuestion()
     QFETCH(QString, message);
     QFETCH(int, created);
 
-    QTemporaryDir dir;
-    const QString db = dir.filePath("data.db");
-    Fixtures::createDatabase(db);
-    Fixtures::writePack(
-        dir.filePath("pack.txt"),
-        pack({Ivanov, month(5, "555"), person("   ", "Петрова", "Мария", ""), month(6, "666")}));
-    const QStringList before = Fixtures::allRows(db);
-    const CommandRun result = runner().run(
-        QStringList{"--json", "--db", db, "--pack", dir.filePath("pack.txt"), "--keep-months", "1"}
-        + arguments);
+    const MergeFiles files(packWithANameQuestion());
+    const QString& db = files.db;
+    const QStringList before = files.rows();
+    const CommandRun result = runner().run(QStringList{"--json"} + files.options()
+                                           + QStringList{"--keep-months", "1"} + arguments);
     const QJsonObject json = result.json();
     QVERIFY2(json["status"] == status, qPrintable(result.out + result.err));
     QCOMPARE(result.status, status == u"done" ? 0 : 1);
@@ -279,7 +300,7 @@ void TestCommand::commandNameQuestion()
                                      + "Изменения этого объединения отменены, база данных не "
                                        "изменилась\n"),
                  qPrintable(result.err));
-        QCOMPARE(Fixtures::allRows(db), before);
+        QCOMPARE(files.rows(), before);
         return;
     }
     QCOMPARE(Fixtures::queryText(db, "select count(*) from third_pu where last_name = 'Петрова'"),
@@ -324,26 +345,21 @@ void TestCommand::commandTypedAnswers()
     QFETCH(int, status);
     QFETCH(int, created);
 
-    QTemporaryDir dir;
-    const QString db = dir.filePath("data.db");
-    Fixtures::createDatabase(db);
-    Fixtures::writePack(
-        dir.filePath("pack.txt"),
-        pack({Ivanov, month(5, "555"), person("   ", "Петрова", "Мария", ""), month(6, "666")}));
-    const QStringList before = Fixtures::allRows(db);
+    const MergeFiles files(packWithANameQuestion());
+    const QStringList before = files.rows();
     CommandRunner command = runner();
     command.typed = typed;
-    const CommandRun result = command.run(
-        QStringList{"--db", db, "--pack", dir.filePath("pack.txt")} + arguments);
+    const CommandRun result = command.run(files.options() + arguments);
 
     QVERIFY2(result.status == status, qPrintable(result.err));
     QCOMPARE(result.err.count("\n[д/н]: \n"), asked);
     if (created < 0) {
-        QCOMPARE(Fixtures::allRows(db), before);
+        QCOMPARE(files.rows(), before);
         return;
     }
-    QCOMPARE(Fixtures::queryText(db, "select count(*) from third_pu where last_name = 'Петрова'"),
-             QString::number(1 + created));
+    QCOMPARE(
+        Fixtures::queryText(files.db, "select count(*) from third_pu where last_name = 'Петрова'"),
+        QString::number(1 + created));
 }
 
 // A --db or --pack that names no file to read: before anything is done the command says so,
@@ -383,10 +399,8 @@ void TestCommand::commandGivenFileThatIsNoFile()
     QFETCH(QString, path);
     QFETCH(QString, reason);
 
-    QTemporaryDir dir;
-    const QString db = dir.filePath("data.db");
-    Fixtures::createDatabase(db);
-    Fixtures::writePack(dir.filePath("pack.txt"), pack({Ivanov, month(5, "555")}));
+    const MergeFiles files(oneMonthOfIvanov());
+    const QTemporaryDir& dir = files.dir;
     QVERIFY(QDir(dir.path()).mkdir("folder"));
 #ifndef _WIN32
     QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600) == 0);
@@ -395,8 +409,8 @@ void TestCommand::commandGivenFileThatIsNoFile()
     if (path == u"locked.db" && QFileInfo(dir.filePath("locked.db")).isReadable())
         QSKIP("this user may read every file");
 #endif
-    const QStringList files = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    const QStringList rows = Fixtures::allRows(db);
+    const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList rows = files.rows();
 
     QStringList arguments = {"--db", "data.db", "--pack", "pack.txt", "--yes"};
     arguments[arguments.indexOf(option) + 1] = path;
@@ -410,8 +424,8 @@ void TestCommand::commandGivenFileThatIsNoFile()
              "Не удалось открыть файл "
                  + QDir::toNativeSeparators(QDir(dir.path()).absoluteFilePath(path)) + "\n" + reason
                  + "\n");
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), files);
-    QCOMPARE(Fixtures::allRows(db), rows);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+    QCOMPARE(files.rows(), rows);
 }
 
 // With --json standard output holds one object and nothing else, whatever the ending.
@@ -427,7 +441,7 @@ void TestCommand::commandJsonResult_data()
     QTest::addColumn<int>("persons");
     QTest::addColumn<bool>("backup");
 
-    const QStringList good = pack({Ivanov, month(5, "555")});
+    const QStringList good = oneMonthOfIvanov();
     QTest::newRow("done") << QStringList{"--yes", "--experience", "add"} << good << "done" << 0
                           << "" << 1 << 1 << 1 << true;
     QTest::newRow("stopped by a check")
@@ -459,11 +473,9 @@ void TestCommand::commandJsonResult()
     QFETCH(int, persons);
     QFETCH(bool, backup);
 
-    QTemporaryDir dir;
-    const QString db = QDir::toNativeSeparators(dir.filePath("data.db"));
-    const QString packPath = QDir::toNativeSeparators(dir.filePath("pack.txt"));
-    Fixtures::createDatabase(db);
-    Fixtures::writePack(packPath, lines);
+    const MergeFiles files(lines);
+    const QString db = QDir::toNativeSeparators(files.db);
+    const QString packPath = QDir::toNativeSeparators(files.packPath);
     const CommandRun result = runner().run(QStringList{"--json", "--db", db, "--pack", packPath}
                                            + arguments);
     QCOMPARE(result.status, exitCode);
@@ -486,11 +498,11 @@ void TestCommand::commandJsonResult()
     QCOMPARE(json["exit_code"].toInt(), exitCode);
     QCOMPARE(json["database"].toString(), db);
     QCOMPARE(json["pack"].toString(), packPath);
-    const QStringList backups = QDir(dir.path()).entryList({"*.bak"});
+    const QStringList backups = QDir(files.dir.path()).entryList({"*.bak"});
     QCOMPARE(backups.size(), backup ? 1 : 0);
     if (backup)
         QCOMPARE(json["backup"].toString(),
-                 QDir::toNativeSeparators(dir.filePath(backups.first())));
+                 QDir::toNativeSeparators(files.dir.filePath(backups.first())));
     else
         QVERIFY(json["backup"].isNull());
     QCOMPARE(json["organization_id"].isNull() ? -1 : json["organization_id"].toInt(), organization);
@@ -546,21 +558,19 @@ void TestCommand::commandTellsWhyAFileDidNotOpen()
     QFETCH(QString, problem);
     QFETCH(QString, reason);
 
-    QTemporaryDir dir;
-    QString db = QDir::toNativeSeparators(dir.filePath("data.db"));
-    QString packPath = QDir::toNativeSeparators(dir.filePath("pack.txt"));
-    Fixtures::createDatabase(db);
-    Fixtures::writePack(packPath, pack({Ivanov, month(5, "555")}));
+    const MergeFiles files(oneMonthOfIvanov());
+    const QString db = QDir::toNativeSeparators(files.db);
+    QString packPath = QDir::toNativeSeparators(files.packPath);
     OtherProgram outside(db);
     if (problem == u"text") {
         Fixtures::writeBytes(db, "just some text, long enough to be read as a page");
     } else if (problem == u"held") {
         QCOMPARE(outside.exec("begin exclusive"), QString());
     } else {
-        const QString folder = dir.filePath(QString(240, u'x'));
+        const QString folder = files.dir.filePath(QString(240, u'x'));
         QVERIFY(QDir().mkpath(folder));
         packPath = QDir::toNativeSeparators(folder + "/pack.txt");
-        Fixtures::writePack(packPath, pack({Ivanov, month(5, "555")}));
+        Fixtures::writePack(packPath, oneMonthOfIvanov());
     }
     const CommandRun result = runner().run({"--json", "--db", db, "--pack", packPath, "--yes"});
 
@@ -587,12 +597,10 @@ void TestCommand::commandTakesTheDatabasePathTrimmed()
 {
     QFETCH(QString, given);
 
-    QTemporaryDir dir;
-    const QString db = QDir::toNativeSeparators(dir.filePath("data.db"));
-    Fixtures::createDatabase(db);
-    Fixtures::writePack(dir.filePath("pack.txt"), pack({Ivanov, month(5, "555")}));
+    const MergeFiles files(oneMonthOfIvanov());
+    const QString db = QDir::toNativeSeparators(files.db);
     CommandRunner command = runner();
-    command.workingFolder = dir.path();
+    command.workingFolder = files.dir.path();
     const CommandRun result = command.run({"--json", "--db", given, "--pack", "pack.txt", "--yes"});
     QVERIFY2(result.status == 0, qPrintable(result.err));
     QVERIFY2(result.err.startsWith("Выбран файл базы данных ВводДПУ " + db + "\n"),
@@ -607,27 +615,19 @@ void TestCommand::commandTakesTheDatabasePathTrimmed()
 // A trial run does what the real one does and logs the same, then leaves the file as it was.
 void TestCommand::commandDryRunChangesNothing()
 {
-    QTemporaryDir dir;
-    const QString db = dir.filePath("data.db");
-    Fixtures::createDatabase(db);
-    Fixtures::writePack(dir.filePath("pack.txt"), Fixtures::demoPackLines());
-    const auto bytes = [&db] {
-        QFile file(db);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const QByteArray before = bytes();
-    const QStringList arguments = {"--db",          db, "--pack", dir.filePath("pack.txt"),
-                                   "--keep-months", "3"};
+    const MergeFiles files(Fixtures::demoPackLines());
+    const QByteArray before = Fixtures::readBytes(files.db);
+    const QStringList arguments = files.options() + QStringList{"--keep-months", "3"};
 
     const CommandRun trial = runner().run(arguments + QStringList{"--dry-run"});
     QCOMPARE(trial.status, 0);
     QVERIFY(!before.isEmpty());
-    QVERIFY(bytes() == before);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"data.db", "pack.txt"}));
+    QVERIFY(Fixtures::readBytes(files.db) == before);
+    QCOMPARE(QDir(files.dir.path()).entryList(QDir::Files), QStringList({"data.db", "pack.txt"}));
 
     const CommandRun real = runner().run(arguments);
     QCOMPARE(real.status, 0);
-    QVERIFY(bytes() != before);
+    QVERIFY(Fixtures::readBytes(files.db) != before);
     QVERIFY(real.out.contains("найдено по ФИО 0, создано 1\n"));
     // The same log but for the line that names the backup, which a trial run does not make.
     QString realLog = real.out;
@@ -645,10 +645,9 @@ void TestCommand::commandDryRunChangesNothing()
 // a real run does, which writes the log's rows into the file, and leaves every row as it was.
 void TestCommand::commandDryRunOnAWalDatabaseKeepsTheRows()
 {
-    QTemporaryDir dir;
-    const QString db = dir.filePath("data.db");
-    Fixtures::createDatabase(db);
-    Fixtures::writePack(dir.filePath("pack.txt"), Fixtures::demoPackLines());
+    const MergeFiles files(Fixtures::demoPackLines());
+    const QString& db = files.db;
+    const QTemporaryDir& dir = files.dir;
     const pid_t child = fork();
     if (child == 0) {
         OtherProgram writer(db);
@@ -667,12 +666,12 @@ void TestCommand::commandDryRunOnAWalDatabaseKeepsTheRows()
     const QStringList before = Fixtures::allRows(dir.filePath("copy/data.db"));
     QVERIFY(before.join(u'\n').contains("из журнала"));
 
-    const CommandRun trial = runner().run(
-        {"--db", db, "--pack", dir.filePath("pack.txt"), "--keep-months", "3", "--dry-run"});
+    const CommandRun trial = runner().run(files.options()
+                                          + QStringList{"--keep-months", "3", "--dry-run"});
     QCOMPARE(trial.status, 0);
     QVERIFY(!QFileInfo::exists(db + "-wal"));
     QCOMPARE(Fixtures::queryText(db, "pragma journal_mode"), QString("delete"));
-    QCOMPARE(Fixtures::allRows(db), before);
+    QCOMPARE(files.rows(), before);
 }
 #endif
 
@@ -681,16 +680,13 @@ void TestCommand::commandProgressOnATerminal()
 {
     if (QStandardPaths::findExecutable("script").isEmpty())
         QSKIP("no script command to give the command a terminal");
-    QTemporaryDir dir;
-    const QString db = dir.filePath("data.db");
-    Fixtures::createDatabase(db);
-    Fixtures::writePack(dir.filePath("pack.txt"), Fixtures::demoPackLines());
+    const MergeFiles files(Fixtures::demoPackLines());
     QProcess process;
     runner().setUp(process);
     process.start("script",
                   {"-qec",
                    QString("'%1' --db '%2' --pack '%3' --keep-months 3")
-                       .arg(CommandRunner::programPath(), db, dir.filePath("pack.txt")),
+                       .arg(CommandRunner::programPath(), files.db, files.packPath),
                    "/dev/null"});
     process.closeWriteChannel();
     const CommandRun result = CommandRunner::finish(process);
@@ -731,20 +727,15 @@ void TestCommand::commandInputEndsOnATerminal()
 
     // Two records whose numbers are unknown but whose names are those of two persons of the
     // draft pack: each is found by name, with a question.
-    QTemporaryDir dir;
-    const QString db = dir.filePath("data.db");
-    Fixtures::createDatabase(db);
-    Fixtures::writePack(
-        dir.filePath("pack.txt"),
+    const MergeFiles files(
         pack({person("9999999X999PB9", "Иванов", "Иван", "Иванович"), month(5, "555"),
               person("8888888Y888PB8", "Петрова", "Мария", ""), month(6, "666")}));
-    const QStringList before = Fixtures::allRows(db);
+    const QStringList before = files.rows();
 
     QProcess process;
     runner().setUp(process);
-    QStringList command = {CommandRunner::programPath(), "--json", "--db", db, "--pack",
-                           dir.filePath("pack.txt")};
-    command += arguments;
+    QStringList command = QStringList{CommandRunner::programPath(), "--json"} + files.options()
+        + arguments;
     for (QString& word : command)
         word = "'" + word + "'";
     process.start("script", {"-qec", command.join(u' '), "/dev/null"});
@@ -768,7 +759,7 @@ void TestCommand::commandInputEndsOnATerminal()
     const QJsonObject result = QJsonDocument::fromJson(out.mid(json).toUtf8()).object();
     QCOMPARE(result["status"].toString(), "stopped");
     QCOMPARE(result["message"].toString(), message);
-    QCOMPARE(Fixtures::allRows(db), before);
+    QCOMPARE(files.rows(), before);
 }
 
 // The program ends with the command's exit status.
@@ -779,7 +770,7 @@ void TestCommand::programExitStatuses_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("stderrHas");
 
-    const QStringList good = pack({Ivanov, month(5, "555")});
+    const QStringList good = oneMonthOfIvanov();
     QTest::newRow("done") << QStringList{"--yes"} << good << 0 << "";
     QTest::newRow("stopped") << QStringList{} << good << 1 << "Вы не указали месяцы";
     QTest::newRow("failed") << QStringList{"--yes"} << pack({Ivanov, month(5, "1,2,3")}) << 2
@@ -796,12 +787,8 @@ void TestCommand::programExitStatuses()
     QFETCH(int, status);
     QFETCH(QString, stderrHas);
 
-    QTemporaryDir dir;
-    const QString db = dir.filePath("data.db");
-    Fixtures::createDatabase(db);
-    Fixtures::writePack(dir.filePath("pack.txt"), lines);
-    const CommandRun result = runner().runProgram(
-        QStringList{"--db", db, "--pack", dir.filePath("pack.txt")} + arguments);
+    const MergeFiles files(lines);
+    const CommandRun result = runner().runProgram(files.options() + arguments);
     QVERIFY2(result.status == status, qPrintable(result.err));
     QVERIFY2(result.err.contains(stderrHas), qPrintable(result.err));
     if (status != 64)

@@ -29,9 +29,8 @@ private slots:
     void missingColumnIsAFailure();
     void sameFileKeepsRowsAnotherClosesLists();
     void lockedForOthersAfterFirstRead();
-    void lockedByOthersFailsAtOnce();
-    void badFilesFailWithTheEngineMessage_data();
-    void badFilesFailWithTheEngineMessage();
+    void filesThatDoNotOpen_data();
+    void filesThatDoNotOpen();
 
 private:
     QTemporaryDir m_dir;
@@ -288,39 +287,34 @@ void TestDatabase::lockedForOthersAfterFirstRead()
     QCOMPARE(other.exec("select count(*) from organization"), QStringLiteral("database is locked"));
 }
 
-void TestDatabase::lockedByOthersFailsAtOnce()
+// A file that does not open leaves the lists closed and empty; the failure says why.
+void TestDatabase::filesThatDoNotOpen_data()
 {
-    OtherProgram other(m_path);
-    QCOMPARE(other.exec("pragma locking_mode = exclusive; begin exclusive;"), QString());
-    Database db;
-    db.connection.setFile(m_path);
-    try {
-        db.connection.connect();
-        db.organizations.open();
-        QFAIL("a locked database must fail");
-    } catch (const Failure& failure) {
-        // In the user's words, with what to do: the engine's own message is English.
-        QCOMPARE(failure.message(),
-                 QStringLiteral("База данных занята другой программой. "
-                                "Закройте программу ВводДПУ и повторите действие"));
-    }
-    QVERIFY(!db.organizations.isOpen());
-}
-
-void TestDatabase::badFilesFailWithTheEngineMessage_data()
-{
-    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("held");          // another program holds the fixture database
+    QTest::addColumn<QByteArray>("content"); // written in place of the database when not held
     QTest::addColumn<QString>("message");
-    QTest::newRow("not a database") << QByteArray("just some text, not a database at all..........")
-                                    << "file is not a database";
-    QTest::newRow("no tables") << QByteArray() << "no such table: organization";
+
+    // In the user's words, with what to do: the engine's own message is English. It comes at
+    // once, without waiting for the other program.
+    QTest::newRow("locked by another program")
+        << true << QByteArray()
+        << "База данных занята другой программой. Закройте программу ВводДПУ и повторите действие";
+    QTest::newRow("not a database")
+        << false << QByteArray("just some text, not a database at all..........")
+        << "file is not a database";
+    QTest::newRow("no tables") << false << QByteArray() << "no such table: organization";
 }
 
-void TestDatabase::badFilesFailWithTheEngineMessage()
+void TestDatabase::filesThatDoNotOpen()
 {
+    QFETCH(bool, held);
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
-    Fixtures::writeBytes(m_path, content);
+    OtherProgram other(m_path);
+    if (held)
+        QCOMPARE(other.exec("pragma locking_mode = exclusive; begin exclusive;"), QString());
+    else
+        Fixtures::writeBytes(m_path, content);
     Database db;
     db.connection.setFile(m_path);
     try {

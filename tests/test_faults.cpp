@@ -109,12 +109,6 @@ QStringList packOfNewPersons(int persons)
 }
 #endif
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestFaults : public QObject
@@ -338,7 +332,7 @@ void TestFaults::logOutputFailsAroundTheCommit()
     const QString logFile = m_dir->filePath(QStringLiteral("output.txt"));
     Fixtures::writePack(pack, packOfNewPersons(3));
     const QStringList before = Fixtures::allRows(db());
-    const QByteArray fresh = fileBytes(db());
+    const QByteArray fresh = Fixtures::readBytes(db());
     constexpr qint64 Filled = 1 << 20;
     const auto run = [&](rlim_t limit) {
         QProcess process;
@@ -363,7 +357,7 @@ void TestFaults::logOutputFailsAroundTheCommit()
     // A first run without a limit gives the log, and the rows of the merge.
     const CommandRun first = run(RLIM_INFINITY);
     QVERIFY2(first.status == 0, qPrintable(first.err));
-    const QByteArray log = fileBytes(logFile);
+    const QByteArray log = Fixtures::readBytes(logFile);
     const qsizetype walkEnd = onResult ? 0 : log.indexOf("\n\n" + QByteArray("Итого:")) + 1;
     QVERIFY2(walkEnd > 0 || onResult, log.right(500).constData());
     const QStringList merged = Fixtures::allRows(db());
@@ -379,7 +373,7 @@ void TestFaults::logOutputFailsAroundTheCommit()
     const QString& out = second.out;
     const QString& err = second.err;
     QVERIFY2(second.status == status, qPrintable(out + err));
-    QCOMPARE(fileBytes(logFile).size(), Filled + walkEnd + cut);
+    QCOMPARE(Fixtures::readBytes(logFile).size(), Filled + walkEnd + cut);
     QCOMPARE(Fixtures::allRows(db()), kept ? merged : before);
     QCOMPARE(Fixtures::queryText(db(), QStringLiteral("pragma integrity_check")), QString("ok"));
     if (onResult) {
@@ -453,7 +447,7 @@ void TestFaults::databaseFileCopiedOverUnderTheWindow()
     QTest::mouseClick(ui.mergeButton, Qt::LeftButton);
     QCOMPARE(one(created), QStringLiteral("1"));
 
-    const QByteArray backup = fileBytes(session.backupPath);
+    const QByteArray backup = Fixtures::readBytes(session.backupPath);
     QFile file(db());
     QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
     QCOMPARE(file.write(backup), backup.size());
@@ -555,7 +549,7 @@ void TestFaults::backupCopyOnAFullDisk()
     QCOMPARE(log,
              QStringList({QStringLiteral("Выбран файл базы данных ВводДПУ ") + db(),
                           QStringLiteral("Не удалось создать резервную копию ") + backup}));
-    QCOMPARE(fileBytes(older), QByteArray("older backup"));
+    QCOMPARE(Fixtures::readBytes(older), QByteArray("older backup"));
     QVERIFY(!QFileInfo::exists(backup));
     QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.part")}), QStringList());
 
@@ -695,7 +689,7 @@ void TestFaults::logFileCannotBeWrittenAtExit()
     }
     QVERIFY2(box.startsWith(failurePrefix), qPrintable(box));
     QVERIFY(!f.isVisible());
-    QCOMPARE(fileBytes(kept), QByteArray("old log\r\n"));
+    QCOMPARE(Fixtures::readBytes(kept), QByteArray("old log\r\n"));
     if (!folderIsAFile)
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("log.txt")});
 }

@@ -7,6 +7,7 @@
 #include "merge/PackFormat.h"
 #include "merge/PersonMatcher.h"
 #include "demo/Fixtures.h"
+#include "support/PackLines.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
@@ -17,51 +18,9 @@
 #include <cstring>
 #include <optional>
 
+using namespace PackLines;
+
 namespace {
-
-const QString Header = QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019==");
-
-QStringList pack(const QStringList& body, const QString& payer = QStringLiteral("190000001"))
-{
-    return QStringList{Header, QStringLiteral("ПЛАТЛ=") + payer + QStringLiteral("=ООО=")} + body;
-}
-
-QString person(const QString& number, const QString& last, const QString& first,
-               const QString& middle, const QString& category = QStringLiteral("01"),
-               const QString& mark = QStringLiteral("И"))
-{
-    return QStringLiteral("<ПУ-3=%1=1=%2=%3=%4=%5=%6=")
-        .arg(mark, number, last, first, middle, category);
-}
-
-const QString Ivanov = person(QStringLiteral("3120379A001PB1"), QStringLiteral("Иванов"),
-                              QStringLiteral("Иван"), QStringLiteral("Иванович"));
-// The start of a failure on line n of the pack file, in a record of Ivanov.
-QString inIvanov(int line)
-{
-    return QStringLiteral("Строка %1 файла пачки (сотрудник 3120379A001PB1 Иванов Иван Иванович): ")
-        .arg(line);
-}
-
-// A month line: the payment sum, the worker's accrued contribution and the min wage code vary,
-// the other amounts are fixed.
-QString month(const QString& number, const QString& payment = QStringLiteral("1000,00"),
-              const QString& wage = QStringLiteral("1"),
-              const QString& worker = QStringLiteral("10,00"))
-{
-    return QStringLiteral("НЧСЛ=%1=%2=0=%3=280,00=60,00=10,00=340,00=====%4=")
-        .arg(number, payment, worker, wage);
-}
-QString month(int number, const QString& payment = QStringLiteral("1000,00"))
-{
-    return month(QString::number(number), payment);
-}
-
-QString experience(const QString& start, const QString& end,
-                   const QString& activity = QStringLiteral("ОБЩ"))
-{
-    return QStringLiteral("СТАЖ=%1=%2==%3=").arg(start, end, activity);
-}
 
 // One session on a fresh copy of the demo database, with a pack file chosen as a user would.
 struct Merge {

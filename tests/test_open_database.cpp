@@ -72,12 +72,6 @@ const char* workOf(Outside outside)
     return "";
 }
 
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray settingsXml(const QByteArray& pathElement)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dpu><preferences>" + pathElement
@@ -439,7 +433,7 @@ void TestOpenDatabase::sameFileChangedByAnotherProgramIsOpenedAnew()
     }
     QFile target(path);
     QVERIFY(target.open(QIODevice::ReadWrite | QIODevice::Truncate));
-    QVERIFY(target.write(contentOf(other)) > 0);
+    QVERIFY(target.write(Fixtures::readBytes(other)) > 0);
     target.close();
 
     choose(path);
@@ -641,7 +635,8 @@ void TestOpenDatabase::failedBackupIsShownLoggedAndOpeningGoesOn()
     QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + path, BackupFailed + backup}));
     QCOMPARE(m_session->backupPath, QString());
     QCOMPARE(m_session->database.organizations.rowCount(), 4);
-    QCOMPARE(contentOf(file(QStringLiteral("dat%1-1000.bak").arg(Stamp))), QByteArray("older"));
+    QCOMPARE(Fixtures::readBytes(file(QStringLiteral("dat%1-1000.bak").arg(Stamp))),
+             QByteArray("older"));
     QCOMPARE(backups().size(), 1000);
 }
 

@@ -24,12 +24,6 @@ QStringList wholeContent(const QString& path)
     return content;
 }
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestRestore : public QObject
@@ -77,7 +71,7 @@ void TestRestore::restoreBringsBackTheWholeFile()
                      "   from n where i < 2000) select i from n);"
                      " pragma user_version = 8; pragma application_id = 43;");
     QVERIFY(wholeContent(m_db) != saved);
-    QVERIFY(bytesOf(m_db).size() > bytesOf(backup).size());
+    QVERIFY(Fixtures::readBytes(m_db).size() > Fixtures::readBytes(backup).size());
 
     Connection connection;
     connection.setFile(m_db);
@@ -90,7 +84,7 @@ void TestRestore::restoreBringsBackTheWholeFile()
     connection.close();
     QCOMPARE(wholeContent(m_db), saved);
     QCOMPARE(Fixtures::queryText(m_db, "pragma integrity_check"), QStringLiteral("ok"));
-    QVERIFY(bytesOf(m_db).size() <= bytesOf(backup).size());
+    QVERIFY(Fixtures::readBytes(m_db).size() <= Fixtures::readBytes(backup).size());
 }
 
 // A file that is not a sound copy of the outside program's database is refused before anything
@@ -125,7 +119,7 @@ void TestRestore::backupsThatMayNotBeRestored()
 
     const QString backup = file(QStringLiteral("dat2612161430.bak"));
     QVERIFY(QFile::copy(m_db, backup));
-    QByteArray bytes = bytesOf(backup);
+    QByteArray bytes = Fixtures::readBytes(backup);
     if (make == "text") {
         Fixtures::writeBytes(backup, "ЗГЛВ=1.01=ПУ-3=2019==\r\n" + QByteArray(5000, 'x'));
     } else if (make == "empty") {
@@ -145,7 +139,7 @@ void TestRestore::backupsThatMayNotBeRestored()
         bytes.replace(page * pageSize, 200, QByteArray(200, '\xA5'));
         Fixtures::writeBytes(backup, bytes);
     }
-    const QByteArray before = bytesOf(backup);
+    const QByteArray before = Fixtures::readBytes(backup);
 
     QString found;
     try {
@@ -155,7 +149,7 @@ void TestRestore::backupsThatMayNotBeRestored()
         found = QStringLiteral("не открылся: ") + failure.message();
     }
     QVERIFY2(problem.isEmpty() ? found.isEmpty() : found.startsWith(problem), qPrintable(found));
-    QCOMPARE(bytesOf(backup), before); // read, never written
+    QCOMPARE(Fixtures::readBytes(backup), before); // read, never written
 }
 
 void TestRestore::backupTellsItsPacks()

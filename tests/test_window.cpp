@@ -721,11 +721,7 @@ void TestWindow::trialRunWritesNothingThenRealRunWrites()
     MainWindow& f = *m_form;
     const WindowControls ui(f);
     const QString db = m_dir->filePath(QStringLiteral("data.db"));
-    const auto bytes = [&db] {
-        QFile file(db);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const QByteArray before = bytes();
+    const QByteArray before = Fixtures::readBytes(db);
     QVERIFY(!before.isEmpty());
     const QStringList rowsBefore = Fixtures::allRows(db);
 
@@ -773,7 +769,7 @@ void TestWindow::trialRunWritesNothingThenRealRunWrites()
     QCOMPARE(reconciliations[0]->windowTitle(),
              QStringLiteral("Сверка — пробный запуск: в базу данных ничего не записано"));
     QCOMPARE(reconciliations[0]->reconciliation().count(Reconciliation::Found::Created), 1);
-    QVERIFY(bytes() == before);
+    QVERIFY(Fixtures::readBytes(db) == before);
     QCOMPARE(gridRows(ui.personGrid), persons);
     QCOMPARE(ui.logPane->toPlainText(), f.session().workLog.lines().join(u'\n'));
 
@@ -785,7 +781,7 @@ void TestWindow::trialRunWritesNothingThenRealRunWrites()
     run(realLog, realBoxes);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(bytes() != before);
+    QVERIFY(Fixtures::readBytes(db) != before);
     QCOMPARE(gridRows(ui.personGrid).size(), 4);
 
     QVERIFY(realLog.contains(QStringLiteral("Новый сотрудник добавлен")));
