@@ -11,7 +11,7 @@ export QT_QPA_PLATFORM=offscreen
 
 # A source laid out otherwise than .clang-format says fails the run before anything is built.
 scripts/format.sh --check
-# Its builds fail on a compiler warning (PU3_WERROR).
+# Its builds, the Windows one too, fail on a compiler warning (PU3_WERROR).
 scripts/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPU3_WERROR=ON
 ctest --test-dir build --output-on-failure
 
@@ -30,7 +30,7 @@ if [ "${PU3_SKIP_WINDOWS:-}" != 1 ]; then
   # The Windows build, tried under Wine, when a Qt for MinGW is at hand (its cache, or the
   # shared toolchains beside the tree); otherwise the syntax check of the Windows code paths.
   if scripts/package/build-windows.sh --qt-at-hand; then
-    scripts/package/build-windows.sh
+    PU3_WERROR=ON scripts/package/build-windows.sh
     scripts/check/test-windows.sh
   else
     echo "Windows: no Qt for MinGW at hand, only the syntax check runs; scripts/package/build-windows.sh builds one from Debian's source (about 45 minutes), scripts/check/test-windows.sh then tries the build under Wine"

@@ -20,8 +20,9 @@ ln -s /usr/include/sqlite3.h "$headers/sqlite3.h"
 # The definitions that the build gives some sources.
 version=$(project_version)
 
-# The Qt headers as system headers: their own warnings about dllimport are not ours.
-flags=(-std=c++20 -fsyntax-only -Wall -Wextra -DUNICODE -D_UNICODE
+# The Qt headers as system headers: their own warnings about dllimport are not ours. A warning of
+# ours fails the check, as it fails the test command's builds.
+flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -DUNICODE -D_UNICODE
        -DPU3MERGE_VERSION="\"$version\""
        -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB
        -I. -I"$headers" -isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtGui"
