@@ -7,8 +7,9 @@
 //   existing        N persons of the pack file, all in an N-person draft pack; keep 0, replace
 //   keep 3, add     the same with three months kept and periods added
 //   new             N persons, none in a one-person draft pack: every one is created
-// Then what the reconciliation (--report) adds to the first and the last case, and the time per
-// person of the first case at 1,000, 10,000 and 50,000 persons. "bare" is
+// Then what the reconciliation adds to the first and the last case (in a session in this process,
+// and as the command with --report), and the time per person of the first case at 1,000, 10,000
+// and 50,000 persons. "bare" is
 // the outside program's schema with no index on the child tables; "indexed" adds them.
 //
 // Each case runs several times, in turn with the plain merge (PlainMerge.h) on a copy of the
@@ -17,7 +18,9 @@
 
 #include "bench/Median.h"
 #include "bench/PlainMerge.h"
+#include "session/MergeSession.h"
 #include "demo/Fixtures.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -173,13 +176,39 @@ CaseFigures merge(Fixtures::Schema schema, const Case& c, int persons, int runs)
     return figures;
 }
 
-// What the reconciliation adds to a merge: the command with --report against the command
-// without it, on copies of one database, run by run in turn. Medians of the seconds and of the
-// ratio.
+// One merge through a session in this process, keep 0: the seconds of the merge alone (its
+// transaction included), and, when it made one, the reconciliation.
+double sessionMerge(const QString& db, const QString& pack, bool reconcile,
+                    std::optional<Reconciliation>* made = nullptr)
+{
+    ScriptedDialogs dialogs;
+    MergeSession session(dialogs);
+    session.backUpOnChoice = false;
+    session.reconcile = reconcile;
+    dialogs.expectDatabaseFile(db);
+    session.openDatabase();
+    dialogs.expectPackFile(pack);
+    session.openPackFile();
+    dialogs.expectWarning(Answer::Yes);
+    QElapsedTimer timer;
+    timer.start();
+    session.mergePack();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (made)
+        *made = session.reconciliation();
+    return seconds;
+}
+
+// What the reconciliation adds to a merge: in this process, the merge with it against the merge
+// without it, on copies of one database, run by run in turn, and the time to make its file's
+// content; as a whole command, with --report (the file written) against without it.
 struct ReconciliationCost {
     double without = 0;
     double with = 0;
     double ratio = 0;
+    double csv = 0;
+    double csvMb = 0;
+    double commandRatio = 0;
 };
 
 ReconciliationCost reconciliationCost(Fixtures::Schema schema, const Case& c, int persons, int runs)
@@ -190,25 +219,46 @@ ReconciliationCost reconciliationCost(Fixtures::Schema schema, const Case& c, in
     const QString pack = dir.filePath(QStringLiteral("pack.txt"));
     Fixtures::createLargeDatabase(seed, c.allNew ? 1 : persons, schema);
     Fixtures::writeLargePack(pack, persons, c.allNew ? 1000000 : 1);
-    const QStringList arguments{QStringLiteral("--db"),          db,
-                                QStringLiteral("--pack"),        pack,
-                                QStringLiteral("--keep-months"), QString::number(c.keep),
+    const QStringList arguments{QStringLiteral("--db"), db, QStringLiteral("--pack"), pack,
                                 QStringLiteral("--yes")};
-    QList<double> without, with, ratios;
+    QList<double> without, with, ratios, csv, commandRatios;
+    ReconciliationCost cost;
     for (int run = 0; run < runs; ++run) {
         QFile::remove(db);
         QFile::copy(seed, db);
-        without << runCommand(arguments, dir.path()).seconds;
+        without << sessionMerge(db, pack, false);
         QFile::remove(db);
         QFile::copy(seed, db);
-        with << runCommand(arguments
-                               + QStringList{QStringLiteral("--report"),
-                                             dir.filePath(QStringLiteral("report.csv"))},
-                           dir.path())
-                    .seconds;
+        std::optional<Reconciliation> made;
+        with << sessionMerge(db, pack, true, &made);
         ratios << with.last() / without.last();
+        if (made) {
+            QElapsedTimer timer;
+            timer.start();
+            const QByteArray bytes = made->toCsv();
+            csv << timer.nsecsElapsed() / 1e9;
+            cost.csvMb = bytes.size() / 1e6;
+        }
+
+        QFile::remove(db);
+        QFile::copy(seed, db);
+        const double plain = runCommand(arguments, dir.path()).seconds;
+        QFile::remove(db);
+        QFile::copy(seed, db);
+        const double reported = runCommand(
+                                    arguments
+                                        + QStringList{QStringLiteral("--report"),
+                                                      dir.filePath(QStringLiteral("report.csv"))},
+                                    dir.path())
+                                    .seconds;
+        commandRatios << reported / plain;
     }
-    return {median(without), median(with), median(ratios)};
+    cost.without = median(without);
+    cost.with = median(with);
+    cost.ratio = median(ratios);
+    cost.csv = median(csv);
+    cost.commandRatio = median(commandRatios);
+    return cost;
 }
 
 QString schemaName(Fixtures::Schema schema)
@@ -283,16 +333,21 @@ int main(int argc, char** argv)
             out.flush();
         }
     }
-    out << "\nthe reconciliation: the command with --report against the command without it\n";
+    out << "\nthe reconciliation: the merge in a session with it against without it (median"
+           " of the ratios run by run), the time to make its file, and the whole command with"
+           " --report against without it\n";
     for (const Fixtures::Schema schema : schemas) {
         for (const Case& c : cases) {
             if (c.add || (!only.isEmpty() && !c.name.startsWith(only)))
                 continue;
             const ReconciliationCost cost = reconciliationCost(schema, c, persons, runs);
             out << qSetFieldWidth(10) << schemaName(schema) << qSetFieldWidth(28) << c.name
-                << qSetFieldWidth(0) << QString::number(cost.without, 'f', 2) << " s without, "
-                << QString::number(cost.with, 'f', 2) << " s with, +"
-                << QString::number((cost.ratio - 1) * 100, 'f', 1) << " %\n";
+                << qSetFieldWidth(0) << "merge " << QString::number(cost.without, 'f', 2)
+                << " s without, " << QString::number(cost.with, 'f', 2) << " s with: +"
+                << QString::number((cost.ratio - 1) * 100, 'f', 1) << " %; its file ("
+                << QString::number(cost.csvMb, 'f', 0) << " MB) made in "
+                << QString::number(cost.csv, 'f', 2) << " s; the command with --report +"
+                << QString::number((cost.commandRatio - 1) * 100, 'f', 1) << " %\n";
             out.flush();
         }
     }

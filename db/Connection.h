@@ -57,6 +57,7 @@ public:
     QString declaredType(int column) const;
     QVariant value(int column) const;
     qlonglong integer(int column) const; // the column as an integer, as the engine converts it
+    double real(int column) const;       // the column as a number, as the engine converts it
 
 private:
     Connection& m_connection;

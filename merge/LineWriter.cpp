@@ -317,12 +317,17 @@ void LineWriter::noteChange(qlonglong id, int month, const MonthValues& values, 
         if (values.present & (1u << v))
             change->after[size_t(v - 1)] = values.amounts[size_t(v)];
     }
+    // A later record of the same person starts from what this one leaves.
+    m_rows.setAmounts(id, month, change->after);
 }
 
 // The amounts of the person's row of the month (the first, where the outside program keeps
-// several, as its updates write them all alike); nothing where it has none yet.
+// several, as its updates write them all alike), as the rows' ids keep them, or else read;
+// nothing where it has none yet.
 Reconciliation::Amounts LineWriter::storedAmounts(qlonglong id, int month)
 {
+    if (const Reconciliation::Amounts* kept = m_rows.amounts(id, month))
+        return *kept;
     Reconciliation::Amounts amounts{};
     const PackRowIds::Rows& rows = m_rows.payments(id, month);
     if (rows.isEmpty())

@@ -18,6 +18,15 @@ const QString PaymentRows = QStringLiteral(
     "select p.rowid, p.third_pu_id + 0, p.month + 0 from third_pu_payments p"
     " where p.third_pu_id in (select id + 0 from third_pu where package_id = ?)"
     " and p.month in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)");
+// The same rows with their amounts.
+const QString PaymentRowsWithAmounts = [] {
+    QString columns;
+    for (const char* column : Reconciliation::AmountColumns)
+        columns += QStringLiteral(", p.") + QLatin1String(column);
+    return QString(PaymentRows)
+        .replace(QStringLiteral("p.month + 0 from"),
+                 QStringLiteral("p.month + 0") + columns + QStringLiteral(" from"));
+}();
 const QString ExperienceRows = QStringLiteral(
     "select e.rowid, e.third_pu_id + 0 from third_pu_experience e"
     " where e.third_pu_id in (select id + 0 from third_pu where package_id = ?)");
@@ -33,20 +42,35 @@ const QString PersonPeriods = QStringLiteral(
 
 } // namespace
 
-PackRowIds::PackRowIds(Connection& connection, qlonglong packageId)
+PackRowIds::PackRowIds(Connection& connection, qlonglong packageId, bool withAmounts)
     : m_connection(connection)
     , m_lookUp(connection.scalar(TriggersOnTheTables).toBool())
+    , m_withAmounts(withAmounts)
 {
     if (m_lookUp)
         return;
     {
-        Statement rows(connection, PaymentRows);
+        Statement rows(connection, withAmounts ? PaymentRowsWithAmounts : PaymentRows);
         rows.bind(1, packageId);
         while (rows.step()) {
             // The filter gives months 1 to 12 only; a row no month line can reach is left out.
             const qlonglong month = rows.integer(2);
-            if (month >= 1 && month <= 12)
-                addPayment(rows.integer(1), int(month), rows.integer(0));
+            if (month < 1 || month > 12)
+                continue;
+            const qlonglong id = rows.integer(1);
+            Rows& monthRows = person(id).months[size_t(month - 1)];
+            const bool first = monthRows.isEmpty();
+            monthRows.append(rows.integer(0));
+            if (!withAmounts)
+                continue;
+            Reconciliation::Amounts& totals = m_startTotals[size_t(month - 1)];
+            std::array<Reconciliation::Amounts, 12>* amounts = personAmounts(id);
+            for (int a = 0; a < Reconciliation::AmountCount; ++a) {
+                const double amount = rows.real(3 + a);
+                totals[size_t(a)] += amount;
+                if (first)
+                    (*amounts)[size_t(month - 1)][size_t(a)] = amount;
+            }
         }
     }
     Statement rows(connection, ExperienceRows);
@@ -104,4 +128,30 @@ void PackRowIds::addExperience(qlonglong id, qlonglong row)
 {
     if (!m_lookUp)
         person(id).experience.append(row);
+}
+
+std::array<Reconciliation::Amounts, 12>* PackRowIds::personAmounts(qlonglong id)
+{
+    Person& found = person(id);
+    if (!found.amounts)
+        found.amounts = std::make_unique<std::array<Reconciliation::Amounts, 12>>();
+    return found.amounts.get();
+}
+
+const Reconciliation::MonthAmounts* PackRowIds::startTotals() const
+{
+    return m_withAmounts && !m_lookUp ? &m_startTotals : nullptr;
+}
+
+const Reconciliation::Amounts* PackRowIds::amounts(qlonglong id, int month)
+{
+    if (!m_withAmounts || m_lookUp)
+        return nullptr;
+    return &(*personAmounts(id))[size_t(month - 1)];
+}
+
+void PackRowIds::setAmounts(qlonglong id, int month, const Reconciliation::Amounts& amounts)
+{
+    if (m_withAmounts && !m_lookUp)
+        (*personAmounts(id))[size_t(month - 1)] = amounts;
 }

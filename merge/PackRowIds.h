@@ -1,10 +1,13 @@
 #pragma once
 
+#include "merge/Reconciliation.h"
+
 #include <QHash>
 #include <QList>
 #include <QVarLengthArray>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class Connection;
@@ -20,8 +23,9 @@ class PackRowIds
 {
 public:
     // Reads the ids of the rows that belong to the persons of the pack packageId, or, when a
-    // trigger is on third_pu, third_pu_payments or third_pu_experience, nothing yet.
-    PackRowIds(Connection& connection, qlonglong packageId);
+    // trigger is on third_pu, third_pu_payments or third_pu_experience, nothing yet. With
+    // amounts, the amounts of the month rows too, for the reconciliation, in the same pass.
+    PackRowIds(Connection& connection, qlonglong packageId, bool withAmounts = false);
 
     // Whether a trigger is on one of the tables, so that rows are looked up at each line.
     bool looksUp() const { return m_lookUp; }
@@ -32,6 +36,13 @@ public:
     using Rows = QVarLengthArray<qlonglong, 1>;
     const Rows& payments(qlonglong person, int month);
     void addPayment(qlonglong person, int month, qlonglong row);
+
+    // Read with the amounts: the draft pack's month totals as the merge found them, and the
+    // amounts of a person's month (its first row's), kept in step by setAmounts. Nothing when
+    // the amounts were not read, or rows are looked up.
+    const Reconciliation::MonthAmounts* startTotals() const;
+    const Reconciliation::Amounts* amounts(qlonglong person, int month);
+    void setAmounts(qlonglong person, int month, const Reconciliation::Amounts& amounts);
 
     // The rows of third_pu_experience that "third_pu_id = person" selects; taken, they are gone
     // from here, as the caller deletes them.
@@ -44,12 +55,17 @@ private:
     struct Person {
         std::array<Rows, 12> months;
         QList<qlonglong> experience;
+        // Read with the amounts only: each month's amounts, as its first row holds them.
+        std::unique_ptr<std::array<Reconciliation::Amounts, 12>> amounts;
     };
     Person& person(qlonglong id);
+    std::array<Reconciliation::Amounts, 12>* personAmounts(qlonglong id);
 
     Connection& m_connection;
     bool m_lookUp; // a trigger is on one of the tables: rows are looked up at each line
-    Rows m_found;  // the rows looked up last
+    bool m_withAmounts;
+    Reconciliation::MonthAmounts m_startTotals{};
+    Rows m_found; // the rows looked up last
     std::vector<Person> m_persons;
     QHash<qlonglong, qsizetype> m_index; // person id -> place in m_persons
     qlonglong m_lastId = 0;

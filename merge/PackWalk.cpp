@@ -31,7 +31,7 @@ PackWalk::PackWalk(Database& database, PackFile& packFile, WorkLog& log, Dialogs
 void PackWalk::run(const Progress& progress)
 {
     const qlonglong packageId = m_db.packages.value(QStringLiteral("id")).toLongLong();
-    PackRowIds rows(m_db.connection, packageId);
+    PackRowIds rows(m_db.connection, packageId, m_reconciliation != nullptr);
     LineWriter writer(m_db, rows, m_log, m_monthsToKeep, m_experienceMode);
     PersonMatcher matcher(m_db, writer, m_log, m_dialogs);
     matcher.setCounts(&m_counts);
@@ -42,7 +42,11 @@ void PackWalk::run(const Progress& progress)
     QSet<qlonglong> named;
     if (m_reconciliation) {
         m_reconciliation->replacesExperience = m_experienceMode == ExperienceMode::Replace;
-        m_reconciliation->before = Reconciliation::readDraftTotals(m_db.connection, packageId);
+        // Read along with the rows' ids where they are read.
+        const Reconciliation::MonthAmounts* found = rows.startTotals();
+        m_reconciliation->before = found
+            ? *found
+            : Reconciliation::readDraftTotals(m_db.connection, packageId);
         const DbList& persons = m_db.persons;
         const int id = persons.columnIndex(QStringLiteral("id"));
         const int number = persons.columnIndex(QStringLiteral("insurance_number"));

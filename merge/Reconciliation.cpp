@@ -17,14 +17,66 @@ const std::array<const char*, Reconciliation::AmountCount> Reconciliation::Amoun
 
 namespace {
 
-// A field of the file: quoted when it holds a divider, a quote or a line break.
-QString csvField(const QString& text)
+// The file's lines, written as UTF-8 straight into one buffer: a report of tens of thousands
+// of persons has hundreds of thousands of lines.
+class CsvWriter
 {
-    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n')
-        && !text.contains(u'\r'))
-        return text;
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
+public:
+    explicit CsvWriter(QByteArray& bytes)
+        : m_bytes(bytes)
+    { }
+
+    // A field, quoted when it holds a divider, a quote or a line break.
+    CsvWriter& field(QStringView text)
+    {
+        divide();
+        const bool quoted = text.contains(u';') || text.contains(u'"') || text.contains(u'\n')
+            || text.contains(u'\r');
+        if (!quoted) {
+            m_bytes += text.toUtf8();
+            return *this;
+        }
+        m_bytes += '"';
+        m_bytes += text.toString().replace(u'"', QStringLiteral("\"\"")).toUtf8();
+        m_bytes += '"';
+        return *this;
+    }
+    CsvWriter& field(const char* text) { return field(QString::fromUtf8(text)); }
+    CsvWriter& fields(const QStringList& texts)
+    {
+        for (const QString& text : texts)
+            field(text);
+        return *this;
+    }
+    CsvWriter& amount(double value)
+    {
+        divide();
+        Reconciliation::appendAmount(m_bytes, value);
+        return *this;
+    }
+    CsvWriter& number(qlonglong value)
+    {
+        divide();
+        m_bytes += QByteArray::number(value);
+        return *this;
+    }
+    void endLine()
+    {
+        m_bytes += "\r\n";
+        m_first = true;
+    }
+
+private:
+    void divide()
+    {
+        if (!m_first)
+            m_bytes += ';';
+        m_first = false;
+    }
+
+    QByteArray& m_bytes;
+    bool m_first = true;
+};
 
 } // namespace
 
@@ -56,23 +108,28 @@ QString Reconciliation::untouchedText()
 Reconciliation::MonthAmounts Reconciliation::readDraftTotals(Connection& connection,
                                                              qlonglong packageId)
 {
-    // The persons by their key, then their rows by a scan of the month rows: the outside
-    // program need not have indexed the month rows by person.
-    QString sums;
+    // One pass over the month rows, which keeps those of the pack's persons through a list of
+    // their ids, with or without an index on the month rows: the rows and months that the
+    // merge's own pass over them takes. Summed here: grouping by month would sort the rows.
+    QString columns;
     for (const char* column : AmountColumns)
-        sums += QStringLiteral(", total(p.%1)").arg(QLatin1String(column));
-    Statement query(connection,
-                    QStringLiteral("select p.month") + sums
-                        + QStringLiteral(" from third_pu_payments p"
-                                         " join third_pu t on t.id = p.third_pu_id"
-                                         " where t.package_id = ? and p.month between 1 and 12"
-                                         " group by p.month"));
+        columns += QStringLiteral(", p.") + QLatin1String(column);
+    Statement query(
+        connection,
+        QStringLiteral("select p.month + 0") + columns
+            + QStringLiteral(" from third_pu_payments p"
+                             " where p.third_pu_id in"
+                             " (select id + 0 from third_pu where package_id = ?)"
+                             " and p.month in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)"));
     query.bind(1, packageId);
     MonthAmounts totals{};
     while (query.step()) {
         const qlonglong month = query.integer(0);
+        if (month < 1 || month > 12)
+            continue;
+        Amounts& sums = totals[size_t(month - 1)];
         for (int a = 0; a < AmountCount; ++a)
-            totals[month - 1][a] = query.value(1 + a).toDouble();
+            sums[size_t(a)] += query.real(1 + a);
     }
     return totals;
 }
@@ -113,83 +170,121 @@ int Reconciliation::count(Found found) const
     return n;
 }
 
-QString Reconciliation::amountText(double amount)
+void Reconciliation::appendAmount(QByteArray& bytes, double amount)
 {
     // Totals of amounts with two decimals, kept as binary fractions: rounded to the cent, and
     // never "-0,00".
-    double cents = std::round(amount * 100.0);
-    if (cents == 0.0)
-        cents = 0.0;
-    return QString::number(cents / 100.0, 'f', 2).replace(u'.', u',');
+    const double cents = std::round(amount * 100.0);
+    if (!(std::fabs(cents) < 1e17)) {
+        bytes += QByteArray::number(amount, 'f', 2).replace('.', ',');
+        return;
+    }
+    // The digits from the last, into a buffer of their own: hundreds of thousands of them go
+    // into a report.
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    qulonglong whole = qulonglong(std::fabs(cents));
+    *--at = char('0' + whole % 10);
+    whole /= 10;
+    *--at = char('0' + whole % 10);
+    whole /= 10;
+    *--at = ',';
+    do {
+        *--at = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    if (cents < 0)
+        *--at = '-';
+    bytes.append(at, end - at);
+}
+
+QString Reconciliation::amountText(double amount)
+{
+    QByteArray bytes;
+    appendAmount(bytes, amount);
+    return QString::fromLatin1(bytes);
 }
 
 QByteArray Reconciliation::toCsv() const
 {
-    QStringList lines;
-    const auto add = [&lines](const QStringList& fields) {
-        QStringList quoted;
-        for (const QString& field : fields)
-            quoted << csvField(field);
-        lines << quoted.join(u';');
-    };
+    QByteArray bytes("\xEF\xBB\xBF");
+    // About what a person's line and its changed months take.
+    qsizetype changes = 0;
+    for (const Person& person : persons)
+        changes += person.changes.size();
+    bytes.reserve(4096 + persons.size() * 100 + changes * 160 + untouched.size() * 60);
+    CsvWriter csv(bytes);
 
-    add({QStringLiteral("Сверка"),
-         trial ? QStringLiteral("Пробный запуск: изменения не сохранены") : QString()});
-    lines << QString();
-    add({QStringLiteral("Итоги по месяцам")});
-    add({QStringLiteral("Месяц"), QStringLiteral("Показатель"), QStringLiteral("До объединения"),
-         QStringLiteral("После объединения"), QStringLiteral("Разница"),
-         QStringLiteral("В файле пачки")});
+    csv.field("Сверка")
+        .field(trial ? QStringLiteral("Пробный запуск: изменения не сохранены") : QString())
+        .endLine();
+    csv.endLine();
+    csv.field("Итоги по месяцам").endLine();
+    csv.fields({QStringLiteral("Месяц"), QStringLiteral("Показатель"),
+                QStringLiteral("До объединения"), QStringLiteral("После объединения"),
+                QStringLiteral("Разница"), QStringLiteral("В файле пачки")})
+        .endLine();
     Amounts yearBefore{}, yearAfter{}, yearPack{};
     for (int m = 0; m <= 12; ++m) {
         for (int a = 0; a < AmountCount; ++a) {
-            const double b = m < 12 ? before[m][a] : yearBefore[a];
-            const double f = m < 12 ? after[m][a] : yearAfter[a];
-            const double p = m < 12 ? pack[m][a] : yearPack[a];
+            const double b = m < 12 ? before[size_t(m)][size_t(a)] : yearBefore[size_t(a)];
+            const double f = m < 12 ? after[size_t(m)][size_t(a)] : yearAfter[size_t(a)];
+            const double p = m < 12 ? pack[size_t(m)][size_t(a)] : yearPack[size_t(a)];
             if (m < 12) {
-                yearBefore[a] += b;
-                yearAfter[a] += f;
-                yearPack[a] += p;
+                yearBefore[size_t(a)] += b;
+                yearAfter[size_t(a)] += f;
+                yearPack[size_t(a)] += p;
             }
-            add({m < 12 ? QString::number(m + 1) : QStringLiteral("Год"),
-                 QString::fromUtf8(AmountTitles[a]), amountText(b), amountText(f),
-                 amountText(f - b), amountText(p)});
+            if (m < 12)
+                csv.number(m + 1);
+            else
+                csv.field("Год");
+            csv.field(AmountTitles[size_t(a)]).amount(b).amount(f).amount(f - b).amount(p);
+            csv.endLine();
         }
     }
 
-    lines << QString();
-    add({QStringLiteral("Сотрудники")});
-    add({QStringLiteral("Номер страхования"), QStringLiteral("ФИО"), QStringLiteral("Категория"),
-         QStringLiteral("Как найден"), QStringLiteral("Записаны месяцы"),
-         QStringLiteral("Сохранены месяцы"), experienceTitle()});
-    for (const Person& person : persons)
-        add({person.insuranceNumber, person.name, person.categoryCode, foundText(person.found),
-             monthsText(person.monthsWritten), monthsText(person.monthsKept),
-             QString::number(person.experienceWritten)});
-
-    lines << QString();
-    add({QStringLiteral("Изменения по месяцам")});
-    QStringList titles{QStringLiteral("Номер страхования"), QStringLiteral("ФИО"),
-                       QStringLiteral("Месяц")};
-    for (const char* title : AmountTitles) {
-        titles << QString::fromUtf8(title) + QStringLiteral(": было")
-               << QString::fromUtf8(title) + QStringLiteral(": стало");
+    csv.endLine();
+    csv.field("Сотрудники").endLine();
+    csv.fields({QStringLiteral("Номер страхования"), QStringLiteral("ФИО"),
+                QStringLiteral("Категория"), QStringLiteral("Как найден"),
+                QStringLiteral("Записаны месяцы"), QStringLiteral("Сохранены месяцы"),
+                experienceTitle()})
+        .endLine();
+    for (const Person& person : persons) {
+        csv.field(person.insuranceNumber)
+            .field(person.name)
+            .field(person.categoryCode)
+            .field(foundText(person.found))
+            .field(monthsText(person.monthsWritten))
+            .field(monthsText(person.monthsKept))
+            .number(person.experienceWritten)
+            .endLine();
     }
-    add(titles);
+
+    csv.endLine();
+    csv.field("Изменения по месяцам").endLine();
+    csv.fields(
+        {QStringLiteral("Номер страхования"), QStringLiteral("ФИО"), QStringLiteral("Месяц")});
+    for (const char* title : AmountTitles) {
+        csv.field(QString::fromUtf8(title) + QStringLiteral(": было"))
+            .field(QString::fromUtf8(title) + QStringLiteral(": стало"));
+    }
+    csv.endLine();
     for (const Person& person : persons) {
         for (const MonthChange& change : person.changes) {
-            QStringList fields{person.insuranceNumber, person.name, QString::number(change.month)};
+            csv.field(person.insuranceNumber).field(person.name).number(change.month);
             for (int a = 0; a < AmountCount; ++a)
-                fields << amountText(change.before[a]) << amountText(change.after[a]);
-            add(fields);
+                csv.amount(change.before[size_t(a)]).amount(change.after[size_t(a)]);
+            csv.endLine();
         }
     }
 
-    lines << QString();
-    add({QStringLiteral("Сотрудники рабочей пачки, которых нет в файле пачки")});
-    add({QStringLiteral("Номер страхования"), QStringLiteral("ФИО")});
+    csv.endLine();
+    csv.field("Сотрудники рабочей пачки, которых нет в файле пачки").endLine();
+    csv.fields({QStringLiteral("Номер страхования"), QStringLiteral("ФИО")}).endLine();
     for (const Untouched& person : untouched)
-        add({person.insuranceNumber, person.name});
-
-    return QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+        csv.field(person.insuranceNumber).field(person.name).endLine();
+    return bytes;
 }

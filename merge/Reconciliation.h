@@ -84,6 +84,7 @@ public:
     QByteArray toCsv() const;
     // An amount as the file and the window show it: two decimals and a decimal comma.
     static QString amountText(double amount);
+    static void appendAmount(QByteArray& bytes, double amount);
     // Months as an accountant writes them: "1-3, 5, 7-12".
     static QString monthsText(const QList<int>& months);
     // The title of the persons' experience column, which says whether the periods were added
