@@ -6,6 +6,7 @@
 #include "gui/ListGrid.h"
 #include "gui/LogPane.h"
 #include "gui/ReconciliationWindow.h"
+#include "gui/RestoreDialog.h"
 #include "core/Maker.h"
 #include "gui/WindowDialogs.h"
 
@@ -36,6 +37,7 @@ const QString MergeCaption = QStringLiteral("Объединить данные")
 // for a merge that was kept.
 const QString TrialRunCaption = QStringLiteral("Пробный запуск");
 const QString TrialRunTitle = AppTitle + QStringLiteral(" — пробный запуск");
+const QString RestoreCaption = QStringLiteral("Восстановить из резервной копии…");
 
 // "MS Sans Serif" where the system has it; elsewhere the closest sans-serif faces, narrow
 // ones first, since the fixed control sizes were made for that face.
@@ -289,15 +291,21 @@ void MainWindow::createControls()
         QStringLiteral("<a href=\"about\"><span style=\"color: blue;"
                        " text-decoration: none\">%1</span></a>")
             .arg(Maker::AboutCaption.toHtmlEscaped()));
-    m_aboutLink->setTextFormat(Qt::RichText);
-    m_aboutLink->setOpenExternalLinks(false);
+    m_restoreLink = makeLabel(this, "restoreLink",
+                              QStringLiteral("<a href=\"restore\"><span style=\"color: blue;"
+                                             " text-decoration: none\">%1</span></a>")
+                                  .arg(RestoreCaption.toHtmlEscaped()));
     QFont linkFont = font();
     linkFont.setPixelSize(15);
-    m_aboutLink->setFont(linkFont);
-    QPalette linkPalette = m_aboutLink->palette();
-    linkPalette.setColor(QPalette::WindowText, Qt::blue);
-    m_aboutLink->setPalette(linkPalette);
-    m_aboutLink->setCursor(Qt::PointingHandCursor);
+    for (QLabel* link : {m_aboutLink, m_restoreLink}) {
+        link->setTextFormat(Qt::RichText);
+        link->setOpenExternalLinks(false);
+        link->setFont(linkFont);
+        QPalette linkPalette = link->palette();
+        linkPalette.setColor(QPalette::WindowText, Qt::blue);
+        link->setPalette(linkPalette);
+        link->setCursor(Qt::PointingHandCursor);
+    }
 
     m_experienceModeGroup = new QGroupBox(QStringLiteral("Сведения о стаже"), this);
     m_experienceModeGroup->setObjectName(QStringLiteral("experienceModeGroup"));
@@ -353,6 +361,7 @@ void MainWindow::createControls()
     layout->place(m_exitButton, {604, 617, 149, 31}, A::Right | A::Bottom);
     layout->place(creditLabel, labelRect(creditLabel, 25, 648, 139, 16), A::Left | A::Bottom);
     layout->place(m_aboutLink, labelRect(m_aboutLink, 192, 648, 87, 16), A::Left | A::Bottom);
+    layout->place(m_restoreLink, labelRect(m_restoreLink, 310, 648, 240, 16), A::Left | A::Bottom);
 
     // The tab order does not follow the visual order.
     const QList<QWidget*> tabOrder{m_databasePathEdit,
@@ -389,6 +398,7 @@ void MainWindow::connectControls()
         keepMonthsChanged();
     });
     connect(m_aboutLink, &QLabel::linkActivated, this, &MainWindow::showAbout);
+    connect(m_restoreLink, &QLabel::linkActivated, this, &MainWindow::restoreFromBackup);
 
     // The choices live in their controls; the session follows them.
     connect(m_experienceButtons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
@@ -539,6 +549,34 @@ void MainWindow::showAbout()
 {
     AboutDialog about(this);
     about.exec();
+}
+
+void MainWindow::restoreFromBackup()
+{
+    runHandler([this] {
+        MergeSession& session = *m_session;
+        if (session.databasePath.isEmpty()) {
+            session.dialogs.showNotice(
+                QStringLiteral("Не выбран файл программы ВводДПУ с исходными данными"));
+            return;
+        }
+        RestoreDialog list(session.databasePath, this);
+        if (list.exec() != QDialog::Accepted)
+            return;
+        const std::optional<BackupEntry> backup = list.chosen();
+        if (!backup)
+            return;
+        const QString question
+            = QStringLiteral("Восстановить базу данных\n%1\nиз резервной копии\n%2, сделанной "
+                             "%3?\n\nВсе изменения базы данных после этого времени, в том числе "
+                             "объединения, будут отменены. Текущее состояние базы данных сначала "
+                             "будет сохранено в новой резервной копии, поэтому и восстановление "
+                             "можно будет отменить.")
+                  .arg(session.databasePath, backup->path, backup->madeAtText());
+        if (session.dialogs.askConfirmation(question) != Answer::Yes)
+            return;
+        session.restoreBackup(backup->path);
+    });
 }
 
 void MainWindow::showHelp()

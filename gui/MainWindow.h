@@ -44,6 +44,9 @@ public:
     void exitProgram();
     void keepMonthsChanged();
     void showAbout();
+    // "Восстановить из резервной копии…": the backups of the chosen database listed, one picked,
+    // confirmed and restored.
+    void restoreFromBackup();
     // The browse chain's two reactions, loadPackages and loadPersons, are the database's own
     // (db/Database.h): the command needs them as much as the window.
 
@@ -66,6 +69,7 @@ private:
     QPushButton* m_helpButton = nullptr;
     QPushButton* m_exitButton = nullptr;
     QLabel* m_aboutLink = nullptr;
+    QLabel* m_restoreLink = nullptr;
 
     void createControls();
     void connectControls();

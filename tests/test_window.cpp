@@ -312,7 +312,7 @@ void TestWindow::controlGeometry_data()
     row("logPane", {0, 1}, {1, 0});
     for (const char* name : {"mergeButton", "helpButton", "exitButton"})
         row(name, {1, 1}, {0, 0});
-    for (const char* name : {"creditLabel", "aboutLink"})
+    for (const char* name : {"creditLabel", "aboutLink", "restoreLink"})
         row(name, {0, 1}, {0, 0});
 }
 

@@ -45,6 +45,7 @@ public:
     QPushButton* const exitButton = find<QPushButton>("exitButton");
     QLabel* const creditLabel = find<QLabel>("creditLabel");
     QLabel* const aboutLink = find<QLabel>("aboutLink");
+    QLabel* const restoreLink = find<QLabel>("restoreLink");
 
 private:
     template <typename T> T* find(const char* name) const
