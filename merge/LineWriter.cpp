@@ -9,7 +9,6 @@
 #include "merge/PackRowIds.h"
 #include "merge/Reconciliation.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -122,15 +121,15 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber)
     if (month < 1 || month > 12)
         throw badValue(lineNumber,
                        QStringLiteral("номер месяца \"%1\" вне диапазона 1-12").arg(monthText));
-    if (m_reconciliation)
-        addToPackTotals(fields, month);
     const qlonglong id = personId();
     const bool newPerson = m_newPerson == id;
     if (!newPerson && month <= m_monthsToKeep) {
         if (m_counts)
             ++m_counts->monthsKept;
-        if (m_reconciliation)
+        if (m_reconciliation) {
+            addKeptToPackTotals(fields, month);
             m_reconciliation->persons.last().monthsKept << month;
+        }
         return;
     }
 
@@ -153,8 +152,12 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber)
         values.present |= 1u << v;
     }
 
-    if (m_reconciliation)
+    if (m_reconciliation) {
+        Reconciliation::Amounts& totals = m_reconciliation->pack[size_t(month - 1)];
+        for (int v = 1; v < ValueCount; ++v)
+            totals[size_t(v - 1)] += values.amounts[size_t(v)]; // 0 where left out
         noteChange(id, month, values, newPerson);
+    }
     if (newPerson && !m_rows.looksUp()) {
         if (m_counts)
             ++m_counts->monthLines;
@@ -221,9 +224,15 @@ void LineWriter::startNewPerson(qlonglong id)
 void LineWriter::finishRecord()
 {
     if (m_reconciliation) {
+        Reconciliation::Person* person = nullptr;
         for (std::optional<Reconciliation::MonthChange>& change : m_changes) {
-            if (change && change->before != change->after)
-                m_reconciliation->persons.last().changes << *change;
+            if (!change)
+                continue;
+            if (!person)
+                person = &m_reconciliation->persons.last();
+            person->monthsWritten << change->month;
+            if (change->before != change->after)
+                person->changes << *change;
             change.reset();
         }
     }
@@ -284,7 +293,7 @@ void LineWriter::applyExperienceLine(QStringView line)
         ++m_reconciliation->persons.last().experienceWritten;
 }
 
-void LineWriter::addToPackTotals(const PackFormat::Fields& fields, int month)
+void LineWriter::addKeptToPackTotals(const PackFormat::Fields& fields, int month)
 {
     // A kept month's line is not read for writing: an amount there that is no number stops
     // nothing, and is no part of the totals.
@@ -300,13 +309,9 @@ void LineWriter::addToPackTotals(const PackFormat::Fields& fields, int month)
 
 void LineWriter::noteChange(qlonglong id, int month, const MonthValues& values, bool newPerson)
 {
-    QList<int>& written = m_reconciliation->persons.last().monthsWritten;
-    if (!written.contains(month)) {
-        written << month;
-        std::sort(written.begin(), written.end());
-    }
     std::optional<Reconciliation::MonthChange>& change = m_changes[size_t(month - 1)];
     if (!change) {
+        // The record's first line of the month: finishRecord lists the months in order.
         change = Reconciliation::MonthChange{month, {}, {}};
         // A created person had no row: its months start from nothing.
         if (!newPerson)

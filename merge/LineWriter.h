@@ -72,9 +72,9 @@ private:
     int bindValues(Statement& statement, int index, const MonthValues& values, qlonglong id) const;
     // Adds the month row of a new person that no month line has written.
     void addEmptyMonth(qlonglong person, int month);
-    // For the reconciliation: the amounts of a month line, as far as they are numbers, to the
-    // pack file's totals; the values a line writes over the month's values so far.
-    void addToPackTotals(const PackFormat::Fields& fields, int month);
+    // For the reconciliation: the amounts of a kept month's line, as far as they are numbers,
+    // to the pack file's totals; the values a line writes over the month's values so far.
+    void addKeptToPackTotals(const PackFormat::Fields& fields, int month);
     void noteChange(qlonglong id, int month, const MonthValues& values, bool newPerson);
     Reconciliation::Amounts storedAmounts(qlonglong id, int month);
     Failure badValue(int lineNumber, const QString& what) const;
