@@ -12,6 +12,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/WhenModal.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QFile>
@@ -234,10 +235,9 @@ void TestReconciliation::totalsAreWhatTheRowsAddUpTo_data()
     QTest::newRow("two rows of a month")
         << "insert into third_pu_payments (third_pu_id, third_pu_original_id, month,"
            " payment_sum, ins_paid_contrib_payer) values (1, 1, 5, 7, 3)";
-    QTest::newRow("a trigger")
-        << "create table audit (n integer);"
-           " create trigger written after update on third_pu_payments"
-           " begin insert into audit values (new.id); end;";
+    QTest::newRow("a trigger") << "create table audit (n integer);"
+                                  " create trigger written after update on third_pu_payments"
+                                  " begin insert into audit values (new.id); end;";
 }
 
 void TestReconciliation::totalsAreWhatTheRowsAddUpTo()
@@ -583,6 +583,11 @@ void TestReconciliation::windowShowsAndFilters()
     trial.trial = true;
     ReconciliationWindow trialWindow(trial, QString());
     QVERIFY(trialWindow.windowTitle().contains(QStringLiteral("пробный запуск")));
+
+    // Esc closes it, as it closes a dialog.
+    QApplication::setActiveWindow(&window);
+    QTest::keyClick(persons, Qt::Key_Escape);
+    QVERIFY(!window.isVisible());
 }
 
 void TestReconciliation::windowSavesBesideThePack()
