@@ -47,20 +47,6 @@ QString fullPath(const QString& path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-// Whether two paths name one file that is there: the same file by another name included.
-bool sameFile(const QString& a, const QString& b)
-{
-    const QString first = QFileInfo(a).canonicalFilePath();
-    if (first.isEmpty())
-        return false;
-    const QString second = QFileInfo(b).canonicalFilePath();
-#ifdef _WIN32
-    return first.compare(second, Qt::CaseInsensitive) == 0;
-#else
-    return first == second;
-#endif
-}
-
 // The reconciliation's file replaces whatever file has its name: never the database, one of
 // its backups, or the pack file, whose loss the user could not undo. A usage error, found
 // before anything is written.
@@ -72,14 +58,14 @@ void refuseReportOver(const CommandOptions& options, const QString& database)
     const auto refuse = [](const QString& what) {
         throw UsageFailure{QStringLiteral("файл сверки (--report) не может быть ") + what};
     };
-    if (sameFile(report, fullPath(options.pack)))
+    if (Platform::sameFile(report, fullPath(options.pack)))
         refuse(QStringLiteral("файлом пачки"));
     if (database.isEmpty())
         return;
-    if (sameFile(report, database))
+    if (Platform::sameFile(report, database))
         refuse(QStringLiteral("файлом базы данных"));
     for (const BackupEntry& backup : findBackups(database)) {
-        if (sameFile(report, backup.path))
+        if (Platform::sameFile(report, backup.path))
             refuse(QStringLiteral("резервной копией базы данных"));
     }
 }

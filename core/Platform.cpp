@@ -292,3 +292,15 @@ std::optional<QString> Platform::decodeText(const QByteArray& bytes, const QByte
     return QString::fromUtf8(out);
 #endif
 }
+
+bool Platform::sameFile(const QString& a, const QString& b)
+{
+    const QString first = QFileInfo(a).canonicalFilePath();
+    if (first.isEmpty())
+        return false;
+#ifdef _WIN32
+    return first.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
+#else
+    return first == QFileInfo(b).canonicalFilePath();
+#endif
+}

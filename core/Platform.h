@@ -28,6 +28,9 @@ QString joinPath(const QString& folder, const QString& name);
 // has an empty folder part and is all name.
 QString folderPart(const QString& path);
 QString namePart(const QString& path);
+// Whether two paths name one file that is there, whatever names they give it (Windows compares
+// names without regard to case).
+bool sameFile(const QString& a, const QString& b);
 
 // Copies a file to a new file with the same permissions. A target that exists is never
 // replaced, not even by a file that appears there while the copy runs; a failed copy leaves

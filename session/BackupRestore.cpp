@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/OpenProblem.h"
+#include "core/Platform.h"
 #include "core/Text.h"
 #include "db/BackupFile.h"
 #include "session/Backups.h"
@@ -11,19 +12,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// Whether two paths name one file that is there, by whatever names.
-bool sameFile(const QString& a, const QString& b)
-{
-    const QString first = QFileInfo(a).canonicalFilePath();
-    if (first.isEmpty())
-        return false;
-#ifdef _WIN32
-    return first.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
-#else
-    return first == QFileInfo(b).canonicalFilePath();
-#endif
-}
 
 // Why the file at path may not be restored, in the user's words; empty when it may.
 QString problemOf(const QString& path)
@@ -88,7 +76,7 @@ Outcome BackupRestore::restore(const QString& chosenPath)
     const QString cannot = QStringLiteral("База данных не восстановлена из файла %1 и не "
                                           "изменилась")
                                .arg(backupPath);
-    if (sameFile(backupPath, databasePath))
+    if (Platform::sameFile(backupPath, databasePath))
         return refuse(cannot
                       + QStringLiteral("\nПричина: это сам файл базы данных, а не ее "
                                        "резервная копия"));

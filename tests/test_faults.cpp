@@ -15,6 +15,7 @@
 #include "support/OtherProgram.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowControls.h"
+#include "support/WindowTest.h"
 #include "support/WhenModal.h"
 
 #include <QCheckBox>
@@ -111,7 +112,7 @@ QStringList packOfNewPersons(int persons)
 
 } // namespace
 
-class TestFaults : public QObject
+class TestFaults : public WindowTest
 {
     Q_OBJECT
 private slots:
@@ -139,52 +140,19 @@ private slots:
     void logFileCannotBeWrittenAtExit();
 
 private:
-    QString db() const
-    {
-        return QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("data.db")));
-    }
-    QString logPath() const
-    {
-        return m_dir->filePath(QStringLiteral("Quorvine/log.txt"));
-    }
-    void openDatabase();
     void choosePack(const QStringList& lines);
     // The text of the failure box that the action shows; empty when it shows none.
     QString failureBoxOf(const std::function<void()>& action);
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<MainWindow> m_form;
 };
 
 void TestFaults::init()
 {
-    QApplication::setApplicationName(AppTitle);
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    qputenv("APPDATA", QFile::encodeName(m_dir->path()));
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Quorvine")));
-    Fixtures::createDatabase(db());
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_form = std::make_unique<MainWindow>(m_dialogs.get());
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    setUpWindow();
 }
 
 void TestFaults::cleanup()
 {
-    m_form.reset();
-    QVERIFY2(m_dialogs->scriptDone(), "a scripted dialog was not shown");
-    m_dialogs.reset();
-    m_dir.reset();
-    Clock::setNow({});
-}
-
-void TestFaults::openDatabase()
-{
-    m_dialogs->expectDatabaseFile(db());
-    QTest::mouseClick(WindowControls(*m_form).chooseDatabaseButton, Qt::LeftButton);
-    QVERIFY(m_form->session().database.organizations.isOpen());
+    tearDownWindow();
 }
 
 void TestFaults::choosePack(const QStringList& lines)

@@ -14,6 +14,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/WhenModal.h"
 #include "support/WindowControls.h"
+#include "support/WindowTest.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -94,11 +95,12 @@ struct MergedDemo {
 
 } // namespace
 
-class TestRestore : public QObject
+class TestRestore : public WindowTest
 {
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
 
     void restoreBringsBackTheWholeFile();
     void backupsThatMayNotBeRestored_data();
@@ -122,7 +124,6 @@ private:
         return m_dir->filePath(name);
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
     QString m_db;
 };
 
@@ -131,6 +132,12 @@ void TestRestore::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_db = file(QStringLiteral("data.db"));
     Fixtures::createDatabase(m_db);
+}
+
+void TestRestore::cleanup()
+{
+    if (m_form)
+        tearDownWindow();
 }
 
 void TestRestore::restoreBringsBackTheWholeFile()
@@ -469,16 +476,13 @@ void TestRestore::restoreStoppedHalfWayLeavesOneStateOrTheOther()
 // user picks it and says yes, and the grids show the persons as they were.
 void TestRestore::windowRestoresThePickedBackup()
 {
-    QTemporaryDir appData;
-    qputenv("APPDATA", QDir::toNativeSeparators(appData.path()).toLocal8Bit());
+    setUpWindow();
     Fixtures::writePack(file("pack.txt"), Fixtures::demoPackLines());
-    const QStringList before = Fixtures::allRows(m_db);
-    ScriptedDialogs dialogs;
-    MainWindow window(&dialogs);
-    window.show();
+    const QStringList before = Fixtures::allRows(db());
+    MainWindow& window = *m_form;
+    ScriptedDialogs& dialogs = *m_dialogs;
     const WindowControls ui(window);
-    dialogs.expectDatabaseFile(m_db);
-    QTest::mouseClick(ui.chooseDatabaseButton, Qt::LeftButton);
+    openDatabase();
     dialogs.expectPackFile(file("pack.txt"));
     QTest::mouseClick(ui.choosePackButton, Qt::LeftButton);
     dialogs.expectWarning(Answer::Yes);
@@ -507,8 +511,7 @@ void TestRestore::windowRestoresThePickedBackup()
              qPrintable(dialogs.shown.join('\n')));
     QCOMPARE(ui.personGrid->model()->rowCount(), 3);
     window.session().database.connection.close();
-    QCOMPARE(Fixtures::allRows(m_db), before);
-    QVERIFY(dialogs.scriptDone());
+    QCOMPARE(Fixtures::allRows(db()), before);
 }
 
 QTEST_MAIN(TestRestore)

@@ -9,6 +9,7 @@
 #include "demo/Fixtures.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowControls.h"
+#include "support/WindowTest.h"
 #include "support/WhenModal.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -42,7 +43,7 @@
 
 // The real window, offscreen, over a fixture database, with scripted dialogs; the window's
 // own message boxes and file dialogs are driven from inside their event loops.
-class TestWindow : public QObject
+class TestWindow : public WindowTest
 {
     Q_OBJECT
 private slots:
@@ -76,14 +77,6 @@ private slots:
     void lineBreaksInMessages_data();
     void lineBreaksInMessages();
     void databaseDialog();
-
-private:
-    void openDatabase();
-    QString logPath() const { return m_dir->filePath(QStringLiteral("Quorvine/log.txt")); }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<MainWindow> m_form;
 };
 
 namespace {
@@ -159,31 +152,12 @@ void TestWindow::initTestCase()
 
 void TestWindow::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    qputenv("APPDATA", QFile::encodeName(m_dir->path()));
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Quorvine")));
-    Fixtures::createDatabase(m_dir->filePath(QStringLiteral("data.db")));
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_form = std::make_unique<MainWindow>(m_dialogs.get());
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    setUpWindow();
 }
 
 void TestWindow::cleanup()
 {
-    m_form.reset();
-    QVERIFY2(m_dialogs->scriptDone(), "a scripted dialog was not shown");
-    m_dialogs.reset();
-    m_dir.reset();
-    Clock::setNow({});
-}
-
-void TestWindow::openDatabase()
-{
-    m_dialogs->expectDatabaseFile(m_dir->filePath(QStringLiteral("data.db")));
-    QTest::mouseClick(WindowControls(*m_form).chooseDatabaseButton, Qt::LeftButton);
-    QVERIFY(m_form->session().database.organizations.isOpen());
+    tearDownWindow();
 }
 
 void TestWindow::startState()
