@@ -1,4 +1,5 @@
-// Writes the demo database data.db and the demo pack file pack.txt into a folder.
+// Writes the demo database data.db and the demo pack file pack.txt into a folder; given a number
+// of persons, a generated draft pack of that many persons and a pack file for it instead.
 #include "demo/Fixtures.h"
 
 #include <QCoreApplication>
@@ -10,14 +11,19 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     const QString usage = QStringLiteral(
-        "Использование: pu3merge-demo ПАПКА\n"
-        "Записывает в папку демонстрационную базу данных data.db и файл пачки pack.txt.\n");
+        "Использование: pu3merge-demo ПАПКА [СОТРУДНИКОВ]\n"
+        "Записывает в папку демонстрационную базу данных data.db и файл пачки pack.txt.\n"
+        "С числом сотрудников N база содержит рабочую пачку из N сотрудников, а файл пачки -\n"
+        "N записей: первых 20 сотрудников пачки в нем нет, последние 20 записей - новые.\n");
     if (arguments.size() == 1 && (arguments[0] == u"-h" || arguments[0] == u"--help")) {
         QTextStream(stdout) << usage;
         return 0;
     }
     // An argument that looks like an option is never taken for the folder.
-    if (arguments.size() != 1 || arguments[0].startsWith(u'-')) {
+    bool counted = arguments.size() == 2;
+    const int persons = counted ? arguments[1].toInt(&counted) : 0;
+    if (arguments.isEmpty() || arguments.size() > 2 || arguments[0].startsWith(u'-')
+        || (arguments.size() == 2 && (!counted || persons < 21 || persons > 1000000))) {
         QTextStream(stderr) << usage;
         return 64;
     }
@@ -25,8 +31,14 @@ int main(int argc, char** argv)
     if (!dir.mkpath(QStringLiteral(".")))
         return 1;
     try {
-        Fixtures::createDatabase(dir.filePath(QStringLiteral("data.db")));
-        Fixtures::writePack(dir.filePath(QStringLiteral("pack.txt")), Fixtures::demoPackLines());
+        if (persons > 0) {
+            Fixtures::createLargeDatabase(dir.filePath(QStringLiteral("data.db")), persons);
+            Fixtures::writeLargePack(dir.filePath(QStringLiteral("pack.txt")), persons, 21);
+        } else {
+            Fixtures::createDatabase(dir.filePath(QStringLiteral("data.db")));
+            Fixtures::writePack(dir.filePath(QStringLiteral("pack.txt")),
+                                Fixtures::demoPackLines());
+        }
     } catch (const std::exception& e) {
         QTextStream(stderr) << e.what() << '\n';
         return 1;

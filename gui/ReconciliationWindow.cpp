@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -124,6 +125,9 @@ ReconciliationWindow::ReconciliationWindow(Reconciliation reconciliation, const 
             &ReconciliationWindow::filterPersons);
     connect(m_saveButton, &QPushButton::clicked, this, &ReconciliationWindow::save);
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
+    // Esc closes it, as it closes a dialog.
+    auto* escape = new QShortcut(QKeySequence::Cancel, this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void ReconciliationWindow::fillMonthTotals()

@@ -231,8 +231,12 @@ void LineWriter::finishRecord()
             if (!person)
                 person = &m_reconciliation->persons.last();
             person->monthsWritten << change->month;
-            if (change->before != change->after)
+            if (change->before != change->after) {
                 person->changes << *change;
+                Reconciliation::Amounts& moved = m_reconciliation->moved[size_t(change->month - 1)];
+                for (int a = 0; a < Reconciliation::AmountCount; ++a)
+                    moved[size_t(a)] += change->after[size_t(a)] - change->before[size_t(a)];
+            }
             change.reset();
         }
     }

@@ -60,6 +60,7 @@ PackRowIds::PackRowIds(Connection& connection, qlonglong packageId, bool withAmo
             const qlonglong id = rows.integer(1);
             Rows& monthRows = person(id).months[size_t(month - 1)];
             const bool first = monthRows.isEmpty();
+            m_severalRowsInAMonth = m_severalRowsInAMonth || !first;
             monthRows.append(rows.integer(0));
             if (!withAmounts)
                 continue;

@@ -41,6 +41,9 @@ public:
     // amounts of a person's month (its first row's), kept in step by setAmounts. Nothing when
     // the amounts were not read, or rows are looked up.
     const Reconciliation::MonthAmounts* startTotals() const;
+    // Whether a person of the pack had several rows of one month when the merge began: its
+    // updates then write all of them, of which only the first's amounts are kept here.
+    bool severalRowsInAMonth() const { return m_severalRowsInAMonth; }
     const Reconciliation::Amounts* amounts(qlonglong person, int month);
     void setAmounts(qlonglong person, int month, const Reconciliation::Amounts& amounts);
 
@@ -64,6 +67,7 @@ private:
     Connection& m_connection;
     bool m_lookUp; // a trigger is on one of the tables: rows are looked up at each line
     bool m_withAmounts;
+    bool m_severalRowsInAMonth = false;
     Reconciliation::MonthAmounts m_startTotals{};
     Rows m_found; // the rows looked up last
     std::vector<Person> m_persons;

@@ -70,6 +70,9 @@ public:
     MonthAmounts before{};
     MonthAmounts after{};
     MonthAmounts pack{}; // the month lines of every outgoing record, kept months included
+    // How the merge moved the draft's totals by its own account: what each month row it wrote
+    // holds now less what it held before.
+    MonthAmounts moved{};
     QList<Person> persons;
     QList<Untouched> untouched;
 

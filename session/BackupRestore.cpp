@@ -77,7 +77,8 @@ Outcome BackupRestore::restore(const QString& chosenPath)
         return refuse(QStringLiteral("Не выбран файл программы ВводДПУ с исходными данными"));
     if (!database.connection.isConnected())
         return refuse(QStringLiteral("База данных %1 не открыта. Выберите ее снова кнопкой «...» "
-                                     "и повторите восстановление")
+                                     "(если она открыта в программе ВводДПУ, сначала закройте "
+                                     "ВводДПУ) и повторите восстановление")
                           .arg(databasePath));
     // The file must be as the tool last left it: its backup below is made through the
     // connection.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The demo maker answers --help and -h with its usage, refuses anything else that looks like an
-# option, and never takes an option for the folder to write into.
+# option, and never takes an option for the folder to write into; a number of persons after the
+# folder must be one.
 set -euo pipefail
 demo=$1
 work=$(mktemp -d)
@@ -8,7 +9,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 for option in --help -h; do
-  "$demo" "$option" | grep -q "Использование: pu3merge-demo ПАПКА"
+  "$demo" "$option" | grep -q "Использование: pu3merge-demo ПАПКА \[СОТРУДНИКОВ\]"
 done
 for bad in --out -x; do
   status=0
@@ -20,6 +21,15 @@ status=0
 [ "$status" = 64 ] || { echo "no folder gave status $status, not 64" >&2; exit 1; }
 [ -z "$(ls -A)" ] || { echo "an option made a folder: $(ls -A)" >&2; exit 1; }
 
+for bad in "many 3x" "many 5"; do
+  status=0
+  # shellcheck disable=SC2086
+  "$demo" $bad 2>/dev/null || status=$?
+  [ "$status" = 64 ] || { echo "'$bad' gave status $status, not 64" >&2; exit 1; }
+done
+
 "$demo" out
 [ -s out/data.db ] && [ -s out/pack.txt ]
+"$demo" many 300
+[ "$(grep -c '^<' many/pack.txt)" = 300 ]
 echo "demo usage: ok"

@@ -12,6 +12,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/WhenModal.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QFile>
@@ -38,9 +39,11 @@ struct DraftMerge {
     MergeSession session{dialogs};
     QList<QStringList> totalsBefore; // of the file as it was, by plain SQL
 
-    explicit DraftMerge(const QStringList& lines)
+    explicit DraftMerge(const QStringList& lines, const QString& sql = QString())
     {
         Fixtures::createDatabase(db);
+        if (!sql.isEmpty())
+            Fixtures::runSql(db, sql);
         Fixtures::writePack(packPath, lines);
         totalsBefore = totals(Fixtures::queryRows(db, totalsSql()));
         dialogs.expectDatabaseFile(db);
@@ -206,6 +209,7 @@ class TestReconciliation : public QObject
 {
     Q_OBJECT
 private slots:
+    void totalsAreWhatTheRowsAddUpTo_data();
     void totalsAreWhatTheRowsAddUpTo();
     void personsTellWhatBecameOfEachRecord();
     void trialRunGivesWhatTheRealRunDoes();
@@ -221,17 +225,31 @@ private slots:
     void windowTellsWhyItCouldNotSave();
 };
 
-// Before and after are what the draft pack's rows add up to, by month, at those times; the pack
-// file's totals are its month lines, kept months included.
+// Before and after are what the draft pack's rows add up to, by month, at those times, whether
+// the merge knows every row it writes or a month has several rows or a trigger writes rows of
+// its own; the pack file's totals are its month lines, kept months included.
+void TestReconciliation::totalsAreWhatTheRowsAddUpTo_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("a row a month") << QString();
+    QTest::newRow("two rows of a month")
+        << "insert into third_pu_payments (third_pu_id, third_pu_original_id, month,"
+           " payment_sum, ins_paid_contrib_payer) values (1, 1, 5, 7, 3)";
+    QTest::newRow("a trigger") << "create table audit (n integer);"
+                                  " create trigger written after update on third_pu_payments"
+                                  " begin insert into audit values (new.id); end;";
+}
+
 void TestReconciliation::totalsAreWhatTheRowsAddUpTo()
 {
+    QFETCH(QString, sql);
     QStringList lines{Ivanov};
     for (int m = 1; m <= 12; ++m)
         lines << month(m, QString::number(1000 + m) + ",25");
     lines << person("8030387F006PB5", "Новиков", "Олег", "Игоревич") << month(2, "22")
           << month(3, "33") << person("5111290C003PB7", "Сидоров", "Пётр", "Павлович", "02", "К")
           << month(4, "44");
-    DraftMerge merge(pack(lines));
+    DraftMerge merge(pack(lines), sql);
     QCOMPARE(merge.run(3), Outcome::Done);
     const Reconciliation& r = *merge.session.reconciliation();
     QCOMPARE(DraftMerge::shown(r.before), merge.totalsBefore);
@@ -565,6 +583,11 @@ void TestReconciliation::windowShowsAndFilters()
     trial.trial = true;
     ReconciliationWindow trialWindow(trial, QString());
     QVERIFY(trialWindow.windowTitle().contains(QStringLiteral("пробный запуск")));
+
+    // Esc closes it, as it closes a dialog.
+    QApplication::setActiveWindow(&window);
+    QTest::keyClick(persons, Qt::Key_Escape);
+    QVERIFY(!window.isVisible());
 }
 
 void TestReconciliation::windowSavesBesideThePack()

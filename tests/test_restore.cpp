@@ -1,15 +1,37 @@
 // The way back from a merge: a backup copy checked, listed with what it holds, and copied into
 // the open database by the engine.
 
+#include "core/Failure.h"
 #include "db/BackupFile.h"
 #include "db/Connection.h"
+#include "gui/MainWindow.h"
+#include "gui/RestoreDialog.h"
 #include "session/Backups.h"
+#include "session/MergeSession.h"
 #include "demo/Fixtures.h"
+#include "support/CommandRunner.h"
+#include "support/OtherProgram.h"
+#include "support/ScriptedDialogs.h"
+#include "support/WhenModal.h"
+#include "support/WindowControls.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -24,6 +46,52 @@ QStringList wholeContent(const QString& path)
     return content;
 }
 
+// The database chosen in a session as the user chooses it (its backup made), then the demo
+// pack merged into it.
+struct MergedDemo {
+    QString db;
+    QString backup; // made when the database was chosen, before the merge
+    QStringList before;
+    ScriptedDialogs dialogs;
+    MergeSession session{dialogs};
+
+    explicit MergedDemo(const QString& folder)
+        : db(QDir(folder).filePath(QStringLiteral("data.db")))
+    {
+        Fixtures::createDatabase(db);
+        const QString pack = QDir(folder).filePath(QStringLiteral("pack.txt"));
+        Fixtures::writePack(pack, Fixtures::demoPackLines());
+        before = Fixtures::allRows(db);
+        dialogs.expectDatabaseFile(db);
+        session.openDatabase();
+        backup = session.backupPath;
+        dialogs.expectPackFile(pack);
+        session.openPackFile();
+        dialogs.expectWarning(Answer::Yes);
+        if (session.mergePack() != Outcome::Done || backup.isEmpty())
+            throw std::runtime_error("the demo merge did not go to its end");
+    }
+    // The rows as the session's own connection reads them, which holds the file for itself.
+    QStringList rows()
+    {
+        QStringList all;
+        for (const char* table :
+             {"organization", "package", "third_pu", "third_pu_payments", "third_pu_experience"}) {
+            Statement query(session.database.connection,
+                            QStringLiteral("select * from %1 order by id").arg(table));
+            while (query.step()) {
+                QStringList cells;
+                for (int c = 0; c < query.columnCount(); ++c) {
+                    const QVariant value = query.value(c);
+                    cells << (value.isNull() ? QStringLiteral("NULL") : value.toString());
+                }
+                all << cells.join(u'|');
+            }
+        }
+        return all;
+    }
+};
+
 } // namespace
 
 class TestRestore : public QObject
@@ -37,9 +105,22 @@ private slots:
     void backupsThatMayNotBeRestored();
     void backupTellsItsPacks();
     void backupsAreFoundByTheirNames();
+    void restoreUndoesAMerge();
+    void refusedBackupsChangeNothing_data();
+    void refusedBackupsChangeNothing();
+    void busyDatabaseIsNotRestored();
+    void commandRestoresAndLists();
+#ifndef _WIN32
+    void restoreStoppedHalfWayLeavesOneStateOrTheOther_data();
+    void restoreStoppedHalfWayLeavesOneStateOrTheOther();
+#endif
+    void windowRestoresThePickedBackup();
 
 private:
-    QString file(const QString& name) const { return m_dir->filePath(name); }
+    QString file(const QString& name) const
+    {
+        return m_dir->filePath(name);
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_db;
@@ -188,5 +269,246 @@ void TestRestore::backupsAreFoundByTheirNames()
                           "dat2512311259.bak 31.12.2025 12:59 17"}));
 }
 
-QTEST_GUILESS_MAIN(TestRestore)
+// After a merge, its backup brings every row back; the state the restore replaced is kept in a
+// new backup, and the lists show the file as it now is.
+void TestRestore::restoreUndoesAMerge()
+{
+    MergedDemo merged(m_dir->path());
+    const QStringList mergedRows = merged.rows();
+    QVERIFY(mergedRows != merged.before);
+    merged.dialogs.expectInformation();
+    QCOMPARE(merged.session.restoreBackup(merged.backup), Outcome::Done);
+    QCOMPARE(merged.rows(), merged.before);
+    QCOMPARE(merged.session.database.persons.rowCount(), 3);
+
+    const QString kept = merged.session.backupPath;
+    QVERIFY(kept != merged.backup && QFileInfo::exists(kept));
+    QCOMPARE(Fixtures::allRows(kept), mergedRows);
+    const QStringList log = merged.session.workLog.lines();
+    QCOMPARE(log.mid(log.size() - 3),
+             (QStringList{QStringLiteral("Создана резервная копия ") + kept,
+                          "База данных " + merged.db + " восстановлена из резервной копии "
+                              + QDir::toNativeSeparators(merged.backup),
+                          "Прежнее состояние базы данных сохранено в резервной копии " + kept}));
+    // The restore can be undone in its turn.
+    merged.dialogs.expectInformation();
+    QCOMPARE(merged.session.restoreBackup(kept), Outcome::Done);
+    QCOMPARE(merged.rows(), mergedRows);
+}
+
+// A backup that a restore may not take is refused before anything is written: the database
+// stays byte for byte as it was, and no backup is added beside it.
+void TestRestore::refusedBackupsChangeNothing_data()
+{
+    QTest::addColumn<QString>("backup"); // a file name in the folder, or "held"
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("the database itself") << "data.db"
+                                         << "Причина: это сам файл базы данных, а не ее резервная "
+                                            "копия";
+    QTest::newRow("the database by another name") << "./sub/../data.db"
+                                                  << "Причина: это сам файл базы данных, а не ее "
+                                                     "резервная копия";
+    QTest::newRow("not a database") << "pack.txt"
+                                    << "Причина: файл не является базой данных";
+    QTest::newRow("another program's database")
+        << "notes.db"
+        << "Причина: это не база данных программы ВводДПУ: no such table: organization";
+    QTest::newRow("cut short") << "cut.bak"
+                               << "Причина: файл поврежден";
+    QTest::newRow("missing") << "dat2601010000.bak"
+                             << "Причина: ";
+    QTest::newRow("held by another program") << "held"
+                                             << "Причина: файл занят другой программой";
+}
+
+void TestRestore::refusedBackupsChangeNothing()
+{
+    QFETCH(QString, backup);
+    QFETCH(QString, reason);
+
+    MergedDemo merged(m_dir->path());
+    QVERIFY(QDir(m_dir->path()).mkdir("sub"));
+    Fixtures::runSql(file("notes.db"), "create table notes (id integer primary key, text text)");
+    const QByteArray whole = Fixtures::readBytes(merged.backup);
+    Fixtures::writeBytes(file("cut.bak"), whole.left(whole.size() / 2));
+    std::optional<OtherProgram> other;
+    if (backup == "held") {
+        backup = QFileInfo(merged.backup).fileName();
+        other.emplace(merged.backup);
+        QCOMPARE(other->exec("pragma locking_mode = exclusive; begin exclusive;"), QString());
+    }
+    merged.session.database.connection.close(); // the bytes as they are on the disk
+    merged.session.database.connection.connect();
+    const QByteArray before = Fixtures::readBytes(merged.db);
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::Files);
+
+    merged.dialogs.expectNotice();
+    QCOMPARE(merged.session.restoreBackup(QDir(m_dir->path()).filePath(backup)), Outcome::Stopped);
+    const QString shown = merged.dialogs.shown.last();
+    QVERIFY2(shown.startsWith("Notice: База данных не восстановлена из файла "), qPrintable(shown));
+    QVERIFY2(shown.contains("\n" + reason), qPrintable(shown));
+    QCOMPARE(Fixtures::readBytes(merged.db), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), files);
+}
+
+// ВводДПУ at work on the database: the command cannot open it, tells the user to close
+// ВводДПУ, and writes nothing.
+void TestRestore::busyDatabaseIsNotRestored()
+{
+    {
+        MergedDemo merged(m_dir->path());
+    }
+    const QStringList mergedRows = Fixtures::allRows(m_db);
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::Files);
+    OtherProgram outside(m_db);
+    QCOMPARE(outside.exec("begin exclusive;"), QString());
+    const CommandRun run
+        = CommandRunner(m_dir->path()).run({"--db", m_db, "--restore", findBackups(m_db)[0].path});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("закройте программу ВводДПУ"), qPrintable(run.err));
+    QCOMPARE(outside.exec("commit;"), QString());
+    QCOMPARE(Fixtures::allRows(m_db), mergedRows);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), files);
+}
+
+// The command restores without questions, lists the backups, and tells a refusal by its status.
+void TestRestore::commandRestoresAndLists()
+{
+    {
+        MergedDemo merged(m_dir->path());
+    } // the session lets go of the file
+    const QString db = m_db;
+    const QStringList mergedRows = Fixtures::allRows(db);
+    const QList<BackupEntry> backups = findBackups(db);
+    QCOMPARE(backups.size(), 1);
+    const CommandRunner command(m_dir->path());
+
+    const CommandRun listed = command.run({"--db", db, "--list-backups", "--json"});
+    QCOMPARE(listed.status, 0);
+    const QJsonArray list = listed.json()["backups"].toArray();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list[0]["path"].toString(), backups[0].path);
+    QVERIFY(list[0]["contents"].toArray().contains(
+        QStringLiteral("ООО \"Ромашка\": Годовая, 2019 год, 4 квартал — сотрудников 3")));
+    const CommandRun shown = command.run({"--db", db, "--list-backups"});
+    QVERIFY2(shown.out.startsWith(backups[0].madeAtText() + "  " + backups[0].path),
+             qPrintable(shown.out));
+
+    const CommandRun refused = command.run({"--db", db, "--restore", db, "--json"});
+    QCOMPARE(refused.status, 1);
+    QCOMPARE(Fixtures::allRows(db), mergedRows);
+
+    const CommandRun restored = command.run({"--db", db, "--restore", backups[0].path, "--json"});
+    QCOMPARE(restored.status, 0);
+    const QJsonObject json = restored.json();
+    QCOMPARE(json["restored_from"].toString(), backups[0].path);
+    QVERIFY(QFileInfo::exists(json["backup"].toString()));
+    QCOMPARE(Fixtures::allRows(json["backup"].toString()), mergedRows);
+    QVERIFY(Fixtures::allRows(db) != mergedRows);
+    QCOMPARE(Fixtures::allRows(db), Fixtures::allRows(backups[0].path));
+
+    const CommandRun usage = command.run({"--db", db, "--restore", backups[0].path, "--pack", "x"});
+    QCOMPARE(usage.status, 64);
+}
+
+#ifndef _WIN32
+// A restore cut off by a kill or a full disk: the database holds its old rows or the restored
+// ones, whole, never a mix, and the engine finds it sound.
+void TestRestore::restoreStoppedHalfWayLeavesOneStateOrTheOther_data()
+{
+    QTest::addColumn<int>("killAfterMs"); // 0: no kill, the disk fills instead
+    QTest::newRow("full disk") << 0;
+    for (const int ms : {20, 60, 150, 400})
+        QTest::newRow(qPrintable(QStringLiteral("killed after %1 ms").arg(ms))) << ms;
+}
+
+void TestRestore::restoreStoppedHalfWayLeavesOneStateOrTheOther()
+{
+    QFETCH(int, killAfterMs);
+    // A small database and a large backup: the restore writes many pages.
+    const QString backup = file("dat2612161430.bak");
+    Fixtures::createLargeDatabase(backup, 20000);
+    Fixtures::createDatabase(m_db);
+    const QString everything = "select count(*), total(payment_sum) from third_pu_payments"
+                               " union all select count(*), 0 from third_pu";
+    const QStringList old = Fixtures::queryRows(m_db, everything);
+    const QStringList restored = Fixtures::queryRows(backup, everything);
+    const qint64 size = QFileInfo(m_db).size();
+
+    QProcess process;
+    CommandRunner(m_dir->path()).setUp(process);
+    if (killAfterMs == 0) {
+        // The backup of the current state fits; the restored pages do not.
+        process.setChildProcessModifier([size] {
+            const rlimit lowered{rlim_t(size) * 4, rlim_t(size) * 4};
+            setrlimit(RLIMIT_FSIZE, &lowered);
+            std::signal(SIGXFSZ, SIG_IGN);
+        });
+    }
+    process.start(CommandRunner::programPath(), {"--db", m_db, "--restore", backup});
+    QVERIFY(process.waitForStarted());
+    if (killAfterMs > 0) {
+        QTest::qWait(killAfterMs);
+        process.kill();
+    }
+    QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(60000));
+    if (killAfterMs == 0) {
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY(process.readAllStandardError().contains("База данных не восстановлена"));
+    }
+    QCOMPARE(Fixtures::queryText(m_db, "pragma integrity_check"), QStringLiteral("ok"));
+    const QStringList now = Fixtures::queryRows(m_db, everything);
+    QVERIFY2(now == old || now == restored, qPrintable(now.join(' ')));
+    if (killAfterMs == 0)
+        QCOMPARE(now, old);
+}
+#endif
+
+// The real window, offscreen: after a merge, the link lists the backup made before it, the
+// user picks it and says yes, and the grids show the persons as they were.
+void TestRestore::windowRestoresThePickedBackup()
+{
+    QTemporaryDir appData;
+    qputenv("APPDATA", QDir::toNativeSeparators(appData.path()).toLocal8Bit());
+    Fixtures::writePack(file("pack.txt"), Fixtures::demoPackLines());
+    const QStringList before = Fixtures::allRows(m_db);
+    ScriptedDialogs dialogs;
+    MainWindow window(&dialogs);
+    window.show();
+    const WindowControls ui(window);
+    dialogs.expectDatabaseFile(m_db);
+    QTest::mouseClick(ui.chooseDatabaseButton, Qt::LeftButton);
+    dialogs.expectPackFile(file("pack.txt"));
+    QTest::mouseClick(ui.choosePackButton, Qt::LeftButton);
+    dialogs.expectWarning(Answer::Yes);
+    dialogs.expectInformation();
+    QTest::mouseClick(ui.mergeButton, Qt::LeftButton);
+    QCOMPARE(ui.personGrid->model()->rowCount(), 4);
+
+    QStringList listed;
+    whenModal([&listed](QWidget* modal) {
+        auto* list = modal->findChild<QTableWidget*>("backupList");
+        if (!list) {
+            modal->close();
+            return;
+        }
+        for (int row = 0; row < list->rowCount(); ++row)
+            listed << list->item(row, 1)->text();
+        list->selectRow(0);
+        QTest::mouseClick(modal->findChild<QPushButton*>("restoreButton"), Qt::LeftButton);
+    });
+    dialogs.expectConfirmation(Answer::Yes);
+    dialogs.expectInformation();
+    emit ui.restoreLink->linkActivated(QStringLiteral("restore"));
+    QCOMPARE(listed.size(), 1);
+    QVERIFY2(dialogs.shown.value(dialogs.shown.size() - 2).contains("Восстановить базу данных"),
+             qPrintable(dialogs.shown.join('\n')));
+    QCOMPARE(ui.personGrid->model()->rowCount(), 3);
+    window.session().database.connection.close();
+    QCOMPARE(Fixtures::allRows(m_db), before);
+    QVERIFY(dialogs.scriptDone());
+}
+
+QTEST_MAIN(TestRestore)
 #include "test_restore.moc"
