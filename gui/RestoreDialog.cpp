@@ -57,6 +57,11 @@ RestoreDialog::RestoreDialog(const QString& databasePath, QWidget* parent)
     connect(m_list, &QTableWidget::itemSelectionChanged, this,
             [this, restore] { restore->setEnabled(!m_list->selectedItems().isEmpty()); });
     connect(m_list, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
+    // The newest is picked to begin with: after a wrong merge, it is the state before it.
+    if (!m_backups.isEmpty()) {
+        m_list->selectRow(0);
+        m_list->setFocus();
+    }
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -495,7 +495,8 @@ void TestRestore::windowRestoresThePickedBackup()
         }
         for (int row = 0; row < list->rowCount(); ++row)
             listed << list->item(row, 1)->text();
-        list->selectRow(0);
+        // The newest is picked to begin with.
+        QCOMPARE(list->selectedItems().value(0), list->item(0, 0));
         QTest::mouseClick(modal->findChild<QPushButton*>("restoreButton"), Qt::LeftButton);
     });
     dialogs.expectConfirmation(Answer::Yes);

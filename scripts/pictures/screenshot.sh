@@ -7,7 +7,10 @@
 # With --reconciliation the picture is of the reconciliation window, its month totals, as
 # docs/screenshot-reconciliation.png; with --reconciliation N, of its persons after the merge of
 # a generated pack of N persons (pu3merge-demo FOLDER N), as docs/screenshot-reconciliation-N.png.
-# Usage: scripts/pictures/screenshot.sh [--trial-run | --reconciliation [N]] [BUILD_DIR]
+# With --restore, after the merge the backup made before it is restored through the link
+# "Восстановить из резервной копии…": a picture of the list of backups as
+# docs/screenshot-restore-list.png, and of the window afterwards as docs/screenshot-restore.png.
+# Usage: scripts/pictures/screenshot.sh [--trial-run | --reconciliation [N] | --restore] [BUILD_DIR]
 # (default build; configured when missing)
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
@@ -19,9 +22,14 @@ picture=docs/screenshot.png
 also=()
 reconciliation=
 persons=
+restore=
 if [ "${1:-}" = --trial-run ]; then
   also=(trialRunCheck)        # "Пробный запуск (ничего не записывать)"
   picture=docs/screenshot-trial-run.png
+  shift
+elif [ "${1:-}" = --restore ]; then
+  restore=yes
+  picture=docs/screenshot-restore.png
   shift
 elif [ "${1:-}" = --reconciliation ]; then
   reconciliation=yes
@@ -81,8 +89,25 @@ if [ -n "$reconciliation" ]; then
   import -window "$shown" "$picture"
 else
   focus "$shown"
-  xdotool key --window "$shown" Escape
+  # As typed: the window is gone before the key is let go.
+  xdotool key Escape
   sleep 1
+  if [ -n "$restore" ]; then
+    click restoreLink
+    list=$(wait_for_window 30 "^Восстановление из резервной копии$") ||
+      fail "the list of backups did not appear"
+    focus "$list"
+    # The newest backup, the one made before the merge, is picked: "Восстановить…".
+    sleep 0.5
+    import -window "$list" docs/screenshot-restore-list.png
+    xdotool key Return
+    for title in "^Confirm$" "^Information$"; do
+      box=$(wait_for_window 30 "$title") || fail "the box $title did not appear"
+      focus "$box"
+      xdotool key Return
+      sleep 1
+    done
+  fi
   import -window "$window" "$picture"
 fi
 echo "$picture"
