@@ -15,7 +15,7 @@
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
 
-install_missing xvfb xauth x11-utils xdotool imagemagick
+install_missing xvfb xauth x11-utils xdotool imagemagick openbox
 
 picture=docs/screenshot.png
 # The controls clicked before the merge.
@@ -58,7 +58,8 @@ else
 fi
 mkdir -p "$work/appdata/Quorvine"
 
-start_display
+# A window manager, as on a desktop: windows are activated and stacked as a user sees them.
+start_display --window-manager
 start_window "$work/appdata" "$build/gui/pu3merge"
 
 # A file dialog of the window, Qt's own: the path typed into its name box, as a user would.
