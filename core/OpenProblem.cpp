@@ -1,6 +1,7 @@
 #include "core/OpenProblem.h"
 
 #include "core/Dialogs.h"
+#include "core/Failure.h"
 #include "core/WorkLog.h"
 
 #include <QFileInfo>
@@ -57,6 +58,13 @@ QString whyNotOpened(const QString& path, OpenProblem met, const QString& detail
         return because + detail;
     }
     return because + detail;
+}
+
+QString whyNotOpened(const QString& path, const std::exception& failure)
+{
+    const auto* known = dynamic_cast<const Failure*>(&failure);
+    return whyNotOpened(path, OpenProblem::Other,
+                        known ? known->message() : QString::fromLocal8Bit(failure.what()));
 }
 
 void tellNotOpened(Dialogs& dialogs, WorkLog& workLog, const QString& path, const QString& reason)

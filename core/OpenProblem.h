@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <exception>
+
 class Dialogs;
 class WorkLog;
 
@@ -27,6 +29,9 @@ enum class OpenProblem {
 // path taken for PathTooLong. Empty when met is None and the path shows nothing wrong.
 QString whyNotOpened(const QString& path, OpenProblem met = OpenProblem::None,
                      const QString& detail = QString());
+// The same for a failure that names no problem known above: what the path shows, or else the
+// failure in its own words.
+QString whyNotOpened(const QString& path, const std::exception& failure);
 
 // Tells the user that the file at path did not open: the information box that says so, with
 // reason (a line of whyNotOpened), then the log lines "Не удалось открыть файл <path>" and

@@ -33,9 +33,7 @@ QString reasonFor(const QString& path, const std::exception& failure)
         if (engine->notADatabase())
             return whyNotOpened(path, OpenProblem::NotADatabase);
     }
-    const auto* other = dynamic_cast<const Failure*>(&failure);
-    return whyNotOpened(path, OpenProblem::Other,
-                        other ? other->message() : QString::fromLocal8Bit(failure.what()));
+    return whyNotOpened(path, failure);
 }
 
 // Raised when the chosen name is no file that the engine may open: nothing there, a folder, or

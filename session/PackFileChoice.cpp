@@ -24,9 +24,7 @@ QString reasonFor(const QString& path, const std::exception& failure)
             break;
         }
     }
-    const auto* other = dynamic_cast<const Failure*>(&failure);
-    return whyNotOpened(path, OpenProblem::Other,
-                        other ? other->message() : QString::fromLocal8Bit(failure.what()));
+    return whyNotOpened(path, failure);
 }
 
 // Raised when the chosen name is no file that can be read: there is nothing to open.
