@@ -339,6 +339,10 @@ void TestReconciliation::stoppedMergeGivesNone()
     DraftMerge merge(pack({Ivanov, month(4, "1004")}));
     QCOMPARE(merge.run(3), Outcome::Done);
     QVERIFY(merge.session.reconciliation());
+    // Windows lets another writer in only once the file is let go; the merge opens it again.
+#ifdef _WIN32
+    merge.session.packFile.close();
+#endif
     Fixtures::writePack(merge.packPath, pack({Ivanov, month(4, "1004"), month(5, "1,2,3")}));
     QVERIFY_THROWS_EXCEPTION(Failure, merge.run(3));
     QVERIFY(!merge.session.reconciliation());
