@@ -364,19 +364,14 @@ void TestReconciliation::commandWritesTheReport()
 
     const CommandRun trial = command.run(arguments + QStringList{"--dry-run"});
     QCOMPARE(trial.status, 0);
-    QFile trialFile(report);
-    QVERIFY(trialFile.open(QIODevice::ReadOnly));
-    const QByteArray trialCsv = trialFile.readAll();
-    trialFile.close();
+    const QByteArray trialCsv = Fixtures::readBytes(report);
     QVERIFY(readCsv(trialCsv)[0].contains("Пробный запуск: изменения не сохранены"));
 
     const CommandRun real = command.run(arguments);
     QCOMPARE(real.status, 0);
     const QJsonObject json = real.json();
     QCOMPARE(json["report"].toString(), QDir::toNativeSeparators(report));
-    QFile file(report);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray csv = file.readAll();
+    const QByteArray csv = Fixtures::readBytes(report);
     QCOMPARE(csv.mid(csv.indexOf('\n')), trialCsv.mid(trialCsv.indexOf('\n')));
 
     // The JSON's totals are the file's.
