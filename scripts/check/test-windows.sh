@@ -435,6 +435,16 @@ choose_file() { # CONTROL PATH
   fail "the file dialog did not take $2"
 }
 merge_in_window "$dos_desk\\data.db" "$dos_desk\\pack.txt"
+# The reconciliation opens beside the window once the box of the figures is closed; Esc closes
+# it, and the picture is of the main window alone.
+shown=$(wait_for_window 30 "^Сверка$") || fail "the reconciliation window did not appear"
+focus "$shown"
+xdotool key Escape
+for _ in $(seq 20); do
+  xdotool search --onlyvisible --name "^Сверка$" >/dev/null 2>&1 || break
+  sleep 0.5
+done
+xdotool search --onlyvisible --name "^Сверка$" >/dev/null 2>&1 && fail "Esc did not close the reconciliation window"
 import -frame -window "$window" "$root/docs/screenshot-windows.png"
 click exitButton           # "Выход"
 for _ in $(seq 100); do xdotool search --name "^Объединение пачек ПУ-3$" >/dev/null 2>&1 || break; sleep 0.2; done
@@ -445,7 +455,7 @@ grep -q '^Итого: записей о сотрудниках прочитан�
   { cat "$work/window.log"; fail "the window's work log was not appended at the exit"; }
 [ "$(dump "$desk/data.db")" = "$(dump "$work/linux/data.db")" ] ||
   fail "the merge in the window wrote other rows"
-echo "Windows: the installed window merged the demo, docs/screenshot-windows.png, exit by «Выход» with the log appended"
+echo "Windows: the installed window merged the demo, showed «Сверка» and closed it by Esc, docs/screenshot-windows.png, exit by «Выход» with the log appended"
 
 # --- Uninstall ------------------------------------------------------------------------------------
 wine "$installed/uninstall.exe" /S
