@@ -137,19 +137,9 @@ void ReconciliationWindow::fillMonthTotals()
         {QStringLiteral("Месяц"), QStringLiteral("Показатель"), QStringLiteral("До объединения"),
          QStringLiteral("После объединения"), QStringLiteral("Разница"),
          QStringLiteral("В файле пачки")});
-    Reconciliation::Amounts yearBefore{}, yearAfter{}, yearPack{};
-    for (int m = 0; m < 12; ++m) {
-        for (int a = 0; a < Reconciliation::AmountCount; ++a) {
-            yearBefore[a] += r.before[m][a];
-            yearAfter[a] += r.after[m][a];
-            yearPack[a] += r.pack[m][a];
-        }
-    }
     for (int m = 0; m <= 12; ++m) {
         for (int a = 0; a < Reconciliation::AmountCount; ++a) {
-            const double before = m < 12 ? r.before[m][a] : yearBefore[a];
-            const double after = m < 12 ? r.after[m][a] : yearAfter[a];
-            const double pack = m < 12 ? r.pack[m][a] : yearPack[a];
+            const auto [before, after, pack] = r.totalsLine(m, a);
             QStandardItem* difference = amountCell(after - before);
             if (Reconciliation::amountText(after - before) != Reconciliation::amountText(0)) {
                 difference->setBackground(ChangedBackground);

@@ -156,3 +156,20 @@ void PackRowIds::setAmounts(qlonglong id, int month, const Reconciliation::Amoun
     if (m_withAmounts && !m_lookUp)
         (*personAmounts(id))[size_t(month - 1)] = amounts;
 }
+
+Reconciliation::MonthAmounts PackRowIds::readTotals(Connection& connection, qlonglong packageId)
+{
+    // Summed here: grouping by month in the query would sort the rows.
+    Statement rows(connection, PaymentRowsWithAmounts);
+    rows.bind(1, packageId);
+    Reconciliation::MonthAmounts totals{};
+    while (rows.step()) {
+        const qlonglong month = rows.integer(2);
+        if (month < 1 || month > 12)
+            continue;
+        Reconciliation::Amounts& sums = totals[size_t(month - 1)];
+        for (int a = 0; a < Reconciliation::AmountCount; ++a)
+            sums[size_t(a)] += rows.real(3 + a);
+    }
+    return totals;
+}

@@ -41,6 +41,9 @@ public:
     // amounts of a person's month (its first row's), kept in step by setAmounts. Nothing when
     // the amounts were not read, or rows are looked up.
     const Reconciliation::MonthAmounts* startTotals() const;
+    // The draft pack's month totals as the file holds them now: the rows that the ids are read
+    // from, summed in one pass over them.
+    static Reconciliation::MonthAmounts readTotals(Connection& connection, qlonglong packageId);
     // Whether a person of the pack had several rows of one month when the merge began: its
     // updates then write all of them, of which only the first's amounts are kept here.
     bool severalRowsInAMonth() const { return m_severalRowsInAMonth; }

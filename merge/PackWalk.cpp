@@ -44,9 +44,8 @@ void PackWalk::run(const Progress& progress)
         m_reconciliation->replacesExperience = m_experienceMode == ExperienceMode::Replace;
         // Read along with the rows' ids where they are read.
         const Reconciliation::MonthAmounts* found = rows.startTotals();
-        m_reconciliation->before = found
-            ? *found
-            : Reconciliation::readDraftTotals(m_db.connection, packageId);
+        m_reconciliation->before = found ? *found
+                                         : PackRowIds::readTotals(m_db.connection, packageId);
         const DbList& persons = m_db.persons;
         const int id = persons.columnIndex(QStringLiteral("id"));
         const int number = persons.columnIndex(QStringLiteral("insurance_number"));
@@ -137,7 +136,7 @@ void PackWalk::run(const Progress& progress)
                 }
             }
         } else {
-            m_reconciliation->after = Reconciliation::readDraftTotals(m_db.connection, packageId);
+            m_reconciliation->after = PackRowIds::readTotals(m_db.connection, packageId);
         }
         for (const auto& [id, person] : std::as_const(draftPersons)) {
             if (!named.contains(id))

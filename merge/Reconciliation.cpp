@@ -1,7 +1,6 @@
 #include "merge/Reconciliation.h"
 
 #include "core/Text.h"
-#include "db/Connection.h"
 
 #include <cmath>
 
@@ -105,33 +104,17 @@ QString Reconciliation::untouchedText()
     return QStringLiteral("нет в файле пачки");
 }
 
-Reconciliation::MonthAmounts Reconciliation::readDraftTotals(Connection& connection,
-                                                             qlonglong packageId)
+Reconciliation::TotalsLine Reconciliation::totalsLine(int month, int a) const
 {
-    // One pass over the month rows, which keeps those of the pack's persons through a list of
-    // their ids, with or without an index on the month rows: the rows and months that the
-    // merge's own pass over them takes. Summed here: grouping by month would sort the rows.
-    QString columns;
-    for (const char* column : AmountColumns)
-        columns += QStringLiteral(", p.") + QLatin1String(column);
-    Statement query(
-        connection,
-        QStringLiteral("select p.month + 0") + columns
-            + QStringLiteral(" from third_pu_payments p"
-                             " where p.third_pu_id in"
-                             " (select id + 0 from third_pu where package_id = ?)"
-                             " and p.month in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)"));
-    query.bind(1, packageId);
-    MonthAmounts totals{};
-    while (query.step()) {
-        const qlonglong month = query.integer(0);
-        if (month < 1 || month > 12)
-            continue;
-        Amounts& sums = totals[size_t(month - 1)];
-        for (int a = 0; a < AmountCount; ++a)
-            sums[size_t(a)] += query.real(1 + a);
-    }
-    return totals;
+    const auto part = [month, a](const MonthAmounts& amounts) {
+        if (month < 12)
+            return amounts[size_t(month)][size_t(a)];
+        double year = 0;
+        for (const Amounts& each : amounts)
+            year += each[size_t(a)];
+        return year;
+    };
+    return {part(before), part(after), part(pack)};
 }
 
 QString Reconciliation::foundText(Found found)
@@ -225,22 +208,18 @@ QByteArray Reconciliation::toCsv() const
                 QStringLiteral("До объединения"), QStringLiteral("После объединения"),
                 QStringLiteral("Разница"), QStringLiteral("В файле пачки")})
         .endLine();
-    Amounts yearBefore{}, yearAfter{}, yearPack{};
     for (int m = 0; m <= 12; ++m) {
         for (int a = 0; a < AmountCount; ++a) {
-            const double b = m < 12 ? before[size_t(m)][size_t(a)] : yearBefore[size_t(a)];
-            const double f = m < 12 ? after[size_t(m)][size_t(a)] : yearAfter[size_t(a)];
-            const double p = m < 12 ? pack[size_t(m)][size_t(a)] : yearPack[size_t(a)];
-            if (m < 12) {
-                yearBefore[size_t(a)] += b;
-                yearAfter[size_t(a)] += f;
-                yearPack[size_t(a)] += p;
-            }
+            const TotalsLine line = totalsLine(m, a);
             if (m < 12)
                 csv.number(m + 1);
             else
                 csv.field("Год");
-            csv.field(AmountTitles[size_t(a)]).amount(b).amount(f).amount(f - b).amount(p);
+            csv.field(AmountTitles[size_t(a)])
+                .amount(line.before)
+                .amount(line.after)
+                .amount(line.after - line.before)
+                .amount(line.pack);
             csv.endLine();
         }
     }

@@ -7,8 +7,6 @@
 
 #include <array>
 
-class Connection;
-
 // What a merge did to the draft pack, for the accountant to check it against the payroll: the
 // month totals of the amounts before and after the merge and in the pack file, and a row for
 // each outgoing record of the pack file. The merge fills it inside its transaction, so that a
@@ -31,10 +29,8 @@ public:
     static const std::array<const char*, AmountCount> AmountTitles;
     using Amounts = std::array<double, AmountCount>;
 
-    // The totals of the draft pack's month rows, month 1 to 12 at 0 to 11, read by one query
-    // over the rows of the pack's persons.
+    // Amounts of the months 1 to 12, at 0 to 11.
     using MonthAmounts = std::array<Amounts, 12>;
-    static MonthAmounts readDraftTotals(Connection& connection, qlonglong packageId);
 
     // How the record's person was found: by number and category code, names agreeing (at once,
     // or after the look-alike letters became Latin), by name and confirmed, or not at all and
@@ -78,6 +74,14 @@ public:
 
     // Last, first and middle name as one text: each trimmed, the empty ones left out.
     static QString personName(const QString& last, const QString& first, const QString& middle);
+
+    // One line of the month totals: month 0 to 11, or 12 for the year; amount a.
+    struct TotalsLine {
+        double before = 0;
+        double after = 0;
+        double pack = 0;
+    };
+    TotalsLine totalsLine(int month, int a) const;
 
     // Persons by how they were found.
     int count(Found found) const;
