@@ -203,9 +203,12 @@ void Connection::connect()
     m_db = db;
     sqlite3_busy_timeout(m_db, 0);
     try {
+        // The last one is the tool's own: a transaction's pages stay in memory until its commit,
+        // never spilled into the file before, so that a file that another program wrote
+        // meanwhile is found before anything reaches it, and a rollback writes nothing into it.
         for (const char* setting : {"pragma cache_size = 10000", "pragma locking_mode = exclusive",
                                     "pragma synchronous = off", "pragma journal_mode = delete",
-                                    "pragma foreign_keys = on"}) {
+                                    "pragma foreign_keys = on", "pragma cache_spill = off"}) {
             Statement pragma(*this, QString::fromLatin1(setting));
             while (pragma.step()) {
             }

@@ -66,8 +66,8 @@ private:
 
 // The one connection to the outside program's SQLite file. Settings applied on connect, in
 // this order: cache_size 10000, locking_mode exclusive, synchronous off, journal_mode delete,
-// foreign_keys on; no busy wait. Statements commit on their own unless a Transaction groups
-// them, as a merge does. Failures carry the engine's own messages.
+// foreign_keys on, cache_spill off; no busy wait. Statements commit on their own unless a
+// Transaction groups them, as a merge does. Failures carry the engine's own messages.
 class Connection
 {
 public:

@@ -50,24 +50,42 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     requireFileInPlace(m_connection);
+    // The commit writes the transaction's pages into the file: into another content (a file
+    // copied over this one) they would make a damaged database of both.
+    requireUnchanged();
+    m_committing = true;
     m_connection.execute(QStringLiteral("commit"));
     m_open = false;
-    restoreSafetyLevel();
+    restoreSafetyLevel(true);
+}
+
+void Transaction::requireUnchanged() const
+{
+    if (m_connection.changedByOthers())
+        throw FileChangedFailure(QStringLiteral("Файл базы данных %1 изменен другой программой")
+                                     .arg(m_connection.file()));
 }
 
 void Transaction::rollback()
 {
     m_open = false;
-    // A failed write may have made the engine roll back already (a full disk, for one).
+    // Before the commit the file holds nothing of the transaction, so a change of it is another
+    // program's; a commit cut short (a full disk) has written it, and the engine's rollback
+    // writes it back.
+    const bool fileIsOurs = m_committing || !m_connection.changedByOthers();
+    // A failed write may have made the engine roll back already (a full disk, for one). Before
+    // the commit the rollback writes nothing into the file, only into its journal.
     if (m_connection.inTransaction())
         m_connection.execute(QStringLiteral("rollback"));
-    restoreSafetyLevel();
+    restoreSafetyLevel(fileIsOurs);
 }
 
-void Transaction::restoreSafetyLevel()
+void Transaction::restoreSafetyLevel(bool fileIsOurs)
 {
     // Outside a merge the connection keeps its own setting.
     m_connection.execute(QStringLiteral("pragma synchronous = off"));
-    // What the commit or the rollback wrote is the connection's own.
-    m_connection.noteFileState();
+    // What the commit or the rollback wrote is the connection's own; what another program
+    // wrote stays a change, which the next operation finds and opens the file anew for.
+    if (fileIsOurs)
+        m_connection.noteFileState();
 }

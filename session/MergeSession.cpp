@@ -120,6 +120,8 @@ Outcome MergeSession::mergePack()
         // cannot be shown still undoes them.
         workLog.flush();
         if (trial) {
+            // The figures must be of the file as it is: not of one copied over it meanwhile.
+            transaction.requireUnchanged();
             transaction.rollback();
             // The list held the persons the trial created: it shows what the file holds.
             database.loadPersons();
@@ -131,6 +133,11 @@ Outcome MergeSession::mergePack()
     } catch (const StopRequest&) {
         undoMerge(transaction);
         return Outcome::Stopped;
+    } catch (const FileChangedFailure&) {
+        // Nothing of the merge reached the file; the connection's pages are of the file as it
+        // was, so nothing more is written into it until it is chosen anew.
+        undoMerge(transaction, FileState::ChangedByOthers);
+        throw Failure(changedDuringMergeText(trial));
     } catch (...) {
         undoMerge(transaction);
         throw;
@@ -150,12 +157,32 @@ void MergeSession::reportMerge(bool trial)
         workLog.addLine(QStringLiteral("Пробный запуск: изменения не сохранены"));
 }
 
-void MergeSession::undoMerge(Transaction& transaction)
+QString MergeSession::changedDuringMergeText(bool trial) const
+{
+    QString text = (trial ? QStringLiteral("Файл базы данных %1 изменен другой программой во время "
+                                           "пробного запуска (например, поверх него скопирован "
+                                           "другой файл), поэтому итоги пробного запуска "
+                                           "неверны.")
+                          : QStringLiteral("Файл базы данных %1 изменен другой программой во время "
+                                           "объединения (например, поверх него скопирован другой "
+                                           "файл), поэтому объединение в него не записано."))
+                       .arg(databasePath);
+    if (!backupPath.isEmpty())
+        text += QStringLiteral(" Состояние базы данных на момент ее выбора сохранено в резервной "
+                               "копии %1.")
+                    .arg(backupPath);
+    return text + QStringLiteral(" Проверьте файл, выберите его снова и повторите действие");
+}
+
+void MergeSession::undoMerge(Transaction& transaction, FileState file)
 {
     try {
         transaction.rollback();
-        workLog.addLine(
-            QStringLiteral("Изменения этого объединения отменены, база данных не изменилась"));
+        workLog.addLine(file == FileState::AsLeft
+                            ? QStringLiteral("Изменения этого объединения отменены, база данных "
+                                             "не изменилась")
+                            : QStringLiteral("Изменения этого объединения в файл базы данных не "
+                                             "записаны: файл изменен другой программой"));
     } catch (const Failure& failure) {
         workLog.addLine(QStringLiteral("Не удалось отменить изменения этого объединения: ")
                         + failure.message());

@@ -110,7 +110,11 @@ signals:
     void mergeProgress(qint64 done, qint64 total);
 
 private:
-    void undoMerge(Transaction& transaction);
+    // Whether the database file is as the merge's transaction found it, but for the merge's
+    // own writes.
+    enum class FileState { AsLeft, ChangedByOthers };
+    void undoMerge(Transaction& transaction, FileState file = FileState::AsLeft);
+    QString changedDuringMergeText(bool trial) const;
     void reportMerge(bool trial);
 
     QString m_monthsText;

@@ -127,6 +127,8 @@ private slots:
 #endif
     void valuesThatLookLikeSqlAreStoredAsText();
     void databaseFileCopiedOverUnderTheWindow();
+    void databaseFileCopiedOverDuringAMerge_data();
+    void databaseFileCopiedOverDuringAMerge();
 
 #ifdef _WIN32
     void databaseFileHeldByTheWindow();
@@ -449,6 +451,67 @@ void TestFaults::databaseFileCopiedOverUnderTheWindow()
     QCOMPARE(one("pragma integrity_check"), QStringLiteral("ok"));
     QCOMPARE(one("select seq from sqlite_sequence where name = 'third_pu'"),
              one("select max(id) from third_pu"));
+}
+
+// Another file copied over the database in place (the same name and identity, as Explorer's copy
+// over it) while the merge runs, after its last write: the merge writes nothing into it, fails
+// and names the backup, and the file stays exactly what was copied over it, a sound database.
+// The next merge opens it anew.
+void TestFaults::databaseFileCopiedOverDuringAMerge_data()
+{
+    QTest::addColumn<bool>("trial");
+    QTest::addColumn<QString>("during");
+
+    QTest::newRow("merge") << false << QStringLiteral("во время объединения");
+    QTest::newRow("trial run") << true << QStringLiteral("во время пробного запуска");
+}
+
+void TestFaults::databaseFileCopiedOverDuringAMerge()
+{
+    QFETCH(bool, trial);
+    QFETCH(QString, during);
+    const WindowControls ui(*m_form);
+    MergeSession& session = m_form->session();
+    const QString other = QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("other.db")));
+    Fixtures::createDatabase(other);
+    Fixtures::runSql(other, "update third_pu set last_name = 'Другой'");
+    const QByteArray otherBytes = Fixtures::readBytes(other);
+    const QStringList otherRows = Fixtures::allRows(other);
+    openDatabase();
+    choosePack(Fixtures::demoPackLines());
+    ui.keepMonthsSlider->setValue(3);
+    ui.trialRunCheck->setChecked(trial);
+
+    // At the walk's end, every row written, before the commit.
+    bool copied = false;
+    const QMetaObject::Connection copier = connect(
+        &session, &MergeSession::mergeProgress, this, [&](qint64 done, qint64 total) {
+            if (done < total || copied)
+                return;
+            QFile file(db());
+            QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            QCOMPARE(file.write(otherBytes), otherBytes.size());
+            copied = true;
+        });
+    const QString box = failureBoxOf([&] { QTest::mouseClick(ui.mergeButton, Qt::LeftButton); });
+    disconnect(copier);
+    QVERIFY(copied);
+    QVERIFY2(box.contains(QStringLiteral("Файл базы данных %1 изменен другой программой ").arg(db())
+                          + during),
+             qPrintable(box));
+    QVERIFY2(box.contains(session.backupPath) && !session.backupPath.isEmpty(), qPrintable(box));
+    QCOMPARE(session.workLog.lines().last(),
+             QStringLiteral("Изменения этого объединения в файл базы данных не записаны: файл "
+                            "изменен другой программой"));
+    QVERIFY(!session.workLog.lines().contains(Undone));
+
+    // The next merge finds the change before anything else and opens the file anew.
+    ui.trialRunCheck->setChecked(false);
+    m_dialogs->expectNotice();
+    QCOMPARE(failureBoxOf([&] { QTest::mouseClick(ui.mergeButton, Qt::LeftButton); }), QString());
+    QCOMPARE(Fixtures::readBytes(db()), otherBytes);
+    QCOMPARE(Fixtures::allRows(db()), otherRows);
+    QCOMPARE(Fixtures::queryRows(db(), "pragma integrity_check"), QStringList{"ok"});
 }
 
 #ifdef _WIN32
