@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringDecoder>
+
+#include <cstring>
 
 #ifdef _WIN32
 #include <io.h>
@@ -13,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +40,16 @@ qsizetype lastSeparator(const QString& path)
     }
     return -1;
 }
+#ifndef _WIN32
+// A new file whose name cannot be made durable is taken away again: it was not made.
+Platform::CopyResult keptDurably(const QString& path)
+{
+    if (Platform::syncFolderOf(path))
+        return Platform::CopyResult::Copied;
+    QFile::remove(path);
+    return Platform::CopyResult::Failed;
+}
+#endif
 } // namespace
 
 QString Platform::appDataFolder()
@@ -138,8 +152,10 @@ Platform::CopyResult Platform::copyToNewFile(const QString& from, const QString&
     // The copy may be read by whoever may read the original, and by nobody else.
     copyPermissions(from, partial.fileName());
     if (::link(QFile::encodeName(partial.fileName()).constData(), QFile::encodeName(to).constData())
-        == 0)
-        return CopyResult::Copied;
+        == 0) {
+        partial.remove();
+        return keptDurably(to);
+    }
     if (errno == EEXIST)
         return CopyResult::TargetExists;
     // A file system without hard links: the name is checked, then taken by a rename.
@@ -150,7 +166,129 @@ Platform::CopyResult Platform::copyToNewFile(const QString& from, const QString&
         != 0)
         return CopyResult::Failed;
     partial.setAutoRemove(false);
-    return CopyResult::Copied;
+    return keptDurably(to);
+#endif
+}
+
+bool Platform::syncFolderOf(const QString& filePath)
+{
+#ifdef _WIN32
+    Q_UNUSED(filePath);
+    return true;
+#else
+    const QByteArray folder = QFile::encodeName(QFileInfo(filePath).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+#endif
+}
+
+QString Platform::lastErrorText()
+{
+#ifdef _WIN32
+    const DWORD code = GetLastError();
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    QString text = QString::fromWCharArray(buffer, int(length)).trimmed();
+    LocalFree(buffer);
+    if (text.isEmpty())
+        text = QStringLiteral("ошибка %1").arg(code);
+#else
+    QString text = QString::fromLocal8Bit(std::strerror(errno)).trimmed();
+#endif
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
+Platform::SaveResult Platform::saveWhole(const QString& path, const QByteArray& bytes)
+{
+    using Step = SaveResult::Step;
+    const auto failed = [](Step step) { return SaveResult{step, lastErrorText()}; };
+#ifdef _WIN32
+    const auto wide = [](const QString& name) { return reinterpret_cast<LPCWSTR>(name.utf16()); };
+    const DWORD attributes = GetFileAttributesW(wide(path));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return failed(Step::NotCreated);
+    }
+    QString partial;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        partial = path
+            + QStringLiteral(".%1.part")
+                  .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+        file = CreateFileW(wide(partial), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        return failed(Step::NotCreated);
+    bool written = true;
+    for (qsizetype done = 0; written && done < bytes.size();) {
+        const DWORD chunk = DWORD(qMin<qsizetype>(bytes.size() - done, 1 << 24));
+        DWORD wrote = 0;
+        written = WriteFile(file, bytes.constData() + done, chunk, &wrote, nullptr) && wrote > 0;
+        done += wrote;
+    }
+    written = written && FlushFileBuffers(file);
+    SaveResult result;
+    if (!written)
+        result = failed(Step::NotWritten);
+    CloseHandle(file);
+    if (written
+        && !MoveFileExW(wide(partial), wide(path),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        result = failed(GetLastError() == ERROR_ACCESS_DENIED ? Step::NotCreated
+                                                              : Step::NotWritten);
+    if (!result.saved())
+        DeleteFileW(wide(partial));
+    return result;
+#else
+    const QByteArray target = QFile::encodeName(path);
+    struct stat existing { };
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        return failed(Step::NotCreated);
+    QByteArray partial;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        partial = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16)
+            + ".part";
+        fd = ::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return failed(Step::NotCreated);
+    if (exists)
+        ::fchmod(fd, existing.st_mode & 07777);
+    bool written = true;
+    for (qsizetype done = 0; written && done < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        written = wrote > 0;
+        if (wrote == 0)
+            errno = ENOSPC;
+        done += qMax<ssize_t>(wrote, 0);
+    }
+    written = written && ::fsync(fd) == 0;
+    SaveResult result;
+    if (!written)
+        result = failed(Step::NotWritten);
+    ::close(fd);
+    if (written && (::rename(partial.constData(), target.constData()) != 0 || !syncFolderOf(path)))
+        result = failed(Step::NotWritten);
+    if (!result.saved())
+        ::unlink(partial.constData());
+    return result;
 #endif
 }
 
@@ -185,14 +323,14 @@ Platform::CopyResult Platform::moveToNewFile(const QString& from, const QString&
     const QByteArray target = QFile::encodeName(to);
     if (::link(source.constData(), target.constData()) == 0) {
         ::unlink(source.constData());
-        return CopyResult::Copied;
+        return keptDurably(to);
     }
     if (errno == EEXIST)
         return CopyResult::TargetExists;
     // A file system without hard links: the name is checked, then taken by a rename.
     if (QFileInfo::exists(to))
         return CopyResult::TargetExists;
-    return ::rename(source.constData(), target.constData()) == 0 ? CopyResult::Copied
+    return ::rename(source.constData(), target.constData()) == 0 ? keptDurably(to)
                                                                  : CopyResult::Failed;
 #endif
 }
@@ -293,14 +431,68 @@ std::optional<QString> Platform::decodeText(const QByteArray& bytes, const QByte
 #endif
 }
 
+namespace {
+// The identity of a file that is there: its device and node, or on Windows its volume and index.
+std::optional<QByteArray> fileIdentity(const QString& path)
+{
+    QByteArray identity;
+    const auto add = [&identity](auto value) {
+        identity.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+#ifdef _WIN32
+    // Opened for no access at all, shared every way, so that no other program's open is
+    // disturbed; a folder needs the backup flag.
+    HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!known)
+        return std::nullopt;
+    add(info.dwVolumeSerialNumber);
+    add(info.nFileIndexHigh);
+    add(info.nFileIndexLow);
+#else
+    // stat, not an open: closing a descriptor of the database would let go of the engine's locks.
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    add(status.st_dev);
+    add(status.st_ino);
+#endif
+    return identity;
+}
+
+// A path with its folder resolved (links and "..", as the file system has them), for comparing
+// names of files that may not be there yet.
+QString resolvedPlace(const QString& path)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
+}
+} // namespace
+
 bool Platform::sameFile(const QString& a, const QString& b)
 {
-    const QString first = QFileInfo(a).canonicalFilePath();
-    if (first.isEmpty())
+    if (a.trimmed().isEmpty() || b.trimmed().isEmpty())
         return false;
+    const std::optional<QByteArray> first = fileIdentity(a);
+    return first && first == fileIdentity(b);
+}
+
+bool Platform::samePlace(const QString& a, const QString& b)
+{
+    if (a.trimmed().isEmpty() || b.trimmed().isEmpty())
+        return false;
+    if (sameFile(a, b))
+        return true;
 #ifdef _WIN32
-    return first.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
+    return resolvedPlace(a).compare(resolvedPlace(b), Qt::CaseInsensitive) == 0;
 #else
-    return first == QFileInfo(b).canonicalFilePath();
+    return resolvedPlace(a) == resolvedPlace(b);
 #endif
 }

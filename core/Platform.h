@@ -28,9 +28,12 @@ QString joinPath(const QString& folder, const QString& name);
 // has an empty folder part and is all name.
 QString folderPart(const QString& path);
 QString namePart(const QString& path);
-// Whether two paths name one file that is there, whatever names they give it (Windows compares
-// names without regard to case).
+// Whether two paths name one file that is there, whatever names they give it: another spelling,
+// a symbolic link or a hard link to it.
 bool sameFile(const QString& a, const QString& b);
+// Whether two paths name one file, there or not yet: one file that is there, or one name in one
+// folder (the folders resolved; Windows compares names without regard to case).
+bool samePlace(const QString& a, const QString& b);
 
 // Copies a file to a new file with the same permissions. A target that exists is never
 // replaced, not even by a file that appears there while the copy runs; a failed copy leaves
@@ -43,6 +46,28 @@ bool copyPermissions(const QString& from, const QString& to);
 // Gives a file a new name in the same folder, never over a file that has that name already:
 // TargetExists then, and the file keeps its old name.
 CopyResult moveToNewFile(const QString& from, const QString& to);
+
+// Makes the folder entry of a file that was just made or renamed durable, so that a power cut
+// cannot take the file's name back after its content was synced (on Linux the folder itself is
+// synced; Windows' file systems log their folder changes themselves). False when it could not.
+bool syncFolderOf(const QString& filePath);
+
+// The words of the system for the error code it gave last (errno; GetLastError on Windows),
+// in the user's language where the system has it, without a point at the end.
+QString lastErrorText();
+
+// Writes bytes into the file at path whole or not at all: into a new file beside it, which is
+// synced to the disk and then takes the file's place, its folder entry synced too. An existing
+// file keeps its permissions; a file marked read-only is not replaced. A failure leaves the file
+// as it was and no new file behind, and tells at which step it failed and why, in the system's
+// words.
+struct SaveResult {
+    enum class Step { Saved, NotCreated, NotWritten };
+    Step step = Step::Saved;
+    QString reason;
+    bool saved() const { return step == Step::Saved; }
+};
+SaveResult saveWhole(const QString& path, const QByteArray& bytes);
 
 // What the file system tells of a file without opening it (an open and close of another handle
 // would let go of the locks that the database engine holds on it): its identity, size and

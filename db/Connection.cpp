@@ -351,6 +351,9 @@ void Connection::backupTo(const QString& path)
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &target,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
+    // The copy is on the disk before anyone is told that it was made.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(target, "pragma synchronous = full", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = copyPages(target, m_db);
     const QString message = copyMessage(rc, target, nullptr);
@@ -370,9 +373,13 @@ void Connection::restoreFrom(const QString& path)
     sqlite3* source = nullptr;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &source,
                              SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    // The restored pages and the end of their journal are on the disk before the restore is
+    // reported: a power cut after it must not take it back or leave a damaged file.
+    sqlite3_exec(m_db, "pragma synchronous = full", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = copyPages(m_db, source);
     const QString message = copyMessage(rc, m_db, source);
+    sqlite3_exec(m_db, "pragma synchronous = off", nullptr, nullptr, nullptr);
     const bool sourceBusy = source && (sqlite3_errcode(source) & 0xff) == SQLITE_BUSY;
     sqlite3_close_v2(source);
     // The file now holds what this connection wrote, or what it held before.

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -108,23 +107,36 @@ QString timeStamp(const QDateTime& moment)
 
 } // namespace
 
+QString workLogFilePath()
+{
+    return Platform::joinPath(
+        Platform::joinPath(Platform::appDataFolder(), QStringLiteral("Quorvine")),
+        QStringLiteral("log.txt"));
+}
+
 void saveWorkLog(const QStringList& workLogLines)
 {
-    const QString folder = Platform::joinPath(Platform::appDataFolder(),
-                                              QStringLiteral("Quorvine"));
-    const QString path = Platform::joinPath(folder, QStringLiteral("log.txt"));
+    const QString path = workLogFilePath();
+    const QString folder = QFileInfo(path).path();
 
     QStringList lines;
     LogEncoding encoding = ansiEncoding();
     if (QFileInfo::exists(path)) {
         QFile old(path);
+        const auto cannotRead = [&](const char* platformText) {
+            return Failure(
+                QStringLiteral("Не удалось прочитать файл журнала работы %1: %2. "
+                               "Закройте программу, в которой он открыт, и выйдите "
+                               "снова.\n")
+                    .arg(nativePath(path), old.errorString())
+                + QStringLiteral("%1 \"%2\". %3")
+                      .arg(QLatin1String(platformText), nativePath(path), old.errorString()));
+        };
         if (!old.open(QIODevice::ReadOnly))
-            throw Failure(QStringLiteral("Cannot open file \"%1\". %2")
-                              .arg(nativePath(path), old.errorString()));
+            throw cannotRead("Cannot open file");
         const QByteArray bytes = old.readAll();
         if (old.error() != QFileDevice::NoError)
-            throw Failure(QStringLiteral("Cannot read file \"%1\". %2")
-                              .arg(nativePath(path), old.errorString()));
+            throw cannotRead("Cannot read file");
         encoding = detectEncoding(bytes);
         QStringDecoder decoder(encoding.name.constData(), QStringConverter::Flag::Stateless);
         lines = splitLines(decoder.decode(bytes.mid(encoding.mark.size())));
@@ -142,21 +154,30 @@ void saveWorkLog(const QStringList& workLogLines)
     }
     const QByteArray bytes = encoding.mark + encode(encoding, text);
 
-    // The new content goes to a temporary file beside the log, which then takes the log's
-    // place in one step: a failure on the way leaves the old log whole. Unbuffered, so that a
-    // write cut short by a full disk shows in its count: through the buffer, the commit takes
-    // a short write for a whole one and puts a truncated log in the old one's place.
+    // The new content goes to a new file beside the log, which then takes the log's place in one
+    // step, synced to the disk first: a failure on the way leaves the old log whole.
 #ifndef Q_OS_WIN
     // On Windows the installer makes the log folder. No Linux package can make a folder in
     // every user's home, so there the program makes it when it is missing; a file in its place
     // still makes the log fail below.
     QDir().mkpath(folder);
 #endif
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Failure(QStringLiteral("Cannot create file \"%1\". %2")
-                          .arg(nativePath(path), file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw Failure(QStringLiteral("Cannot write file \"%1\". %2")
-                          .arg(nativePath(path), file.errorString()));
+    const Platform::SaveResult saved = Platform::saveWhole(path, bytes);
+    if (saved.saved())
+        return;
+    // The user's sentence first, then the system's own words, for whoever helps them.
+    const bool created = saved.step != Platform::SaveResult::Step::NotCreated;
+    const QString russian = created
+        ? QStringLiteral("Не удалось записать журнал работы в файл %1: %2. Проверьте, что на "
+                         "диске есть место и файл не открыт в другой программе, и выйдите снова.")
+              .arg(nativePath(path), saved.reason)
+        : QStringLiteral("Не удалось создать файл журнала работы %1: %2. Проверьте, что папка "
+                         "%3 существует и доступна для записи, а файл не помечен «Только "
+                         "чтение», и выйдите снова.")
+              .arg(nativePath(path), saved.reason, nativePath(folder));
+    throw Failure(russian + u'\n'
+                  + QStringLiteral("%1 \"%2\". %3")
+                        .arg(created ? QStringLiteral("Cannot write file")
+                                     : QStringLiteral("Cannot create file"),
+                             nativePath(path), saved.reason));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 // Appends one block (separator, date and time, separator, the lines) to the log file
@@ -7,3 +8,5 @@
 // missing one is a failure; elsewhere the folder is made when it is missing. A failure is raised
 // as a Failure and leaves the old file as it was.
 void saveWorkLog(const QStringList& lines);
+// Where the log file is: <application-data folder>/Quorvine/log.txt.
+QString workLogFilePath();

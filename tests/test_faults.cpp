@@ -676,15 +676,21 @@ void TestFaults::logFileCannotBeWrittenAtExit_data()
 {
     QTest::addColumn<int>("fault");
     QTest::addColumn<QString>("failurePrefix");
+    // The platform's own words, on the line after the user's sentence, for whoever helps them.
+    QTest::addColumn<QString>("platformText");
 
+    const QString notCreated = QStringLiteral("Не удалось создать файл журнала работы ");
+    const QString notWritten = QStringLiteral("Не удалось записать журнал работы в файл ");
     QTest::newRow("folder is a file")
-        << int(LogFault::FolderIsAFile) << QStringLiteral("Cannot create file");
+        << int(LogFault::FolderIsAFile) << notCreated << QStringLiteral("\nCannot create file");
 #ifdef _WIN32
-    QTest::newRow("read-only") << int(LogFault::ReadOnly) << QStringLiteral("Cannot create file");
-    QTest::newRow("held by another program")
-        << int(LogFault::HeldByAnotherProgram) << QStringLiteral("Cannot write file");
+    QTest::newRow("read-only") << int(LogFault::ReadOnly) << notCreated
+                               << QStringLiteral("\nCannot create file");
+    QTest::newRow("held by another program") << int(LogFault::HeldByAnotherProgram) << notWritten
+                                             << QStringLiteral("\nCannot write file");
 #else
-    QTest::newRow("disk full") << int(LogFault::DiskFull) << QStringLiteral("Cannot write file");
+    QTest::newRow("disk full") << int(LogFault::DiskFull) << notWritten
+                               << QStringLiteral("\nCannot write file");
 #endif
 }
 
@@ -692,6 +698,7 @@ void TestFaults::logFileCannotBeWrittenAtExit()
 {
     QFETCH(int, fault);
     QFETCH(QString, failurePrefix);
+    QFETCH(QString, platformText);
     const bool folderIsAFile = LogFault(fault) == LogFault::FolderIsAFile;
 
     MainWindow& f = *m_form;
@@ -718,7 +725,8 @@ void TestFaults::logFileCannotBeWrittenAtExit()
 #endif
         box = failureBoxOf([&] { QTest::mouseClick(ui.exitButton, Qt::LeftButton); });
     }
-    QVERIFY2(box.startsWith(failurePrefix), qPrintable(box));
+    QVERIFY2(box.startsWith(failurePrefix + QDir::toNativeSeparators(logPath())), qPrintable(box));
+    QVERIFY2(box.contains(platformText), qPrintable(box));
     QVERIFY(!f.isVisible());
     QCOMPARE(Fixtures::readBytes(kept), QByteArray("old log\r\n"));
     if (!folderIsAFile)

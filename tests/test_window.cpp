@@ -855,7 +855,7 @@ void TestWindow::exitProgram_data()
 #ifdef Q_OS_WIN
     // The installer makes the folder; the program never does.
     QTest::newRow("folder missing: failure shown, window closed")
-        << true << false << false << QStringLiteral("Cannot create file");
+        << true << false << false << QStringLiteral("Не удалось создать файл журнала работы");
 #else
     // No package can make it in every home: the program makes it where it writes the log.
     QTest::newRow("folder missing: made, the log written") << true << false << true << QString();

@@ -193,8 +193,10 @@ void TestWorkLogFile::missingFolder()
         saveWorkLog({QStringLiteral("строка")});
         QFAIL("the save went through without its folder");
     } catch (const Failure& failure) {
-        QVERIFY2(failure.message().startsWith(QStringLiteral("Cannot create file")),
-                 qPrintable(failure.message()));
+        QVERIFY2(
+            failure.message().startsWith(QStringLiteral("Не удалось создать файл журнала работы"))
+                && failure.message().contains(QStringLiteral("\nCannot create file")),
+            qPrintable(failure.message()));
         QVERIFY2(failure.message().contains(QDir::toNativeSeparators(logPath())),
                  qPrintable(failure.message()));
     }
