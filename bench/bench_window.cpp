@@ -65,7 +65,7 @@ Figures mergeInWindow(const QString& db, const QString& pack)
     Figures figures{timer.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
     if (const std::optional<Reconciliation>& done = form.session().reconciliation()) {
         timer.restart();
-        ReconciliationWindow shown(*done, pack);
+        ReconciliationWindow shown(*done);
         shown.show();
         shown.repaint();
         QApplication::processEvents();

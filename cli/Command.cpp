@@ -6,6 +6,7 @@
 #include "core/Text.h"
 #include "session/Backups.h"
 #include "session/MergeSession.h"
+#include "session/ReportFile.h"
 #include "cli/CommandOptions.h"
 #include "cli/CommandResult.h"
 #include "cli/Console.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -47,31 +47,20 @@ QString fullPath(const QString& path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-// The reconciliation's file replaces whatever file has its name: never the database, one of
-// its backups, or the pack file, whose loss the user could not undo. A usage error, found
-// before anything is written.
+// The reconciliation's file never takes the place of a file of the merge (ReportFile::whyNot): a
+// usage error, found before anything is written.
 void refuseReportOver(const CommandOptions& options, const QString& database)
 {
     if (options.report.isEmpty())
         return;
-    const QString report = fullPath(options.report);
-    const auto refuse = [](const QString& what) {
+    const QString what = ReportFile::whyNot(fullPath(options.report), database,
+                                            fullPath(options.pack));
+    if (!what.isEmpty())
         throw UsageFailure{QStringLiteral("файл сверки (--report) не может быть ") + what};
-    };
-    if (Platform::sameFile(report, fullPath(options.pack)))
-        refuse(QStringLiteral("файлом пачки"));
-    if (database.isEmpty())
-        return;
-    if (Platform::sameFile(report, database))
-        refuse(QStringLiteral("файлом базы данных"));
-    for (const BackupEntry& backup : findBackups(database)) {
-        if (Platform::sameFile(report, backup.path))
-            refuse(QStringLiteral("резервной копией базы данных"));
-    }
 }
 
 // Writes the reconciliation of a merge that went to its end; a file that cannot be written is a
-// warning, since the merge holds.
+// warning, since the merge holds. Its name is checked again: a backup made since may have it.
 void writeReport(const CommandOptions& options, CommandResult& result,
                  const CommandStreams& streams)
 {
@@ -82,15 +71,13 @@ void writeReport(const CommandOptions& options, CommandResult& result,
         return;
     }
     const QString path = fullPath(options.report);
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(result.reconciliation->toCsv()) >= 0
-        && file.commit()) {
+    const QString problem = ReportFile::save(path, result.reconciliation->toCsv(), result.database,
+                                             result.pack);
+    if (problem.isEmpty()) {
         result.report = path;
         return;
     }
-    result.warnings.append(warningText(
-        QStringLiteral("Не удалось записать сверку в файл %1: %2").arg(path, file.errorString()),
-        result));
+    result.warnings.append(warningText(QStringLiteral("Сверка не записана. ") + problem, result));
 }
 
 // Makes the organisation and the draft pack of the options current; one that is not there is

@@ -533,7 +533,7 @@ void MainWindow::merge()
             // Then what the merge did, month by month and person by person, in a window of
             // its own beside this one.
             if (const std::optional<Reconciliation>& done = m_session->reconciliation()) {
-                auto* reconciliation = new ReconciliationWindow(*done, m_session->packPath, this);
+                auto* reconciliation = new ReconciliationWindow(*done, this);
                 reconciliation->show();
             }
         }

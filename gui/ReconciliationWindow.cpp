@@ -1,5 +1,7 @@
 #include "gui/ReconciliationWindow.h"
 
+#include "session/ReportFile.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -9,7 +11,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -58,11 +59,9 @@ QTableView* makeGrid(QAbstractItemModel* model, const QString& name)
 
 } // namespace
 
-ReconciliationWindow::ReconciliationWindow(Reconciliation reconciliation, const QString& packPath,
-                                           QWidget* parent)
+ReconciliationWindow::ReconciliationWindow(Reconciliation reconciliation, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_reconciliation(std::move(reconciliation))
-    , m_packPath(packPath)
 {
     setObjectName(QStringLiteral("reconciliationWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -226,10 +225,12 @@ void ReconciliationWindow::filterPersons()
 
 QString ReconciliationWindow::proposedFile() const
 {
-    const QFileInfo pack(m_packPath);
+    const QFileInfo pack(m_reconciliation.packPath);
+    const QString kind = m_reconciliation.trial ? QStringLiteral("пробная сверка.csv")
+                                                : QStringLiteral("сверка.csv");
     const QString name = pack.completeBaseName().isEmpty()
-        ? QStringLiteral("сверка.csv")
-        : pack.completeBaseName() + QStringLiteral(" - сверка.csv");
+        ? kind
+        : pack.completeBaseName() + QStringLiteral(" - ") + kind;
     return QDir::toNativeSeparators(pack.dir().filePath(name));
 }
 
@@ -249,14 +250,21 @@ void ReconciliationWindow::save()
 
 bool ReconciliationWindow::saveTo(const QString& path)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(m_reconciliation.toCsv()) >= 0
-        && file.commit())
+    const QString problem = ReportFile::save(
+        path, m_reconciliation.toCsv(), m_reconciliation.databasePath, m_reconciliation.packPath);
+    if (problem.isEmpty())
         return true;
+    // A file of the merge is refused: another name is what to do. Otherwise the folder or
+    // another program is in the way.
+    const bool refused = !ReportFile::whyNot(path, m_reconciliation.databasePath,
+                                             m_reconciliation.packPath)
+                              .isEmpty();
     QMessageBox::warning(this, QStringLiteral("Сверка"),
-                         QStringLiteral("Не удалось сохранить файл %1: %2.\nПроверьте, что папка "
-                                        "доступна для записи и файл не открыт в другой программе "
-                                        "(например, в Excel), и сохраните еще раз.")
-                             .arg(path, file.errorString()));
+                         problem
+                             + (refused ? QStringLiteral(".\nСохраните сверку под другим именем.")
+                                        : QStringLiteral(".\nПроверьте, что папка доступна для "
+                                                         "записи и файл не открыт в другой "
+                                                         "программе (например, в Excel), и "
+                                                         "сохраните еще раз.")));
     return false;
 }

@@ -20,14 +20,14 @@ class ReconciliationWindow : public QWidget
 {
     Q_OBJECT
 public:
-    // packPath: the pack file merged, beside which the saved file is proposed.
-    ReconciliationWindow(Reconciliation reconciliation, const QString& packPath,
-                         QWidget* parent = nullptr);
+    explicit ReconciliationWindow(Reconciliation reconciliation, QWidget* parent = nullptr);
 
     const Reconciliation& reconciliation() const { return m_reconciliation; }
-    // The file proposed by "Сохранить…": beside the pack file, named after it.
+    // The file proposed by "Сохранить…": beside the pack file, named after it, and after a trial
+    // run named so, that it never takes the place of a real run's.
     QString proposedFile() const;
-    // Writes the file; on failure tells the user why and gives false.
+    // Writes the file, never over one of the merge's own files; on failure tells the user why
+    // and gives false.
     bool saveTo(const QString& path);
 
 private:
@@ -37,7 +37,6 @@ private:
     void save();
 
     Reconciliation m_reconciliation;
-    QString m_packPath;
     QTabWidget* m_tabs;
     QTableView* m_monthTotalsView;
     QStandardItemModel* m_monthTotals;

@@ -63,6 +63,9 @@ public:
 
     bool trial = false;
     bool replacesExperience = false; // the periods written replaced the person's periods
+    // The files of the merge: the database written and the pack file read.
+    QString databasePath;
+    QString packPath;
     MonthAmounts before{};
     MonthAmounts after{};
     MonthAmounts pack{}; // the month lines of every outgoing record, kept months included

@@ -75,19 +75,44 @@ Backup backUp(Connection& connection, const QString& dbPath, const DatabaseFailu
     return {stem + QStringLiteral(".bak"), false, {}};
 }
 
+namespace {
+// The names that backUp gives the backups of the database at databasePath, in its folder: the
+// time in the first group, the number of a later copy of the minute in the second.
+QRegularExpression backupNames(const QString& databasePath)
+{
+    const QString stem
+        = QFileInfo(databasePath.left(qMax<qsizetype>(0, databasePath.size() - 4))).fileName();
+    return QRegularExpression(
+        QStringLiteral("^%1(\\d{10})(?:-(\\d+))?\\.bak$").arg(QRegularExpression::escape(stem)),
+        QRegularExpression::CaseInsensitiveOption);
+}
+
+// The folder of the database's backups.
+QString backupFolder(const QString& databasePath)
+{
+    return QFileInfo(databasePath.left(qMax<qsizetype>(0, databasePath.size() - 4))).path();
+}
+} // namespace
+
+bool isBackupName(const QString& path, const QString& databasePath)
+{
+    if (databasePath.isEmpty()
+        || !backupNames(databasePath).match(QFileInfo(path).fileName()).hasMatch())
+        return false;
+    // In the database's folder, by whatever way of writing it.
+    return Platform::samePlace(QFileInfo(path).absolutePath(), backupFolder(databasePath));
+}
+
 QList<BackupEntry> findBackups(const QString& databasePath)
 {
-    const QString stem = databasePath.left(qMax<qsizetype>(0, databasePath.size() - 4));
-    const QFileInfo stemInfo(stem);
-    const QDir folder = stemInfo.dir();
-    const QRegularExpression pattern(QStringLiteral("^%1(\\d{10})(?:-(\\d+))?\\.bak$")
-                                         .arg(QRegularExpression::escape(stemInfo.fileName())),
-                                     QRegularExpression::CaseInsensitiveOption);
+    const QDir folder(backupFolder(databasePath));
+    const QRegularExpression pattern = backupNames(databasePath);
     QList<BackupEntry> found;
     const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& file : files) {
         const QRegularExpressionMatch match = pattern.match(file.fileName());
-        if (!match.hasMatch())
+        // A regular file only: reading a pipe or a device named as a backup would never end.
+        if (!match.hasMatch() || !file.isFile())
             continue;
         // Two digits of the year: the tool's backups are all of this century.
         QDateTime madeAt = QDateTime::fromString(QStringLiteral("20") + match.captured(1),

@@ -44,6 +44,9 @@ struct BackupEntry {
     QStringList contents() const;
 };
 
-// The backups of the database at databasePath: the files beside it named <path without its last
-// four characters><yyMMddHHmm>[-N].bak, newest first.
+// The backups of the database at databasePath: the regular files beside it named <path without
+// its last four characters><yyMMddHHmm>[-N].bak, newest first.
 QList<BackupEntry> findBackups(const QString& databasePath);
+// Whether path is named as a backup of the database at databasePath is named, in its folder,
+// whether there is a file under the name or not.
+bool isBackupName(const QString& path, const QString& databasePath);

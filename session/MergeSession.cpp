@@ -112,6 +112,8 @@ Outcome MergeSession::mergePack()
     try {
         Reconciliation reconciliation;
         reconciliation.trial = trial;
+        reconciliation.databasePath = databasePath;
+        reconciliation.packPath = packPath;
         PackWalk walk(database, packFile, workLog, dialogs, monthsToKeep, experienceMode, m_counts);
         if (reconcile)
             walk.setReconciliation(&reconciliation);

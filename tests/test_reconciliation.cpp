@@ -14,6 +14,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QFile>
 #include <QFileDialog>
@@ -217,6 +221,8 @@ private slots:
     void commandWritesTheReport();
     void commandWritesNoReportOverItsFiles_data();
     void commandWritesNoReportOverItsFiles();
+    void windowSavesNoReportOverTheMergesFiles_data();
+    void windowSavesNoReportOverTheMergesFiles();
     void amountTexts_data();
     void amountTexts();
     void fileReadsBackWithTheSameFigures();
@@ -413,47 +419,127 @@ void TestReconciliation::commandWritesTheReport()
 
 // A report never takes the name of a file the user could not get back: the database, one of
 // its backups, the pack file. The command stops before anything is written.
+// The files of a merge that no report takes the place of, by their names or another, there or
+// not yet: the command and the window refuse them alike.
 void TestReconciliation::commandWritesNoReportOverItsFiles_data()
 {
     QTest::addColumn<QString>("report");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("what"); // after "файл сверки не может быть "
 
     QTest::newRow("the database") << "data.db"
-                                  << "файл сверки (--report) не может быть файлом базы данных";
-    QTest::newRow("the database by another name")
-        << "./sub/../data.db"
-        << "файл сверки (--report) не может быть файлом базы данных";
+                                  << "файлом базы данных";
+    QTest::newRow("the database by another name") << "./sub/../data.db"
+                                                  << "файлом базы данных";
+    QTest::newRow("a link to the database") << "link.db"
+                                            << "файлом базы данных";
+    QTest::newRow("its journal") << "data.db-journal"
+                                 << "служебным файлом базы данных";
+    QTest::newRow("its write-ahead log") << "data.db-wal"
+                                         << "служебным файлом базы данных";
     QTest::newRow("a backup") << "dat2612161430.bak"
-                              << "файл сверки (--report) не может быть резервной копией базы "
-                                 "данных";
+                              << "резервной копией базы данных";
+    QTest::newRow("the backup this run makes")
+        << QStringLiteral("dat%1.bak")
+               .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmm")))
+        << "резервной копией базы данных";
+    QTest::newRow("a later backup of a minute") << "DAT2701010000-7.BAK"
+                                                << "резервной копией базы данных";
     QTest::newRow("the pack file") << "pack.txt"
-                                   << "файл сверки (--report) не может быть файлом пачки";
+                                   << "файлом пачки";
+    QTest::newRow("the log file") << "Quorvine/log.txt"
+                                  << "файлом журнала работы программы";
 }
+
+// Everything the refused report might have replaced is as it was: no file is written, not even
+// the backup of the command's choice.
+namespace {
+struct MergeFiles {
+    QTemporaryDir dir;
+    QString db = QDir::toNativeSeparators(dir.filePath("data.db"));
+    QString pack = QDir::toNativeSeparators(dir.filePath("pack.txt"));
+    QStringList files;
+    QStringList rows;
+
+    MergeFiles()
+    {
+        QDir(dir.path()).mkdir("sub");
+        QDir(dir.path()).mkdir("Quorvine");
+        Fixtures::createDatabase(db);
+        Fixtures::writePack(pack, Fixtures::demoPackLines());
+        QFile::copy(db, dir.filePath("dat2612161430.bak"));
+        Fixtures::writeBytes(dir.filePath("Quorvine/log.txt"), "old log\r\n");
+#ifndef _WIN32
+        QFile::link(db, dir.filePath("link.db"));
+#endif
+        files = everyFile();
+        rows = Fixtures::allRows(db);
+    }
+    QStringList everyFile() const
+    {
+        QStringList found;
+        QDirIterator each(dir.path(), QDir::Files | QDir::System, QDirIterator::Subdirectories);
+        while (each.hasNext())
+            found << each.next() + u' ' + QString::number(QFileInfo(each.filePath()).size());
+        found.sort();
+        return found;
+    }
+};
+} // namespace
 
 void TestReconciliation::commandWritesNoReportOverItsFiles()
 {
     QFETCH(QString, report);
-    QFETCH(QString, message);
-
-    QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir("sub"));
-    const QString db = dir.filePath("data.db");
-    Fixtures::createDatabase(db);
-    Fixtures::writePack(dir.filePath("pack.txt"), Fixtures::demoPackLines());
-    QVERIFY(QFile::copy(db, dir.filePath("dat2612161430.bak")));
-    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
-    const QByteArray dbBytes = Fixtures::allRows(db).join('\n').toUtf8();
-
-    CommandRunner command(dir.path());
-    command.workingFolder = dir.path();
+    QFETCH(QString, what);
+#ifdef _WIN32
+    if (report == "link.db")
+        QSKIP("no symbolic links for a user without the right to make them");
+#endif
+    MergeFiles merge;
+    CommandRunner command(merge.dir.path());
+    command.workingFolder = merge.dir.path();
     const CommandRun run = command.run(
-        {"--db", db, "--pack", dir.filePath("pack.txt"), "--yes", "--json", "--report", report});
+        {"--db", merge.db, "--pack", merge.pack, "--yes", "--json", "--report", report});
     QCOMPARE(run.status, 64);
-    QCOMPARE(run.json()["message"].toString(), message);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files); // not even a backup
-    QCOMPARE(Fixtures::allRows(db).join('\n').toUtf8(), dbBytes);
-    QCOMPARE(Fixtures::queryText(dir.filePath("dat2612161430.bak"), "pragma integrity_check"),
-             QStringLiteral("ok"));
+    QCOMPARE(run.json()["message"].toString(), "файл сверки (--report) не может быть " + what);
+    QCOMPARE(merge.everyFile(), merge.files);
+    QCOMPARE(Fixtures::allRows(merge.db), merge.rows);
+}
+
+void TestReconciliation::windowSavesNoReportOverTheMergesFiles_data()
+{
+    commandWritesNoReportOverItsFiles_data();
+}
+
+void TestReconciliation::windowSavesNoReportOverTheMergesFiles()
+{
+    QFETCH(QString, report);
+    QFETCH(QString, what);
+#ifdef _WIN32
+    if (report == "link.db")
+        QSKIP("no symbolic links for a user without the right to make them");
+#endif
+    MergeFiles merge;
+    qputenv("APPDATA", QFile::encodeName(merge.dir.path()));
+    Reconciliation merged = sample();
+    merged.databasePath = merge.db;
+    merged.packPath = merge.pack;
+    ReconciliationWindow window(merged);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    QString text;
+    whenModal([&text](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            text = box->text();
+            box->accept();
+        }
+    });
+    const QString path = QDir::toNativeSeparators(merge.dir.filePath(report));
+    QVERIFY(!window.saveTo(path));
+    QCOMPARE(text,
+             QStringLiteral("Файл сверки %1 не может быть %2.\nСохраните сверку под другим "
+                            "именем.")
+                 .arg(path, what));
+    QCOMPARE(merge.everyFile(), merge.files);
+    QCOMPARE(Fixtures::allRows(merge.db), merge.rows);
 }
 
 void TestReconciliation::amountTexts_data()
@@ -538,7 +624,7 @@ void TestReconciliation::fileReadsBackWithTheSameFigures()
 
 void TestReconciliation::windowShowsAndFilters()
 {
-    ReconciliationWindow window(sample(), QStringLiteral("/tmp/pack.txt"));
+    ReconciliationWindow window(sample());
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Сверка"));
@@ -580,7 +666,7 @@ void TestReconciliation::windowShowsAndFilters()
 
     Reconciliation trial = sample();
     trial.trial = true;
-    ReconciliationWindow trialWindow(trial, QString());
+    ReconciliationWindow trialWindow(trial);
     QVERIFY(trialWindow.windowTitle().contains(QStringLiteral("пробный запуск")));
 
     // Esc closes it, as it closes a dialog.
@@ -593,7 +679,16 @@ void TestReconciliation::windowSavesBesideThePack()
 {
     QTemporaryDir dir;
     const QString pack = dir.filePath(QStringLiteral("pack 2019.txt"));
-    ReconciliationWindow window(sample(), QDir::toNativeSeparators(pack));
+    Reconciliation merged = sample();
+    merged.packPath = QDir::toNativeSeparators(pack);
+    // A trial run's file is named so: it never takes the place of the real run's.
+    Reconciliation trial = merged;
+    trial.trial = true;
+    QCOMPARE(
+        ReconciliationWindow(trial).proposedFile(),
+        QDir::toNativeSeparators(dir.filePath(QStringLiteral("pack 2019 - пробная сверка.csv"))));
+
+    ReconciliationWindow window(merged);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     const QString proposed = QDir::toNativeSeparators(
@@ -618,7 +713,7 @@ void TestReconciliation::windowSavesBesideThePack()
 void TestReconciliation::windowTellsWhyItCouldNotSave()
 {
     QTemporaryDir dir;
-    ReconciliationWindow window(sample(), QString());
+    ReconciliationWindow window(sample());
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     QString text;
     whenModal([&text](QWidget* modal) {

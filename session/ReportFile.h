@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The reconciliation's file for a spreadsheet, which replaces whatever file has its name: never
+// one of the files of a merge, whose loss the user could not undo. The window and the command
+// check and write it here alike.
+namespace ReportFile {
+
+// Why the report may not be written at path, as the words that follow "файл сверки не может
+// быть ": the database, its journal or other files of the engine (-journal, -wal, -shm), one of
+// its backups (any name of their pattern beside it, made yet or not), the pack file, or the work
+// log's file. Empty when it may.
+QString whyNot(const QString& path, const QString& databasePath, const QString& packPath);
+
+// Checks path once more, since files may have appeared since, and writes the bytes whole, on the
+// disk before it returns. Empty when written; otherwise what went wrong, a sentence that names
+// the file, the file as it was.
+QString save(const QString& path, const QByteArray& bytes, const QString& databasePath,
+             const QString& packPath);
+
+} // namespace ReportFile
