@@ -12,6 +12,7 @@
 #include "support/CommandRunner.h"
 #include "support/OtherProgram.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SyncWatch.h"
 #include "support/WhenModal.h"
 #include "support/WindowControls.h"
 #include "support/WindowTest.h"
@@ -280,11 +281,15 @@ void TestRestore::backupsAreFoundByTheirNames()
 // new backup, and the lists show the file as it now is.
 void TestRestore::restoreUndoesAMerge()
 {
+    // What the engine syncs: the restored file, before the restore is reported.
+    const SyncWatch syncs;
     MergedDemo merged(m_dir->path());
+    const int syncedBefore = syncs.syncsOf(merged.db);
     const QStringList mergedRows = merged.rows();
     QVERIFY(mergedRows != merged.before);
     merged.dialogs.expectInformation();
     QCOMPARE(merged.session.restoreBackup(merged.backup), Outcome::Done);
+    QVERIFY(syncs.syncsOf(merged.db) > syncedBefore);
     QCOMPARE(merged.rows(), merged.before);
     QCOMPARE(merged.session.database.persons.rowCount(), 3);
 
