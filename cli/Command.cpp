@@ -4,6 +4,7 @@
 #include "core/OpenProblem.h"
 #include "core/Platform.h"
 #include "core/Text.h"
+#include "db/Connection.h"
 #include "session/Backups.h"
 #include "session/MergeSession.h"
 #include "session/ReportFile.h"
@@ -168,18 +169,27 @@ Status restore(MergeSession& session, const CommandOptions& options, CommandResu
     return Status::Done;
 }
 
-// --list-backups: the backups beside the database, newest first, each with what it holds; on
-// the output unless the result is JSON.
-Status listBackups(const CommandStreams& streams, const CommandOptions& options,
-                   CommandResult& result)
+// --list-backups: the backups beside the database, newest first, each with what it holds and
+// whether it holds what the database holds now; on the output unless the result is JSON. A
+// database that is not there is told as for a merge.
+Status listBackups(MergeSession& session, const CommandStreams& streams,
+                   const CommandOptions& options, CommandResult& result)
 {
+    if (!givenFileIsThere(session, result.database))
+        return Status::Stopped;
     result.backups.emplace();
-    for (const BackupEntry& backup : findBackups(result.database)) {
-        result.backups->append({backup.path, backup.madeAt, backup.size, backup.contents()});
+    // Not connected: the database is compared by its name, and nothing is locked.
+    Connection database;
+    database.setFile(result.database);
+    for (const BackupEntry& backup : findBackups(result.database, &database)) {
+        result.backups->append(
+            {backup.path, backup.madeAt, backup.size, backup.contents(), backup.sameAsDatabase});
         if (options.json)
             continue;
         QString text = backup.madeAtText() + QStringLiteral("  ") + backup.path
-            + QStringLiteral("  ") + backup.sizeText() + u'\n';
+            + QStringLiteral("  ") + backup.sizeText()
+            + (backup.sameAsDatabase ? QStringLiteral("  ") + sameAsDatabaseText() : QString())
+            + u'\n';
         for (const QString& line : result.backups->last().contents)
             text += QStringLiteral("    ") + line + u'\n';
         Console::write(streams.output, text);
@@ -301,7 +311,7 @@ int Command::run(const QStringList& arguments, const CommandStreams& streams)
     });
 
     try {
-        result.status = options.listBackups ? listBackups(streams, options, result)
+        result.status = options.listBackups ? listBackups(session, streams, options, result)
             : !options.restore.isEmpty()    ? restore(session, options, result)
                                             : merge(session, options, result);
         if (result.status == Status::Stopped)

@@ -76,6 +76,7 @@ QJsonValue backupsValue(const std::optional<QList<CommandResult::ListedBackup>>&
             {QStringLiteral("made_at"), backup.madeAt.toString(Qt::ISODate)},
             {QStringLiteral("size"), backup.size},
             {QStringLiteral("contents"), QJsonArray::fromStringList(backup.contents)},
+            {QStringLiteral("same_as_database"), backup.sameAsDatabase},
         });
     }
     return list;

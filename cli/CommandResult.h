@@ -35,6 +35,7 @@ struct CommandResult {
         QDateTime madeAt;
         qint64 size = 0;
         QStringList contents;
+        bool sameAsDatabase = false; // its content is the database's as it is now
     };
     std::optional<QList<ListedBackup>> backups;
     QString restoredFrom; // with --restore, the backup restored; empty until it is

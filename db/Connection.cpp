@@ -6,10 +6,12 @@
 #include "db/DbList.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 
 const QString DatabaseFailure::BusyMessage = QStringLiteral(
     "База данных занята другой программой. Закройте программу ВводДПУ и повторите действие");
@@ -269,6 +271,52 @@ QByteArray Connection::fileState() const
 #endif
     }
     return state;
+}
+
+bool Connection::holdsSameAs(const QString& path) const
+{
+    QFile other(path);
+    if (!other.open(QIODevice::ReadOnly))
+        return false;
+    // This connection's file: through the engine's handle while connected (another handle,
+    // closed, would let go of the engine's locks), else by its name.
+    sqlite3_file* file = nullptr;
+    if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK
+        || !file || !file->pMethods)
+        file = nullptr;
+    QFile own(m_file);
+    sqlite3_int64 size = -1;
+    if (file) {
+        if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+            return false;
+    } else {
+        if (!own.open(QIODevice::ReadOnly))
+            return false;
+        size = own.size();
+    }
+    if (size != other.size() || size < 100)
+        return false;
+    constexpr qint64 Block = 1 << 20;
+    QByteArray mine(Block, Qt::Uninitialized);
+    for (sqlite3_int64 offset = 0; offset < size; offset += Block) {
+        const qint64 length = qMin<qint64>(Block, size - offset);
+        const bool read = file
+            ? file->pMethods->xRead(file, mine.data(), int(length), offset) == SQLITE_OK
+            : own.read(mine.data(), length) == length;
+        QByteArray theirs = other.read(length);
+        if (!read || theirs.size() != length)
+            return false;
+        if (offset == 0) {
+            // The change counter (at 24), the schema's cookie (40), and the change counter and
+            // version of the engine that last wrote the file (92 to 99).
+            for (const auto& [from, to] :
+                 {std::pair{24, 28}, std::pair{40, 44}, std::pair{92, 100}})
+                std::memcpy(theirs.data() + from, mine.constData() + from, size_t(to - from));
+        }
+        if (std::memcmp(mine.constData(), theirs.constData(), size_t(length)) != 0)
+            return false;
+    }
+    return true;
 }
 
 bool Connection::changedByOthers() const

@@ -112,6 +112,13 @@ public:
     // The row id of the last row inserted on this connection.
     qlonglong lastInsertRowId() const;
 
+    // Whether the file at path holds what this connection's file holds, page for page: a copy
+    // made by backupTo of the file as it is, or the file it was restored from. The numbers of
+    // the header that a copy renews (the change counter, the schema's cookie, the version that
+    // wrote it) are left out. Read through the engine's own handle when connected, which keeps
+    // its locks; by name otherwise. False when either cannot be read.
+    bool holdsSameAs(const QString& path) const;
+
     // Copies the database as the engine reads it into a new database file at path, which must
     // be empty or missing: the copy holds what a reader sees (a writer's journal left behind
     // by a crash is rolled back first), never half-written pages. A DatabaseFailure when the

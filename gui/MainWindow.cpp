@@ -560,7 +560,8 @@ void MainWindow::restoreFromBackup()
                 QStringLiteral("Не выбран файл программы ВводДПУ с исходными данными"));
             return;
         }
-        RestoreDialog list(session.databasePath, this);
+        RestoreDialog list(session.databasePath,
+                           findBackups(session.databasePath, &session.database.connection), this);
         if (list.exec() != QDialog::Accepted)
             return;
         const std::optional<BackupEntry> backup = list.chosen();

@@ -9,9 +9,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-RestoreDialog::RestoreDialog(const QString& databasePath, QWidget* parent)
+RestoreDialog::RestoreDialog(const QString& databasePath, QList<BackupEntry> backups,
+                             QWidget* parent)
     : QDialog(parent)
-    , m_backups(findBackups(databasePath))
+    , m_backups(std::move(backups))
 {
     setObjectName(QStringLiteral("restoreDialog"));
     setWindowTitle(QStringLiteral("Восстановление из резервной копии"));
@@ -37,12 +38,23 @@ RestoreDialog::RestoreDialog(const QString& databasePath, QWidget* parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->verticalHeader()->hide();
     m_list->horizontalHeader()->setStretchLastSection(true);
+    int firstToRestore = -1;
     for (int row = 0; row < m_backups.size(); ++row) {
         const BackupEntry& backup = m_backups[row];
+        QStringList contents = backup.contents();
+        if (backup.sameAsDatabase)
+            contents.prepend(sameAsDatabaseText());
+        else if (firstToRestore < 0)
+            firstToRestore = row;
         const QStringList cells{backup.madeAtText(), QFileInfo(backup.path).fileName(),
-                                backup.sizeText(), backup.contents().join(u'\n')};
-        for (int column = 0; column < cells.size(); ++column)
-            m_list->setItem(row, column, new QTableWidgetItem(cells[column]));
+                                backup.sizeText(), contents.join(u'\n')};
+        for (int column = 0; column < cells.size(); ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            // Restoring it would undo nothing: shown, but not as one to pick.
+            if (backup.sameAsDatabase)
+                item->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+            m_list->setItem(row, column, item);
+        }
         m_list->item(row, 2)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     m_list->resizeColumnsToContents();
@@ -57,11 +69,11 @@ RestoreDialog::RestoreDialog(const QString& databasePath, QWidget* parent)
     connect(m_list, &QTableWidget::itemSelectionChanged, this,
             [this, restore] { restore->setEnabled(!m_list->selectedItems().isEmpty()); });
     connect(m_list, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
-    // The newest is picked to begin with: after a wrong merge, it is the state before it.
-    if (!m_backups.isEmpty()) {
-        m_list->selectRow(0);
-        m_list->setFocus();
-    }
+    // The newest that differs from the database is picked to begin with: after a wrong merge,
+    // it is the state before it, even when the database was chosen again since.
+    if (firstToRestore >= 0)
+        m_list->selectRow(firstToRestore);
+    m_list->setFocus();
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -103,7 +103,12 @@ bool isBackupName(const QString& path, const QString& databasePath)
     return Platform::samePlace(QFileInfo(path).absolutePath(), backupFolder(databasePath));
 }
 
-QList<BackupEntry> findBackups(const QString& databasePath)
+QString sameAsDatabaseText()
+{
+    return QStringLiteral("совпадает с текущим состоянием базы");
+}
+
+QList<BackupEntry> findBackups(const QString& databasePath, const Connection* database)
 {
     const QDir folder(backupFolder(databasePath));
     const QRegularExpression pattern = backupNames(databasePath);
@@ -120,8 +125,9 @@ QList<BackupEntry> findBackups(const QString& databasePath)
         if (!madeAt.isValid())
             continue;
         const int number = match.captured(2).isEmpty() ? 1 : match.captured(2).toInt();
-        found << BackupEntry{QDir::toNativeSeparators(file.filePath()), madeAt, number,
-                             file.size()};
+        const QString path = QDir::toNativeSeparators(file.filePath());
+        found << BackupEntry{path, madeAt, number, file.size(),
+                             database && database->holdsSameAs(path)};
     }
     std::sort(found.begin(), found.end(), [](const BackupEntry& a, const BackupEntry& b) {
         return a.madeAt != b.madeAt ? a.madeAt > b.madeAt : a.number > b.number;

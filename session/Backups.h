@@ -34,6 +34,8 @@ struct BackupEntry {
     QDateTime madeAt; // from its name, to the minute
     int number = 1;   // 2, 3 ... for the second and later copies of one minute
     qint64 size = 0;
+    // Its content is the database's as it is now: restoring it would undo nothing.
+    bool sameAsDatabase = false;
 
     // "16.12.2026 14:30", and "(2)" after it for the second copy of that minute.
     QString madeAtText() const;
@@ -45,8 +47,11 @@ struct BackupEntry {
 };
 
 // The backups of the database at databasePath: the regular files beside it named <path without
-// its last four characters><yyMMddHHmm>[-N].bak, newest first.
-QList<BackupEntry> findBackups(const QString& databasePath);
+// its last four characters><yyMMddHHmm>[-N].bak, newest first. With the database's connection,
+// those whose content is the database's as it is now are marked so.
+QList<BackupEntry> findBackups(const QString& databasePath, const Connection* database = nullptr);
+// What the list of backups says of one whose content is the database's.
+QString sameAsDatabaseText();
 // Whether path is named as a backup of the database at databasePath is named, in its folder,
 // whether there is a file under the name or not.
 bool isBackupName(const QString& path, const QString& databasePath);

@@ -33,6 +33,7 @@
 #ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -263,6 +264,10 @@ void TestRestore::backupsAreFoundByTheirNames()
                                "other2612161430.bak",  "dat2613161430.bak" /* no 13th month */};
     for (const QString& name : names)
         Fixtures::writeBytes(file(name), QByteArray(name.size(), 'x'));
+#ifndef _WIN32
+    // Named as a backup, but a pipe: reading it would never end.
+    QCOMPARE(mkfifo(QFile::encodeName(file("dat2612161431.bak")).constData(), 0600), 0);
+#endif
     QStringList found;
     for (const BackupEntry& backup : findBackups(QDir::toNativeSeparators(m_db))) {
         found << QFileInfo(backup.path).fileName() + u' '
@@ -422,6 +427,35 @@ void TestRestore::commandRestoresAndLists()
 
     const CommandRun usage = command.run({"--db", db, "--restore", backups[0].path, "--pack", "x"});
     QCOMPARE(usage.status, 64);
+
+    // The backup restored holds what the database now holds; the state it replaced does not.
+    const CommandRun after = command.run({"--db", db, "--list-backups", "--json"});
+    QCOMPARE(after.status, 0);
+    QStringList same;
+    for (const QJsonValue backup : after.json()["backups"].toArray())
+        same << backup["path"].toString() + u' '
+                + backup["same_as_database"].toVariant().toString();
+    QCOMPARE(same, (QStringList{json["backup"].toString() + " false", backups[0].path + " true"}));
+    QVERIFY2(command.run({"--db", db, "--list-backups"})
+                 .out.contains(backups[0].path + "  " + backups[0].sizeText()
+                               + "  совпадает с текущим состоянием базы\n"),
+             "the mark is shown");
+
+    // A database that is not there has no backups to list.
+    const CommandRun missing = command.run({"--db", file("нет.db"), "--list-backups"});
+    QCOMPARE(missing.status, 1);
+    QVERIFY2(missing.err.contains("Причина: файл не существует"), qPrintable(missing.err));
+
+#ifndef _WIN32
+    // A pipe named as a backup is no backup: the list comes at once.
+    QCOMPARE(mkfifo(QFile::encodeName(file("dat2612161431.bak")).constData(), 0600), 0);
+    QProcess program;
+    command.setUp(program);
+    program.start(CommandRunner::programPath(), {"--db", db, "--list-backups"});
+    const CommandRun beside = CommandRunner::finish(program, 20000);
+    QCOMPARE(beside.status, 0);
+    QVERIFY(!beside.out.contains("dat2612161431.bak"));
+#endif
 }
 
 #ifndef _WIN32
@@ -494,24 +528,33 @@ void TestRestore::windowRestoresThePickedBackup()
     dialogs.expectInformation();
     QTest::mouseClick(ui.mergeButton, Qt::LeftButton);
     QCOMPARE(ui.personGrid->model()->rowCount(), 4);
+    // Chosen again, as after a restart: a backup of the merged state, the newest now.
+    openDatabase();
 
     QStringList listed;
-    whenModal([&listed](QWidget* modal) {
+    QStringList packs;
+    whenModal([&](QWidget* modal) {
         auto* list = modal->findChild<QTableWidget*>("backupList");
         if (!list) {
             modal->close();
             return;
         }
-        for (int row = 0; row < list->rowCount(); ++row)
+        for (int row = 0; row < list->rowCount(); ++row) {
             listed << list->item(row, 1)->text();
-        // The newest is picked to begin with.
-        QCOMPARE(list->selectedItems().value(0), list->item(0, 0));
+            packs << list->item(row, 3)->text();
+        }
+        // The newest that differs from the database is picked to begin with: the state before
+        // the merge.
+        QCOMPARE(list->selectedItems().value(0), list->item(1, 0));
         QTest::mouseClick(modal->findChild<QPushButton*>("restoreButton"), Qt::LeftButton);
     });
     dialogs.expectConfirmation(Answer::Yes);
     dialogs.expectInformation();
     emit ui.restoreLink->linkActivated(QStringLiteral("restore"));
-    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.size(), 2);
+    QVERIFY2(packs[0].startsWith(QStringLiteral("совпадает с текущим состоянием базы\n")),
+             qPrintable(packs[0]));
+    QVERIFY2(!packs[1].contains(QStringLiteral("совпадает")), qPrintable(packs[1]));
     QVERIFY2(dialogs.shown.value(dialogs.shown.size() - 2).contains("Восстановить базу данных"),
              qPrintable(dialogs.shown.join('\n')));
     QCOMPARE(ui.personGrid->model()->rowCount(), 3);

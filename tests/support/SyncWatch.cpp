@@ -102,12 +102,25 @@ int fileShmUnmap(sqlite3_file* f, int deleteFlag)
     return watched(f)->real()->pMethods->xShmUnmap(watched(f)->real(), deleteFlag);
 }
 
-const sqlite3_io_methods g_methods = {
-    2,           fileClose,         fileRead,    fileWrite,
-    fileTruncate, fileSync,         fileSize,    fileLock,
-    fileUnlock,  fileCheckReservedLock, fileControl, fileSectorSize,
-    fileDeviceCharacteristics, fileShmMap, fileShmLock, fileShmBarrier,
-    fileShmUnmap, nullptr,          nullptr};
+const sqlite3_io_methods g_methods = {2,
+                                      fileClose,
+                                      fileRead,
+                                      fileWrite,
+                                      fileTruncate,
+                                      fileSync,
+                                      fileSize,
+                                      fileLock,
+                                      fileUnlock,
+                                      fileCheckReservedLock,
+                                      fileControl,
+                                      fileSectorSize,
+                                      fileDeviceCharacteristics,
+                                      fileShmMap,
+                                      fileShmLock,
+                                      fileShmBarrier,
+                                      fileShmUnmap,
+                                      nullptr,
+                                      nullptr};
 
 int watchOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags)
 {
