@@ -58,13 +58,9 @@ BackupFile::BackupFile(const QString& path)
     : m_path(path)
 {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close_v2(db);
-        throw DatabaseFailure(message, rc & 0xff);
-    }
+    const int rc = Connection::openForReading(path, &db);
+    if (rc != SQLITE_OK)
+        throw DatabaseFailure(QString::fromUtf8(sqlite3_errstr(rc)), rc & 0xff);
     m_db = db;
 }
 
@@ -133,4 +129,12 @@ QList<BackupFile::Pack> BackupFile::packs()
         packs << Pack{row[0], name, row[4].toInt()};
     }
     return packs;
+}
+
+QString BackupFile::encoding()
+{
+    const Result result = run(m_db, QStringLiteral("pragma encoding"));
+    if (result.code != SQLITE_OK)
+        throw DatabaseFailure(QString::fromUtf8(sqlite3_errmsg(m_db)), result.code & 0xff);
+    return result.rows.value(0).value(0);
 }

@@ -30,6 +30,9 @@ public:
     QString problem();
     // Its draft PU-3 packs, by organisation.
     QList<Pack> packs();
+    // The encoding of its texts, as the engine names it ("UTF-8", "UTF-16le" …): a connection
+    // takes a copy only in its own database's encoding.
+    QString encoding();
 
 private:
     QString m_path;

@@ -7,6 +7,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -414,19 +416,54 @@ void Connection::backupTo(const QString& path)
     }
 }
 
+int Connection::openForReading(const QString& path, sqlite3** db)
+{
+    *db = nullptr;
+    // The header tells a file in write-ahead-log mode (its read and write versions 2), which a
+    // reader would give an index file and a log beside it.
+    QByteArray header;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            header = file.read(20);
+    }
+    const bool walMode = header.size() == 20 && (header[18] == 2 || header[19] == 2);
+    if (walMode && QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+        return SQLITE_BUSY;
+    const QByteArray name = walMode ? QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
+                                          .toString(QUrl::FullyEncoded)
+                                          .toUtf8()
+            + "?immutable=1"
+                                    : path.toUtf8();
+    const int rc = sqlite3_open_v2(
+        name.constData(), db,
+        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (walMode ? SQLITE_OPEN_URI : 0), nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(*db);
+        *db = nullptr;
+    }
+    return rc;
+}
+
 void Connection::restoreFrom(const QString& path)
 {
     if (!m_db)
         raiseEngineError();
     sqlite3* source = nullptr;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &source,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = openForReading(path, &source);
     // The restored pages and the end of their journal are on the disk before the restore is
     // reported: a power cut after it must not take it back or leave a damaged file.
     sqlite3_exec(m_db, "pragma synchronous = full", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = copyPages(m_db, source);
-    const QString message = copyMessage(rc, m_db, source);
+    QString message = copyMessage(rc, m_db, source);
+    // The copy took the backup's header along, with its journal mode: the database keeps its own,
+    // the rollback journal that the connection set when it opened it.
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(m_db, "pragma journal_mode = delete", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    }
     sqlite3_exec(m_db, "pragma synchronous = off", nullptr, nullptr, nullptr);
     const bool sourceBusy = source && (sqlite3_errcode(source) & 0xff) == SQLITE_BUSY;
     sqlite3_close_v2(source);

@@ -132,6 +132,12 @@ public:
     void restoreFrom(const QString& path);
     static const QString BackupBusyMessage;
 
+    // Opens a database file for reading only, as a backup is read, without making any file
+    // beside it: a file in write-ahead-log mode is read as it stands (immutable, without its
+    // index file), and one whose log beside it holds pages is taken as held by another
+    // program (SQLITE_BUSY). The engine's code; on SQLITE_OK *db is open, else closed.
+    static int openForReading(const QString& path, sqlite3** db);
+
     [[noreturn]] void raiseEngineError() const;
 
     // The version of the database engine the program runs with.

@@ -13,8 +13,9 @@
 
 namespace {
 
-// Why the file at path may not be restored, in the user's words; empty when it may.
-QString problemOf(const QString& path)
+// Why the file at path may not be restored into a database whose texts are in the encoding
+// databaseEncoding, in the user's words; empty when it may.
+QString problemOf(const QString& path, const QString& databaseEncoding)
 {
     // What the path shows comes first: no file, a folder, a device.
     const QString pathProblem = whyNotOpened(path);
@@ -23,7 +24,16 @@ QString problemOf(const QString& path)
     try {
         BackupFile backup(path);
         const QString problem = backup.problem();
-        return problem.isEmpty() ? QString() : QStringLiteral("Причина: ") + problem;
+        if (!problem.isEmpty())
+            return QStringLiteral("Причина: ") + problem;
+        // The engine keeps one encoding for a connection's databases: a copy in another one
+        // could be copied in, but not read after it.
+        const QString encoding = backup.encoding();
+        if (encoding.compare(databaseEncoding, Qt::CaseInsensitive) != 0)
+            return QStringLiteral("Причина: тексты в копии записаны в кодировке %1, а в базе "
+                                  "данных — в %2; программа не может перенести их в базу данных")
+                .arg(encoding, databaseEncoding);
+        return {};
     } catch (const DatabaseFailure& failure) {
         return whyNotOpened(path,
                             failure.busy()               ? OpenProblem::Held
@@ -68,6 +78,13 @@ Outcome BackupRestore::restore(const QString& chosenPath)
                                      "(если она открыта в программе ВводДПУ, сначала закройте "
                                      "ВводДПУ) и повторите восстановление")
                           .arg(databasePath));
+    // The connection would back up and write the file it holds, which nobody reads any more.
+    if (database.connection.fileMoved())
+        return refuse(QStringLiteral("База данных %1 не восстановлена: файл базы данных удален, "
+                                     "переименован или заменен другим файлом после того, как был "
+                                     "открыт. Выберите базу данных снова кнопкой «...» и "
+                                     "повторите восстановление")
+                          .arg(databasePath));
     // The file must be as the tool last left it: its backup below is made through the
     // connection.
     if (DatabaseChoice(m_session).reopenIfChanged() != Outcome::Done)
@@ -80,7 +97,9 @@ Outcome BackupRestore::restore(const QString& chosenPath)
         return refuse(cannot
                       + QStringLiteral("\nПричина: это сам файл базы данных, а не ее "
                                        "резервная копия"));
-    if (const QString problem = problemOf(backupPath); !problem.isEmpty())
+    const QString encoding
+        = database.connection.scalar(QStringLiteral("pragma encoding")).toString();
+    if (const QString problem = problemOf(backupPath, encoding); !problem.isEmpty())
         return refuse(cannot + u'\n' + problem);
 
     // The state that is about to go is kept first: the restore can be undone as a merge can.
@@ -102,9 +121,6 @@ Outcome BackupRestore::restore(const QString& chosenPath)
     } catch (const DatabaseFailure& failure) {
         fail(cannot + QStringLiteral("\nПричина: ") + failure.message());
     }
-    // The lists show what the file holds now, from its first organisation.
-    database.organizations.close();
-    database.organizations.open();
     const QString done = QStringLiteral("База данных %1 восстановлена из резервной копии %2")
                              .arg(databasePath, backupPath);
     const QString kept = QStringLiteral("Прежнее состояние базы данных сохранено в резервной "
@@ -112,6 +128,20 @@ Outcome BackupRestore::restore(const QString& chosenPath)
         + current.name;
     workLog.addLine(done);
     workLog.addLine(kept);
-    m_session.dialogs.showInformation(done + QStringLiteral("\n\n") + kept);
+    // The restore is done whatever comes after it: the lists show what the file holds now, from
+    // its first organisation, or, when they cannot be read, the user is told so besides.
+    QString after;
+    try {
+        database.organizations.close();
+        database.organizations.open();
+    } catch (const std::exception& failure) {
+        after = QStringLiteral("Списки базы данных после восстановления прочитать не удалось. "
+                               "Выберите базу данных снова кнопкой «...»");
+        workLog.addLine(after);
+        workLog.addLine(whyNotOpened(databasePath, failure));
+    }
+    m_session.dialogs.showInformation(
+        done + QStringLiteral("\n\n") + kept
+        + (after.isEmpty() ? QString() : QStringLiteral("\n\n") + after));
     return Outcome::Done;
 }

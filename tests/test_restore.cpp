@@ -113,6 +113,9 @@ private slots:
     void refusedBackupsChangeNothing_data();
     void refusedBackupsChangeNothing();
     void busyDatabaseIsNotRestored();
+    void walBackupIsReadAndRestoredWithoutSideFiles();
+    void databaseMovedAwayIsNotRestored();
+    void failureAfterTheCopyLeavesTheRestoreDone();
     void commandRestoresAndLists();
 #ifndef _WIN32
     void restoreStoppedHalfWayLeavesOneStateOrTheOther_data();
@@ -337,6 +340,19 @@ void TestRestore::refusedBackupsChangeNothing_data()
                              << "Причина: ";
     QTest::newRow("held by another program") << "held"
                                              << "Причина: файл занят другой программой";
+    // Its log beside it still holds pages: being written, or left by a writer that crashed.
+    QTest::newRow("a write-ahead log with pages beside it")
+        << "wal.bak"
+        << "Причина: файл занят другой программой";
+    // Copied in, it could not be read: the engine keeps one encoding for a connection.
+    QTest::newRow("texts in UTF-16")
+        << "utf16.bak"
+        << "Причина: тексты в копии записаны в кодировке UTF-16le, а в базе данных — в UTF-8";
+#ifndef _WIN32
+    QTest::newRow("a hard link to the database")
+        << "hard.bak"
+        << "Причина: это сам файл базы данных, а не ее резервная копия";
+#endif
 }
 
 void TestRestore::refusedBackupsChangeNothing()
@@ -350,6 +366,28 @@ void TestRestore::refusedBackupsChangeNothing()
     const QByteArray whole = Fixtures::readBytes(merged.backup);
     Fixtures::writeBytes(file("cut.bak"), whole.left(whole.size() / 2));
     std::optional<OtherProgram> other;
+    if (backup == "wal.bak") {
+        QVERIFY(QFile::copy(merged.backup, file("wal.bak")));
+        Fixtures::runSql(file("wal.bak"), "pragma journal_mode = wal");
+        other.emplace(file("wal.bak"));
+        QCOMPARE(other->exec("pragma wal_autocheckpoint = 0; update third_pu set last_name = 'X';"),
+                 QString());
+    }
+    if (backup == "utf16.bak") {
+        // The outside program's tables, without rows: a sound copy of its kind but for that.
+        const QString schema = Fixtures::queryRows(
+                                   merged.backup,
+                                   "select group_concat(sql, ';') from sqlite_schema"
+                                   " where sql is not null and name not like 'sqlite%'")
+                                   .value(0);
+        Fixtures::runSql(file("utf16.bak"), "pragma encoding = 'UTF-16le'; " + schema + ";");
+    }
+#ifndef _WIN32
+    if (backup == "hard.bak")
+        QCOMPARE(::link(QFile::encodeName(m_db).constData(),
+                        QFile::encodeName(file("hard.bak")).constData()),
+                 0);
+#endif
     if (backup == "held") {
         backup = QFileInfo(merged.backup).fileName();
         other.emplace(merged.backup);
@@ -367,6 +405,78 @@ void TestRestore::refusedBackupsChangeNothing()
     QVERIFY2(shown.contains("\n" + reason), qPrintable(shown));
     QCOMPARE(Fixtures::readBytes(merged.db), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), files);
+}
+
+// A backup in write-ahead-log mode is read as it stands, listed and restored, without a file
+// made beside it; the database keeps its own journal mode.
+void TestRestore::walBackupIsReadAndRestoredWithoutSideFiles()
+{
+    MergedDemo merged(m_dir->path());
+    const QString wal = file("dat2612161430.bak");
+    QVERIFY(QFile::copy(merged.backup, wal));
+    Fixtures::runSql(wal, "pragma journal_mode = wal");
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::Files);
+
+    const QList<BackupEntry> listed = findBackups(merged.db);
+    QCOMPARE(listed.size(), 2);
+    QCOMPARE(listed.last().contents(), findBackups(merged.db).first().contents());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), files);
+
+    merged.dialogs.expectInformation();
+    QCOMPARE(merged.session.restoreBackup(wal), Outcome::Done);
+    QCOMPARE(merged.rows(), merged.before);
+    merged.session.database.connection.close();
+    // The journal that the session keeps while it holds the database is gone with it.
+    QStringList expected = files;
+    expected.removeAll("data.db-journal");
+    expected << QFileInfo(merged.session.backupPath).fileName();
+    expected.sort();
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), expected);
+    QCOMPARE(Fixtures::queryRows(merged.db, "pragma journal_mode"), QStringList{"delete"});
+}
+
+// The database deleted or renamed while it was chosen: nothing is backed up or written, the user
+// is told to choose it again.
+void TestRestore::databaseMovedAwayIsNotRestored()
+{
+#ifdef _WIN32
+    QSKIP("Windows keeps a file that is held open where it is");
+#endif
+    MergedDemo merged(m_dir->path());
+    const QString moved = file("moved.db");
+    QVERIFY(QFile::rename(merged.db, moved));
+    const QByteArray bytes = Fixtures::readBytes(moved);
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::Files);
+    merged.dialogs.expectNotice();
+    QCOMPARE(merged.session.restoreBackup(merged.backup), Outcome::Stopped);
+    QVERIFY2(merged.dialogs.shown.last().contains("удален, переименован или заменен другим файлом"),
+             qPrintable(merged.dialogs.shown.last()));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), files);
+    QCOMPARE(Fixtures::readBytes(moved), bytes);
+}
+
+// What fails once the backup is copied in does not undo the restore: it is told as done, with
+// what failed after it.
+void TestRestore::failureAfterTheCopyLeavesTheRestoreDone()
+{
+    MergedDemo merged(m_dir->path());
+    // Of the outside program's kind as far as a look at it tells, but its organisations cannot
+    // be read: the view fails on its first row.
+    const QString odd = file("dat2612161430.bak");
+    QVERIFY(QFile::copy(merged.backup, odd));
+    Fixtures::runSql(odd,
+                     "alter table organization rename to organization_rows;"
+                     " create view organization as select * from organization_rows"
+                     " where abs(-9223372036854775807 - 1) > 0");
+    merged.dialogs.expectInformation();
+    QCOMPARE(merged.session.restoreBackup(odd), Outcome::Done);
+    const QString shown = merged.dialogs.shown.last();
+    QVERIFY2(shown.contains("восстановлена из резервной копии " + QDir::toNativeSeparators(odd))
+                 && shown.contains("Списки базы данных после восстановления прочитать не удалось"),
+             qPrintable(shown));
+    merged.session.database.connection.close();
+    QCOMPARE(Fixtures::queryRows(merged.db, "select * from organization_rows"),
+             Fixtures::queryRows(odd, "select * from organization_rows"));
 }
 
 // ВводДПУ at work on the database: the command cannot open it, tells the user to close
