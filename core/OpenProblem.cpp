@@ -49,9 +49,12 @@ QString whyNotOpened(const QString& path, OpenProblem met, const QString& detail
     case OpenProblem::Held:
         return because + QStringLiteral("файл занят другой программой");
     case OpenProblem::DatabaseHeld:
+        // The window keeps the database it has chosen to itself: it may be the holder too.
         return because
-            + QStringLiteral("файл занят другой программой; закройте программу ВводДПУ и выберите "
-                             "файл снова");
+            + QStringLiteral("файл занят другой программой: ВводДПУ или окном «Объединение пачек "
+                             "ПУ-3» (оно держит выбранную в нем базу данных до выхода или выбора "
+                             "другого файла); закройте ВводДПУ или выйдите из окна кнопкой "
+                             "«Выход» и выберите файл снова");
     case OpenProblem::NotADatabase:
         return because + QStringLiteral("файл не является базой данных программы ВводДПУ");
     case OpenProblem::Other:
@@ -72,5 +75,7 @@ void tellNotOpened(Dialogs& dialogs, WorkLog& workLog, const QString& path, cons
     const QString cannotOpen = QStringLiteral("Не удалось открыть файл");
     dialogs.showFileNotOpened(cannotOpen, reason);
     workLog.addLine(cannotOpen + u' ' + path);
-    workLog.addLine(reason);
+    // A reason may carry the engine's own words on a line of their own.
+    for (const QString& line : reason.split(u'\n'))
+        workLog.addLine(line);
 }

@@ -60,7 +60,7 @@ BackupFile::BackupFile(const QString& path)
     sqlite3* db = nullptr;
     const int rc = Connection::openForReading(path, &db);
     if (rc != SQLITE_OK)
-        throw DatabaseFailure(QString::fromUtf8(sqlite3_errstr(rc)), rc & 0xff);
+        throw DatabaseFailure::ofEngine(rc, QString::fromUtf8(sqlite3_errstr(rc)));
     m_db = db;
 }
 
@@ -81,8 +81,8 @@ QString BackupFile::problem()
         case SQLITE_CORRUPT:
             return QStringLiteral("файл поврежден");
         default:
-            return QStringLiteral("файл не удалось прочитать: ")
-                + QString::fromUtf8(sqlite3_errmsg(m_db));
+            return QStringLiteral("файл не удалось прочитать (сообщение SQLite: %1)")
+                .arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
         }
     };
     // The first read tells a file that is no database or that another program holds.
@@ -118,7 +118,7 @@ QList<BackupFile::Pack> BackupFile::packs()
                        " where p.package_type = 'THIRD_PU' and p.status = 'DRAFT'"
                        " order by o.name, p.id"));
     if (result.code != SQLITE_OK)
-        throw DatabaseFailure(QString::fromUtf8(sqlite3_errmsg(m_db)), result.code & 0xff);
+        throw DatabaseFailure::ofEngine(result.code, QString::fromUtf8(sqlite3_errmsg(m_db)));
     QList<Pack> packs;
     for (const QStringList& row : result.rows) {
         QString name = row[1];
@@ -135,6 +135,6 @@ QString BackupFile::encoding()
 {
     const Result result = run(m_db, QStringLiteral("pragma encoding"));
     if (result.code != SQLITE_OK)
-        throw DatabaseFailure(QString::fromUtf8(sqlite3_errmsg(m_db)), result.code & 0xff);
+        throw DatabaseFailure::ofEngine(result.code, QString::fromUtf8(sqlite3_errmsg(m_db)));
     return result.rows.value(0).value(0);
 }

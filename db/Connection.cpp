@@ -15,15 +15,78 @@
 #include <algorithm>
 #include <cstring>
 
+// The window keeps the database it has chosen to itself until it ends or another is chosen: it
+// may be the other program too.
 const QString DatabaseFailure::BusyMessage = QStringLiteral(
-    "База данных занята другой программой. Закройте программу ВводДПУ и повторите действие");
+    "База данных занята другой программой: ВводДПУ или окном «Объединение пачек ПУ-3» (оно "
+    "держит выбранную в нем базу данных до выхода или выбора другого файла). Закройте ВводДПУ "
+    "или выйдите из окна кнопкой «Выход» и повторите действие");
 const QString Connection::BackupBusyMessage = QStringLiteral(
     "Файл резервной копии занят другой программой. Закройте ее и повторите действие");
 
 DatabaseFailure::DatabaseFailure(QString message, int code)
+    : DatabaseFailure(message, message, code)
+{ }
+
+DatabaseFailure::DatabaseFailure(QString sentence, QString message, int code)
     : Failure(std::move(message))
+    , m_sentence(std::move(sentence))
     , m_code(code)
 { }
+
+DatabaseFailure DatabaseFailure::ofEngine(int code, const QString& engineText)
+{
+    QString sentence;
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DatabaseFailure(BusyMessage, code & 0xff);
+    case SQLITE_READONLY:
+        sentence = QStringLiteral("В файл базы данных нельзя записывать: он помечен «Только "
+                                  "чтение», или нет разрешения на запись в него или в его папку. "
+                                  "Разрешите запись и повторите действие");
+        break;
+    case SQLITE_FULL:
+        sentence = QStringLiteral("На диске нет места для базы данных. Освободите место и "
+                                  "повторите действие");
+        break;
+    case SQLITE_IOERR:
+        sentence = QStringLiteral("Не удалось прочитать или записать файл базы данных: диск или "
+                                  "сетевая папка недоступны или заполнены. Проверьте их и "
+                                  "повторите действие");
+        break;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        sentence = QStringLiteral("Файл базы данных не удалось открыть: нет доступа к нему или к "
+                                  "его папке");
+        break;
+    case SQLITE_CORRUPT:
+        sentence = QStringLiteral("Файл базы данных поврежден. Восстановите его из резервной "
+                                  "копии");
+        break;
+    case SQLITE_NOTADB:
+        sentence = QStringLiteral("Файл не является базой данных");
+        break;
+    case SQLITE_NOMEM:
+        sentence = QStringLiteral("Не хватает памяти. Закройте другие программы и повторите "
+                                  "действие");
+        break;
+    case SQLITE_CONSTRAINT:
+        sentence = QStringLiteral("База данных не приняла запись: она нарушает правила, заданные "
+                                  "в базе данных программой ВводДПУ");
+        break;
+    default:
+        // A missing table or column is the commonest: a database of another kind or version.
+        sentence = engineText.startsWith(QLatin1String("no such "))
+            ? QStringLiteral("В базе данных нет таблицы или поля, которые читает программа: это "
+                             "не база данных программы ВводДПУ или база другой ее версии")
+            : QStringLiteral("База данных не выполнила действие программы");
+        break;
+    }
+    return DatabaseFailure(sentence, sentence + QStringLiteral("\nСообщение SQLite: ") + engineText,
+                           code & 0xff);
+}
 
 bool DatabaseFailure::busy() const
 {
@@ -202,7 +265,7 @@ void Connection::connect()
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
                                    : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        throw DatabaseFailure(message, rc & 0xff);
+        throw DatabaseFailure::ofEngine(rc, message);
     }
     m_db = db;
     sqlite3_busy_timeout(m_db, 0);
@@ -408,12 +471,8 @@ void Connection::backupTo(const QString& path)
         rc = copyPages(target, m_db);
     const QString message = copyMessage(rc, target, nullptr);
     sqlite3_close_v2(target);
-    if (rc != SQLITE_OK) {
-        const int code = rc & 0xff;
-        throw DatabaseFailure(
-            code == SQLITE_BUSY || code == SQLITE_LOCKED ? DatabaseFailure::BusyMessage : message,
-            code);
-    }
+    if (rc != SQLITE_OK)
+        throw DatabaseFailure::ofEngine(rc, message);
 }
 
 int Connection::openForReading(const QString& path, sqlite3** db)
@@ -430,11 +489,13 @@ int Connection::openForReading(const QString& path, sqlite3** db)
     const bool walMode = header.size() == 20 && (header[18] == 2 || header[19] == 2);
     if (walMode && QFileInfo(path + QStringLiteral("-wal")).size() > 0)
         return SQLITE_BUSY;
-    const QByteArray name = walMode ? QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
-                                          .toString(QUrl::FullyEncoded)
-                                          .toUtf8()
-            + "?immutable=1"
-                                    : path.toUtf8();
+    QByteArray name = path.toUtf8();
+    if (walMode) {
+        name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
+                   .toString(QUrl::FullyEncoded)
+                   .toUtf8()
+            + "?immutable=1";
+    }
     const int rc = sqlite3_open_v2(
         name.constData(), db,
         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (walMode ? SQLITE_OPEN_URI : 0), nullptr);
@@ -472,10 +533,9 @@ void Connection::restoreFrom(const QString& path)
     if (rc != SQLITE_OK) {
         const int code = rc & 0xff;
         const bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
-        throw DatabaseFailure(busy && sourceBusy ? BackupBusyMessage
-                                  : busy         ? DatabaseFailure::BusyMessage
-                                                 : message,
-                              code);
+        if (busy && sourceBusy)
+            throw DatabaseFailure(BackupBusyMessage, code);
+        throw DatabaseFailure::ofEngine(code, message);
     }
 }
 
@@ -488,11 +548,8 @@ void Connection::raiseEngineError() const
 {
     if (!m_db)
         throw Failure(QStringLiteral("Нет соединения с базой данных"));
-    const int code = sqlite3_errcode(m_db) & 0xff;
-    // The outside program holds the file: say so in the user's words, with what to do.
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        throw DatabaseFailure(DatabaseFailure::BusyMessage, code);
-    throw DatabaseFailure(QString::fromUtf8(sqlite3_errmsg(m_db)), code);
+    // In the user's words, with what to do; the engine's own follow.
+    throw DatabaseFailure::ofEngine(sqlite3_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
 }
 
 sqlite3_stmt* Connection::prepared(const QString& sql)

@@ -20,8 +20,15 @@ class DbList;
 class DatabaseFailure : public Failure
 {
 public:
+    // A failure told in the user's words alone.
     DatabaseFailure(QString message, int code);
+    // A failure of the engine in its own words, which are English: the message is the user's
+    // sentence for the code, with what to do, and on the next line the engine's words, for
+    // whoever helps the user.
+    static DatabaseFailure ofEngine(int code, const QString& engineText);
     int code() const { return m_code; }
+    // The user's sentence, without the engine's words.
+    const QString& sentence() const { return m_sentence; }
     // The outside program holds the file (SQLITE_BUSY or SQLITE_LOCKED).
     bool busy() const;
     // The file is no database, a damaged one, or one without the outside program's tables.
@@ -31,6 +38,9 @@ public:
     static const QString BusyMessage;
 
 private:
+    DatabaseFailure(QString sentence, QString message, int code);
+
+    QString m_sentence;
     int m_code;
 };
 

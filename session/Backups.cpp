@@ -159,6 +159,8 @@ QStringList BackupEntry::contents() const
                          .arg(pack.persons);
         }
         return packs.isEmpty() ? QStringList{QStringLiteral("рабочих пачек ПУ-3 нет")} : packs;
+    } catch (const DatabaseFailure& failure) {
+        return {QStringLiteral("не читается: ") + failure.sentence()};
     } catch (const Failure& failure) {
         return {QStringLiteral("не читается: ") + failure.message()};
     }

@@ -298,11 +298,17 @@ void TestDatabase::filesThatDoNotOpen_data()
     // once, without waiting for the other program.
     QTest::newRow("locked by another program")
         << true << QByteArray()
-        << "База данных занята другой программой. Закройте программу ВводДПУ и повторите действие";
+        << "База данных занята другой программой: ВводДПУ или окном «Объединение пачек ПУ-3» (оно "
+           "держит выбранную в нем базу данных до выхода или выбора другого файла). Закройте "
+           "ВводДПУ или выйдите из окна кнопкой «Выход» и повторите действие";
     QTest::newRow("not a database")
         << false << QByteArray("just some text, not a database at all..........")
-        << "file is not a database";
-    QTest::newRow("no tables") << false << QByteArray() << "no such table: organization";
+        << "Файл не является базой данных\nСообщение SQLite: file is not a database";
+    QTest::newRow("no tables")
+        << false << QByteArray()
+        << "В базе данных нет таблицы или поля, которые читает программа: это не база данных "
+           "программы ВводДПУ или база другой ее версии\nСообщение SQLite: no such table: "
+           "organization";
 }
 
 void TestDatabase::filesThatDoNotOpen()

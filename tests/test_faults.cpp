@@ -129,6 +129,7 @@ private slots:
     void databaseFileCopiedOverUnderTheWindow();
     void databaseFileCopiedOverDuringAMerge_data();
     void databaseFileCopiedOverDuringAMerge();
+    void databaseHeldByTheWindowIsNamedToTheCommand();
 
 #ifdef _WIN32
     void databaseFileHeldByTheWindow();
@@ -453,6 +454,25 @@ void TestFaults::databaseFileCopiedOverUnderTheWindow()
              one("select max(id) from third_pu"));
 }
 
+// The window keeps the database it merged into to itself until it ends: the command run beside
+// it names the window as the possible holder, not ВводДПУ alone.
+void TestFaults::databaseHeldByTheWindowIsNamedToTheCommand()
+{
+    const WindowControls ui(*m_form);
+    openDatabase();
+    choosePack(Fixtures::demoPackLines());
+    ui.keepMonthsSlider->setValue(3);
+    m_dialogs->expectInformation(); // the summary
+    QCOMPARE(failureBoxOf([&] { QTest::mouseClick(ui.mergeButton, Qt::LeftButton); }), QString());
+
+    const CommandRun run = CommandRunner(m_dir->path())
+                               .run({"--db", db(), "--pack", m_form->session().packPath, "--yes"});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("файл занят другой программой: ВводДПУ или окном «Объединение пачек "
+                              "ПУ-3»"),
+             qPrintable(run.err));
+}
+
 // Another file copied over the database in place (the same name and identity, as Explorer's copy
 // over it) while the merge runs, after its last write: the merge writes nothing into it, fails
 // and names the backup, and the file stays exactly what was copied over it, a sound database.
@@ -537,7 +557,7 @@ void TestFaults::databaseFileHeldByTheWindow()
 }
 
 // A database file marked read-only is chosen and backed up as any other; the merge fails at its
-// first write with the engine's message and is undone.
+// first write, told in Russian with the engine's words after it, and is undone.
 void TestFaults::readOnlyDatabase()
 {
     const QStringList before = Fixtures::allRows(db());
@@ -549,7 +569,11 @@ void TestFaults::readOnlyDatabase()
     ui.keepMonthsSlider->setValue(3);
 
     const QString box = failureBoxOf([&] { QTest::mouseClick(ui.mergeButton, Qt::LeftButton); });
-    QCOMPARE(box, QStringLiteral("attempt to write a readonly database."));
+    QCOMPARE(box,
+             QStringLiteral("В файл базы данных нельзя записывать: он помечен «Только "
+                            "чтение», или нет разрешения на запись в него или в его папку. "
+                            "Разрешите запись и повторите действие\nСообщение SQLite: "
+                            "attempt to write a readonly database."));
     QCOMPARE(m_form->session().workLog.lines().last(), Undone);
     QCOMPARE(Fixtures::allRows(db()), before);
     const QStringList backups = QDir(m_dir->path()).entryList({QStringLiteral("*.bak")});

@@ -497,7 +497,9 @@ void TestOpenDatabase::failuresAreReported_data()
     const QString notADatabase = QStringLiteral(
         "Причина: файл не является базой данных программы ВводДПУ");
     const QString busy = QStringLiteral(
-        "Причина: файл занят другой программой; закройте программу ВводДПУ и выберите файл снова");
+        "Причина: файл занят другой программой: ВводДПУ или окном «Объединение пачек ПУ-3» (оно "
+        "держит выбранную в нем базу данных до выхода или выбора другого файла); закройте ВводДПУ "
+        "или выйдите из окна кнопкой «Выход» и выберите файл снова");
     QTest::newRow("name that does not exist")
         << QStringLiteral("new.db") << QByteArray() << Outside::None << false << missing;
     QTest::newRow("folder that does not exist")

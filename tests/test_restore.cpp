@@ -493,7 +493,7 @@ void TestRestore::busyDatabaseIsNotRestored()
     const CommandRun run
         = CommandRunner(m_dir->path()).run({"--db", m_db, "--restore", findBackups(m_db)[0].path});
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.err.contains("закройте программу ВводДПУ"), qPrintable(run.err));
+    QVERIFY2(run.err.contains("закройте ВводДПУ"), qPrintable(run.err));
     QCOMPARE(outside.exec("commit;"), QString());
     QCOMPARE(Fixtures::allRows(m_db), mergedRows);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), files);
