@@ -62,6 +62,7 @@ QJsonValue reconciliationValue(const std::optional<Reconciliation>& reconciliati
         {QStringLiteral("months"), months},
         {QStringLiteral("persons"), found},
         {QStringLiteral("not_in_pack"), int(r.untouched.size())},
+        {QStringLiteral("not_outgoing"), int(r.notOutgoing.size())},
     };
 }
 

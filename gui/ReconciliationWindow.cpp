@@ -204,14 +204,20 @@ void ReconciliationWindow::fillPersons()
             m_foundFilter->addItem(QStringLiteral("%1 (%2)").arg(text).arg(n), text);
         }
     }
+    QStringList told;
     if (!r.untouched.isEmpty()) {
         m_foundFilter->addItem(
             QStringLiteral("%1 (%2)").arg(Reconciliation::untouchedText()).arg(r.untouched.size()),
             Reconciliation::untouchedText());
-        m_untouchedLabel->setText(
-            QStringLiteral("В рабочей пачке %1 сотрудник(ов), которых нет в файле пачки")
-                .arg(r.untouched.size()));
+        told << QStringLiteral("В рабочей пачке %1 сотрудник(ов), которых нет в файле пачки")
+                    .arg(r.untouched.size());
     }
+    if (!r.notOutgoing.isEmpty()) {
+        told << QStringLiteral("%1 сотрудник(ов) рабочей пачки есть в файле пачки только в "
+                               "записях, не отмеченных как исходящие")
+                    .arg(r.notOutgoing.size());
+    }
+    m_untouchedLabel->setText(told.join(QStringLiteral("; ")));
 }
 
 void ReconciliationWindow::filterPersons()

@@ -231,6 +231,9 @@ void LineWriter::finishRecord()
             if (!person)
                 person = &m_reconciliation->persons.last();
             person->monthsWritten << change->month;
+            // A trigger may have changed what the lines wrote, or ignored it: the row tells.
+            if (m_rows.looksUp())
+                change->after = storedAmounts(m_changedPerson, change->month);
             if (change->before != change->after) {
                 person->changes << *change;
                 Reconciliation::Amounts& moved = m_reconciliation->moved[size_t(change->month - 1)];
@@ -313,6 +316,7 @@ void LineWriter::addKeptToPackTotals(const PackFormat::Fields& fields, int month
 
 void LineWriter::noteChange(qlonglong id, int month, const MonthValues& values, bool newPerson)
 {
+    m_changedPerson = id;
     std::optional<Reconciliation::MonthChange>& change = m_changes[size_t(month - 1)];
     if (!change) {
         // The record's first line of the month: finishRecord lists the months in order.

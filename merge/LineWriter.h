@@ -99,6 +99,7 @@ private:
     std::array<std::optional<MonthValues>, 12> m_newMonths;
     Reconciliation* m_reconciliation = nullptr;
     // The record's months as they were before its first line of the month and as its lines
-    // leave them.
+    // leave them, and whose months they are.
     std::array<std::optional<Reconciliation::MonthChange>, 12> m_changes;
+    qlonglong m_changedPerson = 0;
 };

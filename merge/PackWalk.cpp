@@ -1,5 +1,6 @@
 #include "merge/PackWalk.h"
 
+#include "core/Text.h"
 #include "core/WorkLog.h"
 #include "db/Database.h"
 #include "merge/LineWriter.h"
@@ -15,6 +16,14 @@
 namespace {
 // How many lines pass between two progress reports.
 constexpr int ProgressEvery = 256;
+
+// A personal number as the merge's search compares it: its look-alike letters Latin, letter case
+// aside. An empty one names nobody.
+QString numberKey(const QString& number)
+{
+    return Text::trimmed(number).isEmpty() ? QString()
+                                           : PersonMatcher::latinizeNumber(number).toCaseFolded();
+}
 } // namespace
 
 PackWalk::PackWalk(Database& database, PackFile& packFile, WorkLog& log, Dialogs& dialogs,
@@ -37,9 +46,12 @@ void PackWalk::run(const Progress& progress)
     matcher.setCounts(&m_counts);
     writer.setCounts(&m_counts);
     writer.setReconciliation(m_reconciliation);
-    // The persons of the draft pack as the walk found it, by id, and those the records named.
+    // The persons of the draft pack as the walk found it, by id; those the records found, and
+    // the personal numbers that outgoing records and skipped ones carry.
     QList<std::pair<qlonglong, Reconciliation::Untouched>> draftPersons;
     QSet<qlonglong> named;
+    QSet<QString> outgoingNumbers;
+    QSet<QString> skippedNumbers;
     if (m_reconciliation) {
         m_reconciliation->replacesExperience = m_experienceMode == ExperienceMode::Replace;
         // Read along with the rows' ids where they are read.
@@ -93,6 +105,9 @@ void PackWalk::run(const Progress& progress)
                      {}});
             }
             if (record.view(2) != PackFormat::OutgoingMark) {
+                if (m_reconciliation)
+                    skippedNumbers.insert(numberKey(record.text(4)));
+
                 ++m_counts.skipped;
                 m_log.addEmptyLine();
                 m_log.addLine(QStringLiteral("Пропущена запись, не отмеченная как (И)сходящая"));
@@ -104,6 +119,7 @@ void PackWalk::run(const Progress& progress)
             if (m_reconciliation) {
                 m_reconciliation->persons.last().found = found;
                 named.insert(m_db.persons.value(QStringLiteral("id")).toLongLong());
+                outgoingNumbers.insert(numberKey(person.insuranceNumber));
             }
             m_log.addLine(QStringLiteral("Загружаем данные о начислениях и взносах"));
             writer.setRecord(person);
@@ -138,8 +154,19 @@ void PackWalk::run(const Progress& progress)
         } else {
             m_reconciliation->after = PackRowIds::readTotals(m_db.connection, packageId);
         }
+        // A person that a record names is no person the file left out, whoever the merge found
+        // for the record; one entered twice in the draft is one person. Those named only by
+        // records that are not outgoing are told apart.
+        QSet<std::pair<QString, QString>> listed;
         for (const auto& [id, person] : std::as_const(draftPersons)) {
-            if (!named.contains(id))
+            const QString key = numberKey(person.insuranceNumber);
+            if (named.contains(id) || (!key.isEmpty() && outgoingNumbers.contains(key))
+                || listed.contains({key, person.name}))
+                continue;
+            listed.insert({key, person.name});
+            if (!key.isEmpty() && skippedNumbers.contains(key))
+                m_reconciliation->notOutgoing.append(person);
+            else
                 m_reconciliation->untouched.append(person);
         }
     }

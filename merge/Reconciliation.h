@@ -73,7 +73,10 @@ public:
     // holds now less what it held before.
     MonthAmounts moved{};
     QList<Person> persons;
+    // The draft pack's persons that no record of the pack file names; and those that only
+    // records not marked as outgoing name, which the merge skipped.
     QList<Untouched> untouched;
+    QList<Untouched> notOutgoing;
 
     // Last, first and middle name as one text: each trimmed, the empty ones left out.
     static QString personName(const QString& last, const QString& first, const QString& middle);

@@ -216,6 +216,8 @@ private slots:
     void totalsAreWhatTheRowsAddUpTo_data();
     void totalsAreWhatTheRowsAddUpTo();
     void personsTellWhatBecameOfEachRecord();
+    void changesAreWhatTheRowsHold_data();
+    void changesAreWhatTheRowsHold();
     void trialRunGivesWhatTheRealRunDoes();
     void stoppedMergeGivesNone();
     void commandWritesTheReport();
@@ -271,13 +273,16 @@ void TestReconciliation::totalsAreWhatTheRowsAddUpTo()
 
 void TestReconciliation::personsTellWhatBecameOfEachRecord()
 {
-    // Month 6 is written with the values it has.
+    // Month 6 is written with the values it has. Petrova is in the draft twice.
     DraftMerge merge(
         pack({Ivanov, month(1, "1"), month(4, "1004"), month(5, "105,00"),
               "НЧСЛ=6=106=0=1,06=28=6=1=34=====1=", experience("01.01.2019", "31.12.2019"),
               person("   ", "Петрова", "Мария", ""), month(6, "66"),
               person("3120379А001РВ1", "Иванов", "Иван", "Иванович"), month(7, "7"),
-              person("5111290C003PB7", "Сидоров", "Пётр", "Павлович", "02", "К")}));
+              person("5111290C003PB7", "Сидоров", "Пётр", "Павлович", "02", "К")}),
+        "insert into third_pu (package_id, insurance_number, last_name, first_name, middle_name,"
+        " category_code) select package_id, insurance_number, last_name, first_name, middle_name,"
+        " category_code from third_pu where last_name = 'Петрова'");
     QCOMPARE(merge.run(3, false, Answer::No), Outcome::Done);
     const Reconciliation& r = *merge.session.reconciliation();
     QVERIFY(r.replacesExperience);
@@ -312,12 +317,71 @@ void TestReconciliation::personsTellWhatBecameOfEachRecord()
     QCOMPARE(r.persons[3].found, Reconciliation::Found::Skipped);
     QCOMPARE(r.count(Reconciliation::Found::ByNumber), 1);
 
-    // The draft's Petrova and Sidorov were named by no record that found them.
-    QStringList untouched;
-    for (const Reconciliation::Untouched& person : r.untouched)
-        untouched << person.insuranceNumber + u' ' + person.name;
-    QCOMPARE(untouched,
-             (QStringList{"4050681B002PB3 Петрова Мария", "5111290C003PB7 Сидоров Пётр Павлович"}));
+    // The draft's Petrova, entered twice, was named by no record: listed once. Sidorov's record
+    // is in the file, but not outgoing: told apart.
+    const auto listed = [](const QList<Reconciliation::Untouched>& persons) {
+        QStringList texts;
+        for (const Reconciliation::Untouched& person : persons)
+            texts << person.insuranceNumber + u' ' + person.name;
+        return texts;
+    };
+    QCOMPARE(listed(r.untouched), QStringList{"4050681B002PB3 Петрова Мария"});
+    QCOMPARE(listed(r.notOutgoing), QStringList{"5111290C003PB7 Сидоров Пётр Павлович"});
+}
+
+// Each changed month's amounts after the merge are what its row holds, whatever a trigger of the
+// outside program made of what the merge wrote.
+void TestReconciliation::changesAreWhatTheRowsHold_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("no trigger") << QString();
+    QTest::newRow("a trigger that ignores months 1 to 5")
+        << "create trigger firstMonthsStay before update on third_pu_payments"
+           " when old.month <= 5 begin select raise(ignore); end;";
+    QTest::newRow("a trigger that computes a column")
+        << "create trigger payerPays after update of payment_sum on third_pu_payments"
+           " begin update third_pu_payments set ins_paid_contrib_payer = new.payment_sum * 0.34"
+           " where id = new.id; end;";
+}
+
+void TestReconciliation::changesAreWhatTheRowsHold()
+{
+    QFETCH(QString, sql);
+    DraftMerge merge(pack({Ivanov, month(4, "1004"), month(5, "105,00"), month(7, "7"),
+                           person("8030387F006PB5", "Новиков", "Олег", "Игоревич"), month(2, "22"),
+                           month(6, "66")}),
+                     sql);
+    QCOMPARE(merge.run(3), Outcome::Done);
+    QStringList shown;
+    QStringList rows;
+    for (const Reconciliation::Person& person : merge.session.reconciliation()->persons) {
+        for (const Reconciliation::MonthChange& change : person.changes) {
+            QStringList amounts;
+            for (const double amount : change.after)
+                amounts << Reconciliation::amountText(amount);
+            shown << person.insuranceNumber + u' ' + QString::number(change.month) + u' '
+                    + amounts.join(u' ');
+            Statement row(
+                merge.session.database.connection,
+                "select * from third_pu_payments p join third_pu t on t.id = p.third_pu_id"
+                " where t.insurance_number = ? and p.month = ?");
+            row.bind({person.insuranceNumber, change.month});
+            QVERIFY(row.step());
+            QStringList held;
+            for (const char* column : Reconciliation::AmountColumns) {
+                for (int c = 0; c < row.columnCount(); ++c) {
+                    if (row.columnName(c) == QLatin1String(column)) {
+                        held << Reconciliation::amountText(row.real(c));
+                        break;
+                    }
+                }
+            }
+            rows << person.insuranceNumber + u' ' + QString::number(change.month) + u' '
+                    + held.join(u' ');
+        }
+    }
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown, rows);
 }
 
 void TestReconciliation::trialRunGivesWhatTheRealRunDoes()
@@ -404,7 +468,9 @@ void TestReconciliation::commandWritesTheReport()
     QCOMPARE(persons["skipped"].toInt(), counts["skipped"].toInt());
     QCOMPARE(persons["by_number"].toInt() + persons["after_latin"].toInt(),
              counts["found_by_number"].toInt());
-    QCOMPARE(reconciliation["not_in_pack"].toInt(), 1);
+    // The demo's Sidorov is in the file, in a record not marked outgoing.
+    QCOMPARE(reconciliation["not_in_pack"].toInt(), 0);
+    QCOMPARE(reconciliation["not_outgoing"].toInt(), 1);
 
     // A merge that a check stops writes no file, and says so.
     QVERIFY(QFile::remove(report));
