@@ -301,10 +301,20 @@ bool Platform::copyPermissions(const QString& from, const QString& to)
     return QFile::setPermissions(to, QFile::permissions(from) & ~user);
 #else
     // The mode bits as they stand: Qt's permissions would add those that the running user has
-    // (all of them for root) to the owner's.
+    // (all of them for root) to the owner's. The group too: the mode's group bits are meant for
+    // the database's group, and the file would otherwise be the user's group's to read. Where
+    // the user may not give it that group, no group may read it.
     struct stat status;
-    return ::stat(QFile::encodeName(from).constData(), &status) == 0
-        && ::chmod(QFile::encodeName(to).constData(), status.st_mode & 07777) == 0;
+    const QByteArray target = QFile::encodeName(to);
+    if (::stat(QFile::encodeName(from).constData(), &status) != 0)
+        return false;
+    mode_t mode = status.st_mode & 07777;
+    struct stat made;
+    if (::stat(target.constData(), &made) != 0)
+        return false;
+    if (made.st_gid != status.st_gid && ::chown(target.constData(), uid_t(-1), status.st_gid) != 0)
+        mode &= ~mode_t(S_IRWXG | S_ISGID);
+    return ::chmod(target.constData(), mode) == 0;
 #endif
 }
 

@@ -15,6 +15,9 @@
 #include <memory>
 
 #ifndef Q_OS_WIN
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -96,6 +99,9 @@ private slots:
     void sameFileChangedByAnotherProgramIsOpenedAnew();
     void backupHasThePermissionsOfTheDatabase_data();
     void backupHasThePermissionsOfTheDatabase();
+#ifndef _WIN32
+    void backupOfAGroupTheUserIsNotInIsNotTheGroups();
+#endif
     void anotherFileReloadsFromItsFirstOrganisation();
     void failuresAreReported_data();
     void failuresAreReported();
@@ -108,7 +114,10 @@ private slots:
     void appDataFolder();
 
 private:
-    QString file(const QString& name) const { return m_dir->filePath(name); }
+    QString file(const QString& name) const
+    {
+        return m_dir->filePath(name);
+    }
     void writeSettings(const QByteArray& xml)
     {
         Fixtures::writeBytes(Platform::joinPath(m_appData, QStringLiteral("dpu.cfg")), xml);
@@ -475,6 +484,13 @@ void TestOpenDatabase::backupHasThePermissionsOfTheDatabase()
     else
         Fixtures::writeBytes(path, "just some text, long enough to be read as a page");
     QVERIFY(QFile::setPermissions(path, permissions));
+#ifndef _WIN32
+    // The database's group, not the user's: the group bits are meant for it.
+    const gid_t group = 100;
+    const bool mayGiveGroups = ::geteuid() == 0;
+    if (mayGiveGroups)
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), uid_t(-1), group), 0);
+#endif
 
     m_dialogs->expectDatabaseFile(path);
     if (!database)
@@ -483,7 +499,48 @@ void TestOpenDatabase::backupHasThePermissionsOfTheDatabase()
     const QString backup = file(QStringLiteral("dat") + Stamp + ".bak");
     QCOMPARE(m_session->backupPath, backup);
     QCOMPARE(QFileInfo(backup).permissions(), QFileInfo(path).permissions());
+#ifndef _WIN32
+    struct stat made;
+    QCOMPARE(::stat(QFile::encodeName(backup).constData(), &made), 0);
+    if (mayGiveGroups)
+        QCOMPARE(made.st_gid, group);
+#endif
 }
+
+#ifndef _WIN32
+// A user who may not give the backup the database's group (not one of its members): no group
+// may read the backup, since its group is the user's own. Tried as nobody, in a child process.
+void TestOpenDatabase::backupOfAGroupTheUserIsNotInIsNotTheGroups()
+{
+    if (::geteuid() != 0)
+        QSKIP("root makes the files of another user and group for this");
+    const QString database = file(QStringLiteral("data.db"));
+    const QString backup = file(QStringLiteral("data.bak"));
+    Fixtures::writeBytes(database, "payroll");
+    Fixtures::writeBytes(backup, "payroll");
+    const passwd* nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    for (const QString& path : {database, backup})
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    QCOMPARE(::chown(QFile::encodeName(database).constData(), uid_t(-1), gid_t(100)), 0);
+    QCOMPARE(::chmod(QFile::encodeName(database).constData(), 0640), 0);
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0777), 0);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool copied = ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0
+            && ::setuid(nobody->pw_uid) == 0 && Platform::copyPermissions(database, backup);
+        ::_exit(copied ? 0 : 1);
+    }
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    struct stat made;
+    QCOMPARE(::stat(QFile::encodeName(backup).constData(), &made), 0);
+    QCOMPARE(made.st_mode & 07777, mode_t(0600));
+    QVERIFY(made.st_gid != gid_t(100));
+}
+#endif
 
 void TestOpenDatabase::failuresAreReported_data()
 {
