@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -124,9 +124,17 @@ ReconciliationWindow::ReconciliationWindow(Reconciliation reconciliation, QWidge
             &ReconciliationWindow::filterPersons);
     connect(m_saveButton, &QPushButton::clicked, this, &ReconciliationWindow::save);
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
-    // Esc closes it, as it closes a dialog.
-    auto* escape = new QShortcut(QKeySequence::Cancel, this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+}
+
+void ReconciliationWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc closes it, as it closes a dialog. A key, not a shortcut of the window: an open list
+    // takes its Esc first and closes alone.
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ReconciliationWindow::fillMonthTotals()

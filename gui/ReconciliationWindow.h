@@ -30,6 +30,9 @@ public:
     // and gives false.
     bool saveTo(const QString& path);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void fillMonthTotals();
     void fillPersons();

@@ -735,8 +735,16 @@ void TestReconciliation::windowShowsAndFilters()
     ReconciliationWindow trialWindow(trial);
     QVERIFY(trialWindow.windowTitle().contains(QStringLiteral("пробный запуск")));
 
-    // Esc closes it, as it closes a dialog.
+    // Esc on the open list closes the list alone; then it closes the window, as it closes a
+    // dialog.
     QApplication::setActiveWindow(&window);
+    filter->showPopup();
+    QWidget* popup = QApplication::activePopupWidget();
+    QVERIFY(popup);
+    // As the system delivers it: through the shortcuts first.
+    QTest::keyClick(popup->window()->windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(window.isVisible());
     QTest::keyClick(persons, Qt::Key_Escape);
     QVERIFY(!window.isVisible());
 }
