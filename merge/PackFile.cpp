@@ -1,5 +1,7 @@
 #include "merge/PackFile.h"
 
+#include "core/Platform.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,14 +102,32 @@ void PackFile::assign(const QString& path, const QByteArray& codePage)
     m_assigned = true;
 }
 
+QByteArray PackFile::codePageFor(const QString& path, const QByteArray& systemCodePage)
+{
+    if (systemCodePage.compare("UTF-8", Qt::CaseInsensitive) != 0)
+        return systemCodePage;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return systemCodePage; // the opening tells why
+    // Stateful: a character cut at the end of the block is no error (a decoder without state
+    // counts no errors at all).
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString text = utf8.decode(file.read(BufferSize));
+    Q_UNUSED(text);
+    return utf8.hasError() ? QByteArrayLiteral("windows-1251") : systemCodePage;
+}
+
 void PackFile::setCodePage(const QByteArray& codePage)
 {
     if (codePage == m_codePage && (m_singleByte || m_decoder))
         return;
     QStringDecoder probe(codePage.constData(), QStringConverter::Flag::Stateless);
-    if (!probe.isValid())
-        throw Failure(QStringLiteral("Кодовая страница не поддерживается: ")
-                      + QString::fromLatin1(codePage));
+    if (!probe.isValid()) {
+        // Qt's own converters lack the 8-bit code pages where Qt is built without ICU (the
+        // Windows build): the system's converter gives the table of a single-byte one.
+        useSystemTable(codePage);
+        return;
+    }
 
     // A code page is taken as single-byte when every byte alone gives one character and every
     // pair of bytes gives two: no byte starts a sequence. (Looking at the bytes alone is not
@@ -134,6 +154,23 @@ void PackFile::setCodePage(const QByteArray& codePage)
     m_decoder.reset(
         singleByte ? nullptr
                    : new QStringDecoder(codePage.constData(), QStringConverter::Flag::Stateless));
+    m_codePage = codePage;
+}
+
+void PackFile::useSystemTable(const QByteArray& codePage)
+{
+    bool known = false;
+    for (int b = 0; b < 256; ++b) {
+        const std::optional<QString> one = Platform::decodeText(QByteArray(1, char(b)), codePage);
+        known = known || one.has_value();
+        // A byte that the code page leaves undefined.
+        m_table[b] = one && one->size() == 1 ? one->at(0).unicode() : char16_t(0xFFFD);
+    }
+    if (!known)
+        throw Failure(QStringLiteral("Кодовая страница не поддерживается: ")
+                      + QString::fromLatin1(codePage));
+    m_singleByte = true;
+    m_decoder.reset();
     m_codePage = codePage;
 }
 

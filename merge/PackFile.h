@@ -55,6 +55,11 @@ public:
     bool isOpen() const { return state() == State::Open; }
     const QString& path() const { return m_path; }
 
+    // The code page to read the file at path in, where the system's is systemCodePage: the
+    // system's, but where that is UTF-8 (an option of Windows) and the file's first megabyte is
+    // no UTF-8, Windows-1251, in which every payroll program writes pack files.
+    static QByteArray codePageFor(const QString& path, const QByteArray& systemCodePage);
+
     // Takes the path and the code page for decoding; a path over 259 characters is refused
     // (a Failure) and leaves no file. Does not open.
     void assign(const QString& path, const QByteArray& codePage);
@@ -81,6 +86,7 @@ private:
     bool fillBuffer(); // false at the end of the file
     void requireOpen() const;
     void setCodePage(const QByteArray& codePage);
+    void useSystemTable(const QByteArray& codePage);
     QString decode(const char* bytes, qsizetype count) const;
 
     QString m_path;

@@ -42,6 +42,7 @@ Outcome PackFileChoice::choose()
     WorkLog& workLog = m_session.workLog;
     PackFile& packFile = m_session.packFile;
     QString& packPath = m_session.packPath;
+    QByteArray codePage = Platform::ansiCodePage();
     try {
         QString chosen;
         if (!dialogs.choosePackFile(packPath, chosen))
@@ -58,10 +59,14 @@ Outcome PackFileChoice::choose()
         if (!packPath.isEmpty()) {
             if (packPath.size() <= PackFile::MaxPathLength && !QFileInfo(packPath).isFile())
                 throw NoFile();
-            packFile.assign(packPath, Platform::ansiCodePage());
+            codePage = PackFile::codePageFor(packPath, Platform::ansiCodePage());
+            packFile.assign(packPath, codePage);
             packFile.open();
         }
         workLog.addLine(PackChosen + packPath);
+        if (codePage != Platform::ansiCodePage())
+            workLog.addLine(QStringLiteral("Файл пачки записан не в кодировке системы (UTF-8): "
+                                           "он прочитан в кодировке Windows-1251"));
     } catch (const std::exception& failure) {
         // The failure itself is not shown: the box and the log lines are the whole report.
         tellNotOpened(dialogs, workLog, packPath, reasonFor(packPath, failure));

@@ -1,4 +1,5 @@
 #include "core/Failure.h"
+#include "core/Platform.h"
 #include "session/MergeSession.h"
 #include "demo/Fixtures.h"
 #include "support/OtherProgram.h"
@@ -29,6 +30,7 @@ private slots:
     void secondChoiceClosesTheFirst();
     void failedOpeningIsReported_data();
     void failedOpeningIsReported();
+    void windows1251WhereTheCodePageIsUtf8();
 
 private:
     void choose(const QString& path)
@@ -179,5 +181,23 @@ void TestOpenPack::failedOpeningIsReported()
     QVERIFY(OtherProgram(m_first).openForWriting());
 }
 
-QTEST_GUILESS_MAIN(TestOpenPack)
+// Where the system's ANSI code page is UTF-8 (an option of Windows, which scripts/check/
+// test-windows.sh sets for this test under Wine), a pack file in Windows-1251 is read in it, and
+// the log says so once.
+void TestOpenPack::windows1251WhereTheCodePageIsUtf8()
+{
+    if (Platform::ansiCodePage() != "UTF-8")
+        QSKIP("the system's ANSI code page is not UTF-8");
+    const QString pack = m_dir.filePath(QStringLiteral("pack1251.txt"));
+    Fixtures::writePack(pack,
+                        {QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="), QStringLiteral("ПЛАТЛ=1=")});
+    choose(pack);
+    QCOMPARE(m_session->workLog.lines().mid(m_session->workLog.lines().size() - 2),
+             (QStringList{Chosen + pack,
+                          QStringLiteral("Файл пачки записан не в кодировке системы (UTF-8): он "
+                                         "прочитан в кодировке Windows-1251")}));
+    QCOMPARE(m_session->packFile.readLine(), QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="));
+}
+
+QTEST_MAIN(TestOpenPack)
 #include "test_open_pack.moc"

@@ -67,6 +67,8 @@ private slots:
     void longLineIsReadWhole();
     void multiByteCodePage_data();
     void multiByteCodePage();
+    void codePageWhereTheSystemsIsUtf8_data();
+    void codePageWhereTheSystemsIsUtf8();
     void headerTest_data();
     void headerTest();
     void kindsOfLines_data();
@@ -224,6 +226,49 @@ void TestPackFile::multiByteCodePage()
     PackFile pack;
     pack.assign(writeFile(bytes), "UTF-8");
     QCOMPARE(walk(pack), lines);
+}
+
+// Where the system's code page is UTF-8 (an option of Windows), a file that is no UTF-8 is read
+// in Windows-1251, as every payroll program writes it; a UTF-8 file is read as before.
+void TestPackFile::codePageWhereTheSystemsIsUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("system");
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QString>("firstLine"); // as read in that code page
+
+    const QString header = QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019==");
+    const QByteArray crLf = "\r\n";
+    QTest::newRow("Windows-1251") << Fixtures::cp1251(header) + crLf << QByteArray("UTF-8")
+                                  << QByteArray("windows-1251") << header;
+    QTest::newRow("UTF-8") << header.toUtf8() + crLf << QByteArray("UTF-8") << QByteArray("UTF-8")
+                           << header;
+    QTest::newRow("Latin letters alone") << QByteArray("ABC=1") + crLf << QByteArray("UTF-8")
+                                         << QByteArray("UTF-8") << QStringLiteral("ABC=1");
+    QTest::newRow("empty") << QByteArray() << QByteArray("UTF-8") << QByteArray("UTF-8")
+                           << QString();
+    // A character cut where the first megabyte ends is no slip.
+    const QByteArray long1 = QByteArray(PackFile::BufferSize - 1, 'x');
+    QTest::newRow("UTF-8 cut at the first megabyte")
+        << long1 + QStringLiteral("Ж").toUtf8() << QByteArray("UTF-8") << QByteArray("UTF-8")
+        << QString::fromLatin1(long1) + QStringLiteral("Ж");
+    QTest::newRow("a code page of its own")
+        << Fixtures::cp1251(header) + crLf << QByteArray("windows-1251")
+        << QByteArray("windows-1251") << header;
+}
+
+void TestPackFile::codePageWhereTheSystemsIsUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, system);
+    QFETCH(QByteArray, codePage);
+    QFETCH(QString, firstLine);
+    const QString path = writeFile(bytes);
+    QCOMPARE(PackFile::codePageFor(path, system), codePage);
+    PackFile pack;
+    pack.assign(path, codePage);
+    pack.rewind();
+    QCOMPARE(pack.readLine(), firstLine);
 }
 
 void TestPackFile::headerTest_data()

@@ -199,8 +199,14 @@ wineserver -k 2>/dev/null || true
 wineserver -k 2>/dev/null || true
 grep -q '^PASS   : TestWorkLogFile::newLogWhereTheCodePageIsUtf8()' "$work/utf8.txt" ||
   { cat "$work/utf8.out" "$work/utf8.txt" 2>/dev/null; fail "the log where the ANSI code page is UTF-8"; }
+# There a pack file in Windows-1251, as payroll programs write it, is still read, in that code page.
+wineserver -k 2>/dev/null || true
+(cd "$staged/tests" && LANG=ka_GE.UTF-8 LC_ALL=ka_GE.UTF-8 WINEQT_QPA_PLATFORM=offscreen    timeout 300 $runas /usr/lib/wine/wine64 test_open_pack.exe windows1251WhereTheCodePageIsUtf8    -o "$(winpath "$work/utf8-pack.txt"),txt" >"$work/utf8-pack.out" 2>&1) || true
+wineserver -k 2>/dev/null || true
+grep -q '^PASS   : TestOpenPack::windows1251WhereTheCodePageIsUtf8()' "$work/utf8-pack.txt" ||
+  { cat "$work/utf8-pack.out" "$work/utf8-pack.txt" 2>/dev/null; fail "the pack file in Windows-1251 where the ANSI code page is UTF-8"; }
 [ "$(codepage ACP)" = 1251 ] || fail "the prefix did not come back to code page 1251"
-echo "Windows: where the ANSI code page is UTF-8 (65001), a new log begins with the UTF-8 byte-order mark"
+echo "Windows: where the ANSI code page is UTF-8 (65001), a new log begins with the UTF-8 byte-order mark, and a pack file in Windows-1251 is read in it"
 # The demo maker writes the same pack file as on Linux (Windows-1251 without Qt's converter).
 make_demo "$linux" "$work/demo" >/dev/null
 wine "$staged/demo/pu3merge-demo.exe" "$(winpath "$work/demo-windows")" >/dev/null
