@@ -242,11 +242,12 @@ Platform::SaveResult Platform::saveWhole(const QString& path, const QByteArray& 
     if (!written)
         result = failed(Step::NotWritten);
     CloseHandle(file);
+    // A file held open by another program cannot be replaced (access denied): the new content
+    // was made, but cannot take its place.
     if (written
         && !MoveFileExW(wide(partial), wide(path),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        result = failed(GetLastError() == ERROR_ACCESS_DENIED ? Step::NotCreated
-                                                              : Step::NotWritten);
+        result = failed(Step::NotWritten);
     if (!result.saved())
         DeleteFileW(wide(partial));
     return result;

@@ -352,6 +352,9 @@ void TestReconciliation::changesAreWhatTheRowsHold()
                            month(6, "66")}),
                      sql);
     QCOMPARE(merge.run(3), Outcome::Done);
+    QStringList columns;
+    for (const char* column : Reconciliation::AmountColumns)
+        columns << QStringLiteral("p.") + QLatin1String(column);
     QStringList shown;
     QStringList rows;
     for (const Reconciliation::Person& person : merge.session.reconciliation()->persons) {
@@ -361,21 +364,15 @@ void TestReconciliation::changesAreWhatTheRowsHold()
                 amounts << Reconciliation::amountText(amount);
             shown << person.insuranceNumber + u' ' + QString::number(change.month) + u' '
                     + amounts.join(u' ');
-            Statement row(
-                merge.session.database.connection,
-                "select * from third_pu_payments p join third_pu t on t.id = p.third_pu_id"
-                " where t.insurance_number = ? and p.month = ?");
+            Statement row(merge.session.database.connection,
+                          "select " + columns.join(", ")
+                              + " from third_pu_payments p join third_pu t on t.id = p.third_pu_id"
+                                " where t.insurance_number = ? and p.month = ?");
             row.bind({person.insuranceNumber, change.month});
             QVERIFY(row.step());
             QStringList held;
-            for (const char* column : Reconciliation::AmountColumns) {
-                for (int c = 0; c < row.columnCount(); ++c) {
-                    if (row.columnName(c) == QLatin1String(column)) {
-                        held << Reconciliation::amountText(row.real(c));
-                        break;
-                    }
-                }
-            }
+            for (int a = 0; a < Reconciliation::AmountCount; ++a)
+                held << Reconciliation::amountText(row.real(a));
             rows << person.insuranceNumber + u' ' + QString::number(change.month) + u' '
                     + held.join(u' ');
         }

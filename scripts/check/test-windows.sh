@@ -185,7 +185,7 @@ for test in "$staged"/tests/test_*.exe; do
     echo "Windows: $name: $(grep '^Totals:' "$work/$name.txt")"
   else
     failed+=("$name")
-    grep -E '^(FAIL|XPASS|QFATAL|QCRITICAL)|Loc:|failure location' -A3 "$work/$name.txt" ||
+    grep -a -E '^(FAIL|XPASS|QFATAL|QCRITICAL)|Loc:|failure location' -A3 "$work/$name.txt" ||
       cat "$work/$name.out" "$work/$name.txt" || true
     echo "Windows: $name FAILED"
   fi
