@@ -221,8 +221,7 @@ void ReconciliationWindow::fillPersons()
                     .arg(r.untouched.size());
     }
     if (!r.notOutgoing.isEmpty()) {
-        told << QStringLiteral("%1 сотрудник(ов) рабочей пачки есть в файле пачки только в "
-                               "записях, не отмеченных как исходящие")
+        told << QStringLiteral("%1 сотрудник(ов) пачки есть в файле только в пропущенных записях")
                     .arg(r.notOutgoing.size());
     }
     m_untouchedLabel->setText(told.join(QStringLiteral("; ")));
