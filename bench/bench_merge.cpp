@@ -183,16 +183,18 @@ double sessionMerge(const QString& db, const QString& pack, bool reconcile,
 {
     ScriptedDialogs dialogs;
     MergeSession session(dialogs);
-    session.backUpOnChoice = false;
-    session.reconcile = reconcile;
     dialogs.expectDatabaseFile(db);
-    session.openDatabase();
+    DatabaseChoiceSettings choice;
+    choice.backUp = false;
+    session.openDatabase(choice);
     dialogs.expectPackFile(pack);
     session.openPackFile();
     dialogs.expectWarning(Answer::Yes);
+    MergeSettings settings;
+    settings.reconcile = reconcile;
     QElapsedTimer timer;
     timer.start();
-    session.mergePack();
+    session.mergePack(settings);
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (made)
         *made = session.reconciliation();

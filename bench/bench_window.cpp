@@ -56,7 +56,7 @@ Figures mergeInWindow(const QString& db, const QString& pack)
     dialogs.expectPackFile(pack);
     ui.choosePackButton->click();
     ui.keepMonthsSlider->setValue(3);
-    form.session().experienceMode = ExperienceMode::Add;
+    ui.addExperienceButton->click();
     dialogs.expectInformation(); // the closing summary
     QElapsedTimer timer;
     timer.start();
@@ -65,7 +65,7 @@ Figures mergeInWindow(const QString& db, const QString& pack)
     Figures figures{timer.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
     if (const std::optional<Reconciliation>& done = form.session().reconciliation()) {
         timer.restart();
-        ReconciliationWindow shown(*done);
+        ReconciliationWindow shown(*done, dialogs);
         shown.show();
         shown.repaint();
         QApplication::processEvents();

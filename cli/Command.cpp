@@ -5,6 +5,7 @@
 #include "core/Platform.h"
 #include "core/Text.h"
 #include "db/Connection.h"
+#include "db/Schema.h"
 #include "session/Backups.h"
 #include "session/MergeSession.h"
 #include "session/ReportFile.h"
@@ -86,20 +87,19 @@ void writeReport(const CommandOptions& options, CommandResult& result,
 // without draft packs is no usage error: the merge's own check stops at its empty person list,
 // as it does in the window. Run as soon as the database's lists are loaded, before its backup
 // is made, so that a usage error is found before anything is written.
-void chooseRows(MergeSession& session, const CommandOptions& options)
+void chooseRows(Database& database, const CommandOptions& options)
 {
-    refuseReportOver(options, session.databasePath);
-    DbList& organizations = session.database.organizations;
-    DbList& packages = session.database.packages;
-    if (options.organization
-        && !organizations.locate({QStringLiteral("id")}, {*options.organization}))
+    refuseReportOver(options, database.connection.file());
+    DbList& organizations = database.organizations;
+    DbList& packages = database.packages;
+    const QString id = Schema::Organization::Id;
+    if (options.organization && !organizations.locate({id}, {*options.organization}))
         throw UsageFailure{
             QStringLiteral("в базе данных нет организации с id %1").arg(*options.organization)};
     if (organizations.rowCount() == 0)
         throw UsageFailure{QStringLiteral("в базе данных нет ни одной организации")};
-    const QString organization = QString::number(
-        organizations.value(QStringLiteral("id")).toLongLong());
-    if (options.package && !packages.locate({QStringLiteral("id")}, {*options.package}))
+    const QString organization = QString::number(organizations.value(id).toLongLong());
+    if (options.package && !packages.locate({QString(Schema::Package::Id)}, {*options.package}))
         throw UsageFailure{QStringLiteral("у организации с id %1 нет черновой пачки ПУ-3 с id %2")
                                .arg(organization)
                                .arg(*options.package)};
@@ -108,13 +108,12 @@ void chooseRows(MergeSession& session, const CommandOptions& options)
 // A --db or --pack that names no file to read stops the command before anything is done: no
 // backup is made, and the engine leaves no empty database under a mistyped name. The user is
 // told as the window tells a file that does not open, with the reason.
-bool givenFileIsThere(MergeSession& session, const QString& path)
+Outcome requireGivenFile(MergeSession& session, const QString& path)
 {
     const QString problem = whyNotOpened(path);
     if (problem.isEmpty())
-        return true;
-    tellNotOpened(session.dialogs, session.workLog, path, problem);
-    return false;
+        return Outcome::Done;
+    return tellNotOpened(session.dialogs(), session.workLog(), path, problem);
 }
 
 // The database path as the command takes it, given or not: without the blanks around it, as the
@@ -125,58 +124,70 @@ QString databasePathOf(const CommandOptions& options)
     return trimmed.isEmpty() ? QString() : fullPath(trimmed);
 }
 
-Status merge(MergeSession& session, const CommandOptions& options, CommandResult& result)
+Outcome merge(MergeSession& session, const CommandOptions& options, CommandResult& result)
 {
     // The pack file is opened by its name as it stands.
     const QString& db = result.database;
-    if (!db.isEmpty() && !givenFileIsThere(session, db))
-        return Status::Stopped;
-    if (!givenFileIsThere(session, fullPath(options.pack)))
-        return Status::Stopped;
+    if (!db.isEmpty()) {
+        if (const Outcome given = requireGivenFile(session, db); given != Outcome::Done)
+            return given;
+    }
+    if (const Outcome given = requireGivenFile(session, fullPath(options.pack));
+        given != Outcome::Done)
+        return given;
 
-    session.checkChosenDatabase = [&session, &options] { chooseRows(session, options); };
-    if (session.openDatabase() != Outcome::Done)
-        return Status::Stopped;
+    // A trial run of the command writes nothing beside the database either.
+    DatabaseChoiceSettings choice;
+    choice.backUp = !options.dryRun;
+    choice.checkLists = [&options](Database& database) { chooseRows(database, options); };
+    if (const Outcome opened = session.openDatabase(choice); opened != Outcome::Done)
+        return opened;
     // The organisation and the pack that the merge is to use; the result names no other.
-    const Database& rows = session.database;
+    const Database& rows = session.database();
     if (rows.organizations.rowCount() > 0)
-        result.organizationId = rows.organizations.value(QStringLiteral("id")).toLongLong();
+        result.organizationId
+            = rows.organizations.value(QString(Schema::Organization::Id)).toLongLong();
     if (rows.packages.rowCount() > 0)
-        result.packageId = rows.packages.value(QStringLiteral("id")).toLongLong();
+        result.packageId = rows.packages.value(QString(Schema::Package::Id)).toLongLong();
 
-    if (session.openPackFile() != Outcome::Done)
-        return Status::Stopped;
+    if (const Outcome opened = session.openPackFile(); opened != Outcome::Done)
+        return opened;
 
-    session.monthsToKeep = options.keepMonths;
-    session.showMonthsToKeep();
-    session.experienceMode = options.experienceMode;
-    return session.mergePack() == Outcome::Done ? Status::Done : Status::Stopped;
+    session.showMonthsToKeep(options.keepMonths);
+    MergeSettings settings;
+    settings.monthsToKeep = options.keepMonths;
+    settings.experienceMode = options.experienceMode;
+    settings.dryRun = options.dryRun;
+    // The reconciliation costs a little: made only for what asks for it.
+    settings.reconcile = options.json || !options.report.isEmpty();
+    return session.mergePack(settings);
 }
 
 // --restore: the database chosen as for a merge, but without the backup of the choice, since
 // the restore makes its own of the state it replaces; then the backup copied into it.
-Status restore(MergeSession& session, const CommandOptions& options, CommandResult& result)
+Outcome restore(MergeSession& session, const CommandOptions& options, CommandResult& result)
 {
-    if (!givenFileIsThere(session, result.database))
-        return Status::Stopped;
-    session.backUpOnChoice = false;
-    if (session.openDatabase() != Outcome::Done)
-        return Status::Stopped;
+    if (const Outcome given = requireGivenFile(session, result.database); given != Outcome::Done)
+        return given;
+    DatabaseChoiceSettings choice;
+    choice.backUp = false;
+    if (const Outcome opened = session.openDatabase(choice); opened != Outcome::Done)
+        return opened;
     const QString backup = fullPath(options.restore);
-    if (session.restoreBackup(backup) != Outcome::Done)
-        return Status::Stopped;
-    result.restoredFrom = backup;
-    return Status::Done;
+    const Outcome restored = session.restoreBackup(backup);
+    if (restored == Outcome::Done)
+        result.restoredFrom = backup;
+    return restored;
 }
 
 // --list-backups: the backups beside the database, newest first, each with what it holds and
 // whether it holds what the database holds now; on the output unless the result is JSON. A
 // database that is not there is told as for a merge.
-Status listBackups(MergeSession& session, const CommandStreams& streams,
-                   const CommandOptions& options, CommandResult& result)
+Outcome listBackups(MergeSession& session, const CommandStreams& streams,
+                    const CommandOptions& options, CommandResult& result)
 {
-    if (!givenFileIsThere(session, result.database))
-        return Status::Stopped;
+    if (const Outcome given = requireGivenFile(session, result.database); given != Outcome::Done)
+        return given;
     result.backups.emplace();
     // Not connected: the database is compared by its name, and nothing is locked.
     Connection database;
@@ -197,15 +208,15 @@ Status listBackups(MergeSession& session, const CommandStreams& streams,
     if (result.backups->isEmpty() && !options.json)
         streams.printError(
             QStringLiteral("Рядом с базой данных %1 нет резервных копий").arg(result.database));
-    return Status::Done;
+    return Outcome::Done;
 }
 
 // What the session chose and counted, for the result.
 void takeSession(CommandResult& result, const MergeSession& session)
 {
-    if (!session.databasePath.isEmpty())
-        result.database = session.databasePath;
-    result.backup = session.backupPath;
+    if (!session.databasePath().isEmpty())
+        result.database = session.databasePath();
+    result.backup = session.backupPath();
     result.counts = session.counts();
     result.reconciliation = session.reconciliation();
 }
@@ -290,11 +301,6 @@ int Command::run(const QStringList& arguments, const CommandStreams& streams)
     dialogs.packPath = result.pack;
 
     MergeSession session(dialogs);
-    // A trial run of the command writes nothing beside the database either.
-    session.dryRun = options.dryRun;
-    session.backUpOnChoice = !options.dryRun;
-    // The reconciliation costs a little: made only for what asks for it.
-    session.reconcile = options.json || !options.report.isEmpty();
 
     // With --json the output holds the result alone, and the work log goes to the error stream.
     std::FILE* const logStream = options.json ? streams.error : streams.output;
@@ -305,17 +311,18 @@ int Command::run(const QStringList& arguments, const CommandStreams& streams)
         if (logOnTerminal)
             progress.clear();
     });
-    session.workLog.setSink(&log);
+    session.workLog().setSink(&log);
     QObject::connect(&session, &MergeSession::mergeProgress, [&](qint64 done, qint64 total) {
         progress.update(done, total, session.counts().persons);
     });
 
     try {
-        result.status = options.listBackups ? listBackups(session, streams, options, result)
-            : !options.restore.isEmpty()    ? restore(session, options, result)
-                                            : merge(session, options, result);
+        const Outcome outcome = options.listBackups ? listBackups(session, streams, options, result)
+            : !options.restore.isEmpty()            ? restore(session, options, result)
+                                                    : merge(session, options, result);
+        result.status = outcome == Outcome::Done ? Status::Done : Status::Stopped;
         if (result.status == Status::Stopped)
-            result.message = dialogs.lastMessage;
+            result.message = Text::withLineFeeds(outcome.reason());
     } catch (const UsageFailure& usage) {
         progress.clear();
         result.status = Status::Usage;

@@ -10,7 +10,6 @@ TerminalDialogs::TerminalDialogs(const CommandStreams& streams)
 
 void TerminalDialogs::tell(const QString& text)
 {
-    lastMessage = Text::withLineFeeds(text);
     if (beforeOutput)
         beforeOutput();
     m_streams.printError(text);
@@ -65,8 +64,6 @@ Answer TerminalDialogs::askWarning(const QString& text)
     if (!answer)
         m_streams.printError(QStringLiteral("Ответа нет: ввод закончился"));
     // Anything but Yes stops the merge, and the warning says why.
-    if (answer != Answer::Yes)
-        lastMessage = Text::withLineFeeds(text);
     return answer.value_or(Answer::None);
 }
 
@@ -78,16 +75,19 @@ Answer TerminalDialogs::askConfirmation(const QString& text)
         if (beforeOutput)
             beforeOutput();
         m_streams.printError(text);
-        tell(QStringLiteral("Нужен ответ на вопрос о сотруднике, найденном по ФИО, а терминала "
-                            "нет: укажите --confirm-name yes или --confirm-name no"));
-        throw StopRequest(lastMessage);
+        const QString why = QStringLiteral("Нужен ответ на вопрос о сотруднике, найденном по ФИО, "
+                                           "а терминала нет: укажите --confirm-name yes или "
+                                           "--confirm-name no");
+        tell(why);
+        throw StopRequest(why);
     }
     const std::optional<Answer> answer = ask(text, nameConfirmation, QString());
     if (!answer) {
-        tell(QStringLiteral("Ввод закончился без ответа на вопрос о сотруднике, найденном по "
-                            "ФИО: ответьте «д» или «н» либо укажите --confirm-name yes или "
-                            "--confirm-name no"));
-        throw StopRequest(lastMessage);
+        const QString why = QStringLiteral("Ввод закончился без ответа на вопрос о сотруднике, "
+                                           "найденном по ФИО: ответьте «д» или «н» либо укажите "
+                                           "--confirm-name yes или --confirm-name no");
+        tell(why);
+        throw StopRequest(why);
     }
     return *answer;
 }
@@ -99,9 +99,10 @@ bool TerminalDialogs::chooseDatabaseFile(const QString& initialFolder, const QSt
     // proposes it.
     chosen = databasePath.isEmpty() ? initialFolder + fileName : databasePath;
     if (chosen.isEmpty()) {
-        tell(QStringLiteral("Не указан файл базы данных (--db), и в настройках программы "
-                            "ВводДПУ он не найден"));
-        return false;
+        const QString why = QStringLiteral("Не указан файл базы данных (--db), и в настройках "
+                                           "программы ВводДПУ он не найден");
+        tell(why);
+        throw StopRequest(why);
     }
     return true;
 }
@@ -116,4 +117,10 @@ bool TerminalDialogs::openWithShell(const QString&)
 {
     // The command opens no documents.
     return true;
+}
+
+void TerminalDialogs::showWarning(const QString& caption, const QString& text)
+{
+    Q_UNUSED(caption);
+    tell(text);
 }

@@ -28,9 +28,6 @@ public:
     QString databasePath;
     QString packPath;
 
-    // The last message that told the user why something stopped: a notice, an information
-    // box, a warning answered No, a database file that could not be named. Breaks as line feeds.
-    QString lastMessage;
     // Runs before anything is written to the terminal, so that a progress line can make way.
     std::function<void()> beforeOutput;
 
@@ -44,6 +41,17 @@ public:
     bool proposesDatabaseFile() const override { return databasePath.isEmpty(); }
     bool choosePackFile(const QString& proposed, QString& chosen) override;
     bool openWithShell(const QString& target) override;
+    // The command saves no file through a dialog and picks no backup by a list: its options
+    // name them.
+    std::optional<QString> chooseFileToSave(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    void showWarning(const QString& caption, const QString& text) override;
+    std::optional<int> pickBackup(const QString&, const QList<BackupRow>&, int) override
+    {
+        return std::nullopt;
+    }
 
 private:
     // The answer, or nothing when the input ended before one was typed.

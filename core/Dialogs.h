@@ -1,9 +1,22 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // The answer of a question: Yes, No, or None when the dialog was closed without a button.
 enum class Answer { None, Yes, No };
+
+// A backup of the database, as the list to pick one from shows it.
+struct BackupRow {
+    QString madeAt;              // when it was made, as the user reads it
+    QString fileName;            // its name, without the folder
+    QString size;                // as the user reads it
+    QStringList packs;           // what it holds, a line a draft pack, or why it cannot be read
+    bool sameAsDatabase = false; // it holds what the database holds now
+};
 
 // Everything through which the core speaks to the user besides the work log. The window
 // implements it with real modal dialogs, the command with the terminal, tests with scripts.
@@ -43,4 +56,19 @@ public:
     // Opens a document or web address with its associated program; false when no program took
     // it (none is associated with the document's kind, for one).
     virtual bool openWithShell(const QString& target) = 0;
+
+    // The file dialog that saves: captioned caption, proposing the file proposed, offering the
+    // kinds of file of filter ("Файлы для Excel (*.csv)"), asking before it replaces a file.
+    // Nothing when cancelled; otherwise the full path chosen.
+    virtual std::optional<QString> chooseFileToSave(const QString& caption, const QString& proposed,
+                                                    const QString& filter)
+        = 0;
+    // The warning box captioned caption, button "OK".
+    virtual void showWarning(const QString& caption, const QString& text) = 0;
+    // The list of backups of the database at databasePath, newest first, to pick one from, the
+    // one at preselected picked to begin with (none when negative). Nothing when the user picked
+    // none; otherwise the index of the one picked.
+    virtual std::optional<int> pickBackup(const QString& databasePath,
+                                          const QList<BackupRow>& backups, int preselected)
+        = 0;
 };

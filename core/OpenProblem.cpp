@@ -6,9 +6,6 @@
 
 #include <QFileInfo>
 
-namespace {
-
-// What can be seen of a path without opening it.
 OpenProblem seenOnThePath(const QString& path)
 {
     const QFileInfo info(path);
@@ -23,15 +20,19 @@ OpenProblem seenOnThePath(const QString& path)
     return OpenProblem::None;
 }
 
-} // namespace
-
 QString whyNotOpened(const QString& path, OpenProblem met, const QString& detail)
 {
-    OpenProblem problem = met;
-    if (met != OpenProblem::PathTooLong) {
+    return whyNotOpened(path, Problem{met, detail.isNull() ? QStringList() : QStringList{detail}});
+}
+
+QString whyNotOpened(const QString& path, const Problem& met)
+{
+    OpenProblem problem = met.kind;
+    if (problem != OpenProblem::PathTooLong) {
         if (const OpenProblem seen = seenOnThePath(path); seen != OpenProblem::None)
             problem = seen;
     }
+    const QString detail = met.details.value(0);
     const QString because = QStringLiteral("Причина: ");
     switch (problem) {
     case OpenProblem::None:
@@ -57,6 +58,27 @@ QString whyNotOpened(const QString& path, OpenProblem met, const QString& detail
                              "«Выход» и выберите файл снова");
     case OpenProblem::NotADatabase:
         return because + QStringLiteral("файл не является базой данных программы ВводДПУ");
+    case OpenProblem::NoDatabase:
+        return because + QStringLiteral("файл не является базой данных");
+    case OpenProblem::OtherKind:
+        return because + QStringLiteral("это не база данных программы ВводДПУ: ") + detail;
+    case OpenProblem::Damaged:
+        return because + QStringLiteral("файл поврежден")
+            + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail);
+    case OpenProblem::Unreadable:
+        return because
+            + QStringLiteral("файл не удалось прочитать (сообщение SQLite: %1)").arg(detail);
+    case OpenProblem::OtherEncoding:
+        return because
+            + QStringLiteral("тексты в копии записаны в кодировке %1, а в базе данных — в %2; "
+                             "программа не может перенести их в базу данных")
+                  .arg(detail, met.details.value(1));
+    case OpenProblem::TheDatabaseItself:
+        return because + QStringLiteral("это сам файл базы данных, а не ее резервная копия");
+    case OpenProblem::StateNotKept:
+        return because
+            + QStringLiteral("не удалось сохранить ее текущее состояние в резервную копию ")
+            + detail;
     case OpenProblem::Other:
         return because + detail;
     }
@@ -70,7 +92,8 @@ QString whyNotOpened(const QString& path, const std::exception& failure)
                         known ? known->message() : QString::fromLocal8Bit(failure.what()));
 }
 
-void tellNotOpened(Dialogs& dialogs, WorkLog& workLog, const QString& path, const QString& reason)
+Outcome tellNotOpened(Dialogs& dialogs, WorkLog& workLog, const QString& path,
+                      const QString& reason)
 {
     const QString cannotOpen = QStringLiteral("Не удалось открыть файл");
     dialogs.showFileNotOpened(cannotOpen, reason);
@@ -78,4 +101,5 @@ void tellNotOpened(Dialogs& dialogs, WorkLog& workLog, const QString& path, cons
     // A reason may carry the engine's own words on a line of their own.
     for (const QString& line : reason.split(u'\n'))
         workLog.addLine(line);
+    return Outcome::stopped(cannotOpen + u'\n' + reason);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/OpenProblem.h"
+#include "db/Connection.h"
+
 #include <QList>
 #include <QString>
-
-struct sqlite3;
 
 // A backup copy of the outside program's database, read without being written: whether it is
 // a sound database of the outside program's kind, which a restore may take, and what it holds.
@@ -18,16 +19,14 @@ public:
         friend bool operator==(const Pack&, const Pack&) = default;
     };
 
-    // Opens the file for reading only; a DatabaseFailure when the engine cannot open it.
+    // Opens the file for reading only (Connection::connectForReading); a DatabaseFailure when the
+    // engine cannot open it.
     explicit BackupFile(const QString& path);
-    ~BackupFile();
-    BackupFile(const BackupFile&) = delete;
-    BackupFile& operator=(const BackupFile&) = delete;
 
-    // Why a restore may not take the file, in the user's words: it is no database, is damaged,
-    // lacks a table or a column that the tool reads, or another program holds it. Empty when
-    // it is sound. Reads the whole file.
-    QString problem();
+    // Why a restore may not take the file: it is no database, is damaged, lacks a table or a
+    // column that the tool reads, another program holds it, or the engine cannot read it.
+    // Nothing when it is sound. Reads the whole file.
+    Problem problem();
     // Its draft PU-3 packs, by organisation.
     QList<Pack> packs();
     // The encoding of its texts, as the engine names it ("UTF-8", "UTF-16le" …): a connection
@@ -35,6 +34,5 @@ public:
     QString encoding();
 
 private:
-    QString m_path;
-    sqlite3* m_db = nullptr;
+    Connection m_connection;
 };

@@ -25,14 +25,30 @@ const QString Connection::BackupBusyMessage = QStringLiteral(
     "Файл резервной копии занят другой программой. Закройте ее и повторите действие");
 
 DatabaseFailure::DatabaseFailure(QString message, int code)
-    : DatabaseFailure(message, message, code)
+    : DatabaseFailure(message, message, QString(), code)
 { }
 
-DatabaseFailure::DatabaseFailure(QString sentence, QString message, int code)
+DatabaseFailure::DatabaseFailure(QString sentence, QString message, QString engineText, int code)
     : Failure(std::move(message))
     , m_sentence(std::move(sentence))
+    , m_engineText(std::move(engineText))
     , m_code(code)
 { }
+
+Problem DatabaseFailure::problem() const
+{
+    switch (m_code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return {OpenProblem::Held, {}};
+    case SQLITE_NOTADB:
+        return {OpenProblem::NoDatabase, {}};
+    case SQLITE_CORRUPT:
+        return {OpenProblem::Damaged, {}};
+    default:
+        return {OpenProblem::Unreadable, {m_engineText.isEmpty() ? message() : m_engineText}};
+    }
+}
 
 DatabaseFailure DatabaseFailure::ofEngine(int code, const QString& engineText)
 {
@@ -40,7 +56,7 @@ DatabaseFailure DatabaseFailure::ofEngine(int code, const QString& engineText)
     switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return DatabaseFailure(BusyMessage, code & 0xff);
+        return DatabaseFailure(BusyMessage, BusyMessage, engineText, code & 0xff);
     case SQLITE_READONLY:
         sentence = QStringLiteral("В файл базы данных нельзя записывать: он помечен «Только "
                                   "чтение», или нет разрешения на запись в него или в его папку. "
@@ -85,7 +101,7 @@ DatabaseFailure DatabaseFailure::ofEngine(int code, const QString& engineText)
         break;
     }
     return DatabaseFailure(sentence, sentence + QStringLiteral("\nСообщение SQLite: ") + engineText,
-                           code & 0xff);
+                           engineText, code & 0xff);
 }
 
 bool DatabaseFailure::busy() const
@@ -475,7 +491,10 @@ void Connection::backupTo(const QString& path)
         throw DatabaseFailure::ofEngine(rc, message);
 }
 
-int Connection::openForReading(const QString& path, sqlite3** db)
+namespace {
+// Opens a database file for reading only, without making any file beside it (see
+// Connection::connectForReading): the engine's code; on SQLITE_OK *db is open, else closed.
+int openForReading(const QString& path, sqlite3** db)
 {
     *db = nullptr;
     // The header tells a file in write-ahead-log mode (its read and write versions 2), which a
@@ -504,6 +523,18 @@ int Connection::openForReading(const QString& path, sqlite3** db)
         *db = nullptr;
     }
     return rc;
+}
+} // namespace
+
+void Connection::connectForReading()
+{
+    if (m_db)
+        return;
+    sqlite3* db = nullptr;
+    const int rc = openForReading(m_file, &db);
+    if (rc != SQLITE_OK)
+        throw DatabaseFailure::ofEngine(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+    m_db = db;
 }
 
 void Connection::restoreFrom(const QString& path)

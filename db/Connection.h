@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Failure.h"
+#include "core/OpenProblem.h"
 
 #include <QHash>
 #include <QString>
@@ -27,8 +28,12 @@ public:
     // whoever helps the user.
     static DatabaseFailure ofEngine(int code, const QString& engineText);
     int code() const { return m_code; }
-    // The user's sentence, without the engine's words.
+    // The user's sentence, without the engine's words; and the engine's words.
     const QString& sentence() const { return m_sentence; }
+    const QString& engineText() const { return m_engineText; }
+    // The failure as a problem of a file that is read, not written (a backup): held by another
+    // program, no database, damaged, or unreadable with the engine's words.
+    Problem problem() const;
     // The outside program holds the file (SQLITE_BUSY or SQLITE_LOCKED).
     bool busy() const;
     // The file is no database, a damaged one, or one without the outside program's tables.
@@ -38,9 +43,10 @@ public:
     static const QString BusyMessage;
 
 private:
-    DatabaseFailure(QString sentence, QString message, int code);
+    DatabaseFailure(QString sentence, QString message, QString engineText, int code);
 
     QString m_sentence;
+    QString m_engineText;
     int m_code;
 };
 
@@ -94,6 +100,11 @@ public:
     // Opens for reading and writing; no-op when open. A missing file is a failure: the tool never
     // creates a database.
     void connect();
+    // Opens for reading only, as a backup is read, without any engine setting and without making
+    // any file beside it: a file in write-ahead-log mode is read as it stands (immutable, without
+    // its index file), and one whose log beside it holds pages is taken as held by another
+    // program. A DatabaseFailure when the engine cannot open it.
+    void connectForReading();
     bool isConnected() const { return m_db != nullptr; }
     // True between the start of a transaction and its end (see Transaction).
     bool inTransaction() const;
@@ -141,12 +152,6 @@ public:
     // at path.
     void restoreFrom(const QString& path);
     static const QString BackupBusyMessage;
-
-    // Opens a database file for reading only, as a backup is read, without making any file
-    // beside it: a file in write-ahead-log mode is read as it stands (immutable, without its
-    // index file), and one whose log beside it holds pages is taken as held by another
-    // program (SQLITE_BUSY). The engine's code; on SQLITE_OK *db is open, else closed.
-    static int openForReading(const QString& path, sqlite3** db);
 
     [[noreturn]] void raiseEngineError() const;
 

@@ -6,7 +6,6 @@
 #include "gui/ListGrid.h"
 #include "gui/LogPane.h"
 #include "gui/ReconciliationWindow.h"
-#include "gui/RestoreDialog.h"
 #include "core/Maker.h"
 #include "gui/WindowDialogs.h"
 
@@ -237,7 +236,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::createControls()
 {
-    Database& db = m_session->database;
+    Database& db = m_session->database();
 
     auto* databasePathLabel = makeLabel(
         this, "databasePathLabel", QStringLiteral("Путь к базе данных программы \"Ввод ДПУ\":"));
@@ -393,25 +392,13 @@ void MainWindow::connectControls()
     connect(m_mergeButton, &QPushButton::clicked, this, &MainWindow::merge);
     connect(m_helpButton, &QPushButton::clicked, this, &MainWindow::showHelp);
     connect(m_exitButton, &QPushButton::clicked, this, &MainWindow::exitProgram);
-    connect(m_keepMonthsSlider, &QSlider::valueChanged, this, [this](int value) {
-        m_session->monthsToKeep = value;
-        keepMonthsChanged();
-    });
+    connect(m_keepMonthsSlider, &QSlider::valueChanged, this, &MainWindow::keepMonthsChanged);
     connect(m_aboutLink, &QLabel::linkActivated, this, &MainWindow::showAbout);
     connect(m_restoreLink, &QLabel::linkActivated, this, &MainWindow::restoreFromBackup);
 
-    // The choices live in their controls; the session follows them.
-    connect(m_experienceButtons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked)
-            m_session->experienceMode = id == 0 ? ExperienceMode::Add : ExperienceMode::Replace;
-    });
-    connect(m_saveLogCheck, &QCheckBox::toggled, this,
-            [this](bool on) { m_session->keepLog = on; });
-    // Only the merge reads it: choosing the database makes its backup either way.
-    connect(m_trialRunCheck, &QCheckBox::toggled, this, [this](bool on) {
-        m_session->dryRun = on;
-        showTrialRunArmed();
-    });
+    // The choices live in their controls; the operations read them when they run. Only the
+    // merge reads the trial run's: choosing the database makes its backup either way.
+    connect(m_trialRunCheck, &QCheckBox::toggled, this, &MainWindow::showTrialRunArmed);
 
     // The read-only boxes show what the session chose.
     const auto showIn = [](QLineEdit* box) {
@@ -421,8 +408,7 @@ void MainWindow::connectControls()
     connect(&s, &MergeSession::databaseChosen, this, showIn(m_databasePathEdit));
     connect(&s, &MergeSession::packFileChosen, this, showIn(m_packPathEdit));
     connect(&s, &MergeSession::monthsTextChanged, this, showIn(m_keepMonthsEdit));
-    connect(&s.workLog, &WorkLog::lineAdded, this, &MainWindow::appendToLogPane);
-    s.logDisplayLines = [this] { return logPaneLines(); };
+    connect(&s.workLog(), &WorkLog::lineAdded, this, &MainWindow::appendToLogPane);
 
     for (ListGrid* grid : {m_packageGrid, m_personGrid, m_organizationGrid})
         grid->runGuarded = [this](const std::function<void()>& move) { runHandler(move); };
@@ -485,7 +471,9 @@ void MainWindow::exitProgram()
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
         try {
-            m_session->exitProgram();
+            m_session->exitProgram(m_saveLogCheck->isChecked()
+                                       ? std::optional<QStringList>(logPaneLines())
+                                       : std::nullopt);
         } catch (const Failure& f) {
             failure = f;
         } catch (const std::exception& e) {
@@ -515,12 +503,17 @@ void MainWindow::choosePackFile()
 void MainWindow::merge()
 {
     runHandler([this] {
-        const bool trial = m_session->dryRun;
+        MergeSettings settings;
+        settings.monthsToKeep = m_keepMonthsSlider->value();
+        settings.experienceMode = m_experienceButtons->checkedId() == 0 ? ExperienceMode::Add
+                                                                        : ExperienceMode::Replace;
+        settings.dryRun = m_trialRunCheck->isChecked();
+        const bool trial = settings.dryRun;
         Outcome outcome;
         {
             MergeFeedback feedback(*this, *m_session,
                                    {m_packageGrid, m_personGrid, m_organizationGrid});
-            outcome = m_session->mergePack();
+            outcome = m_session->mergePack(settings);
         }
         // The end of a merge is worth a box: the log pane may show only its last lines.
         if (outcome == Outcome::Done) {
@@ -528,12 +521,12 @@ void MainWindow::merge()
             const QString opening = trial
                 ? QStringLiteral("Пробный запуск завершен: изменения не сохранены")
                 : QStringLiteral("Объединение завершено");
-            m_session->dialogs.showInformation(opening + QStringLiteral("\n\n")
-                                               + m_session->counts().summaryLines().join(u'\n'));
+            m_session->dialogs().showInformation(opening + QStringLiteral("\n\n")
+                                                 + m_session->counts().summaryLines().join(u'\n'));
             // Then what the merge did, month by month and person by person, in a window of
             // its own beside this one.
             if (const std::optional<Reconciliation>& done = m_session->reconciliation()) {
-                auto* reconciliation = new ReconciliationWindow(*done, this);
+                auto* reconciliation = new ReconciliationWindow(*done, m_session->dialogs(), this);
                 reconciliation->show();
             }
         }
@@ -542,7 +535,7 @@ void MainWindow::merge()
 
 void MainWindow::keepMonthsChanged()
 {
-    runHandler([this] { m_session->showMonthsToKeep(); });
+    runHandler([this] { m_session->showMonthsToKeep(m_keepMonthsSlider->value()); });
 }
 
 void MainWindow::showAbout()
@@ -553,31 +546,7 @@ void MainWindow::showAbout()
 
 void MainWindow::restoreFromBackup()
 {
-    runHandler([this] {
-        MergeSession& session = *m_session;
-        if (session.databasePath.isEmpty()) {
-            session.dialogs.showNotice(
-                QStringLiteral("Не выбран файл программы ВводДПУ с исходными данными"));
-            return;
-        }
-        RestoreDialog list(session.databasePath,
-                           findBackups(session.databasePath, &session.database.connection), this);
-        if (list.exec() != QDialog::Accepted)
-            return;
-        const std::optional<BackupEntry> backup = list.chosen();
-        if (!backup)
-            return;
-        const QString question
-            = QStringLiteral("Восстановить базу данных\n%1\nиз резервной копии\n%2, сделанной "
-                             "%3?\n\nВсе изменения базы данных после этого времени, в том числе "
-                             "объединения, будут отменены. Текущее состояние базы данных сначала "
-                             "будет сохранено в новой резервной копии, поэтому и восстановление "
-                             "можно будет отменить.")
-                  .arg(session.databasePath, backup->path, backup->madeAtText());
-        if (session.dialogs.askConfirmation(question) != Answer::Yes)
-            return;
-        session.restoreBackup(backup->path);
-    });
+    runHandler([this] { m_session->restoreFromBackup(); });
 }
 
 void MainWindow::showHelp()

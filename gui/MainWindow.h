@@ -50,6 +50,9 @@ public:
     // The browse chain's two reactions, loadPackages and loadPersons, are the database's own
     // (db/Database.h): the command needs them as much as the window.
 
+    // The work log as the pane shows it, a line a display line: what the log file receives.
+    QStringList logPaneLines();
+
 private:
     // The controls, each found by tests under its member's name as its object name.
     QLineEdit* m_databasePathEdit = nullptr;
@@ -77,7 +80,6 @@ private:
     void runHandler(const std::function<void()>& work);
     void appendToLogPane(const QString& line);
     void flushLogPane();
-    QStringList logPaneLines();
     void showTrialRunArmed();
 
     std::unique_ptr<WindowDialogs> m_windowDialogs;

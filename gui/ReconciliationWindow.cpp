@@ -4,12 +4,10 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QSortFilterProxyModel>
@@ -59,9 +57,11 @@ QTableView* makeGrid(QAbstractItemModel* model, const QString& name)
 
 } // namespace
 
-ReconciliationWindow::ReconciliationWindow(Reconciliation reconciliation, QWidget* parent)
+ReconciliationWindow::ReconciliationWindow(Reconciliation reconciliation, Dialogs& dialogs,
+                                           QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_reconciliation(std::move(reconciliation))
+    , m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("reconciliationWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -249,16 +249,11 @@ QString ReconciliationWindow::proposedFile() const
 
 void ReconciliationWindow::save()
 {
-    QFileDialog dialog(this, QStringLiteral("Сохранить сверку"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("Файлы для Excel (*.csv)"));
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    const QFileInfo proposed(proposedFile());
-    dialog.setDirectory(proposed.absolutePath());
-    dialog.selectFile(proposed.fileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    saveTo(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
+    const std::optional<QString> path = m_dialogs.chooseFileToSave(
+        QStringLiteral("Сохранить сверку"), proposedFile(),
+        QStringLiteral("Файлы для Excel (*.csv)"));
+    if (path)
+        saveTo(*path);
 }
 
 bool ReconciliationWindow::saveTo(const QString& path)
@@ -272,12 +267,12 @@ bool ReconciliationWindow::saveTo(const QString& path)
     const bool refused = !ReportFile::whyNot(path, m_reconciliation.databasePath,
                                              m_reconciliation.packPath)
                               .isEmpty();
-    QMessageBox::warning(this, QStringLiteral("Сверка"),
-                         problem
-                             + (refused ? QStringLiteral(".\nСохраните сверку под другим именем.")
-                                        : QStringLiteral(".\nПроверьте, что папка доступна для "
-                                                         "записи и файл не открыт в другой "
-                                                         "программе (например, в Excel), и "
-                                                         "сохраните еще раз.")));
+    m_dialogs.showWarning(QStringLiteral("Сверка"),
+                          problem
+                              + (refused ? QStringLiteral(".\nСохраните сверку под другим именем.")
+                                         : QStringLiteral(".\nПроверьте, что папка доступна для "
+                                                          "записи и файл не открыт в другой "
+                                                          "программе (например, в Excel), и "
+                                                          "сохраните еще раз.")));
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Dialogs.h"
 #include "merge/Reconciliation.h"
 
 #include <QWidget>
@@ -20,7 +21,9 @@ class ReconciliationWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ReconciliationWindow(Reconciliation reconciliation, QWidget* parent = nullptr);
+    // dialogs: where the file to save is asked for and a failure to save it told.
+    ReconciliationWindow(Reconciliation reconciliation, Dialogs& dialogs,
+                         QWidget* parent = nullptr);
 
     const Reconciliation& reconciliation() const { return m_reconciliation; }
     // The file proposed by "Сохранить…": beside the pack file, named after it, and after a trial
@@ -40,6 +43,7 @@ private:
     void save();
 
     Reconciliation m_reconciliation;
+    Dialogs& m_dialogs;
     QTabWidget* m_tabs;
     QTableView* m_monthTotalsView;
     QStandardItemModel* m_monthTotals;

@@ -9,17 +9,16 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-RestoreDialog::RestoreDialog(const QString& databasePath, QList<BackupEntry> backups,
-                             QWidget* parent)
+RestoreDialog::RestoreDialog(const QString& databasePath, const QList<BackupRow>& backups,
+                             int preselected, QWidget* parent)
     : QDialog(parent)
-    , m_backups(std::move(backups))
 {
     setObjectName(QStringLiteral("restoreDialog"));
     setWindowTitle(QStringLiteral("Восстановление из резервной копии"));
     resize(760, 420);
 
     auto* intro = new QLabel(
-        m_backups.isEmpty()
+        backups.isEmpty()
             ? QStringLiteral("Рядом с базой данных %1 нет резервных копий.")
                   .arg(QDir::toNativeSeparators(databasePath))
             : QStringLiteral("Резервные копии базы данных %1, новые сверху. Выберите копию, "
@@ -28,7 +27,7 @@ RestoreDialog::RestoreDialog(const QString& databasePath, QList<BackupEntry> bac
                   .arg(QDir::toNativeSeparators(databasePath)));
     intro->setWordWrap(true);
 
-    m_list = new QTableWidget(int(m_backups.size()), 4, this);
+    m_list = new QTableWidget(int(backups.size()), 4, this);
     m_list->setObjectName(QStringLiteral("backupList"));
     m_list->setHorizontalHeaderLabels({QStringLiteral("Сделана"), QStringLiteral("Файл"),
                                        QStringLiteral("Размер"),
@@ -38,16 +37,10 @@ RestoreDialog::RestoreDialog(const QString& databasePath, QList<BackupEntry> bac
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->verticalHeader()->hide();
     m_list->horizontalHeader()->setStretchLastSection(true);
-    int firstToRestore = -1;
-    for (int row = 0; row < m_backups.size(); ++row) {
-        const BackupEntry& backup = m_backups[row];
-        QStringList contents = backup.contents();
-        if (backup.sameAsDatabase)
-            contents.prepend(sameAsDatabaseText());
-        else if (firstToRestore < 0)
-            firstToRestore = row;
-        const QStringList cells{backup.madeAtText(), QFileInfo(backup.path).fileName(),
-                                backup.sizeText(), contents.join(u'\n')};
+    for (int row = 0; row < backups.size(); ++row) {
+        const BackupRow& backup = backups[row];
+        const QStringList cells{backup.madeAt, backup.fileName, backup.size,
+                                backup.packs.join(u'\n')};
         for (int column = 0; column < cells.size(); ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
             // Restoring it would undo nothing: shown, but not as one to pick.
@@ -69,10 +62,8 @@ RestoreDialog::RestoreDialog(const QString& databasePath, QList<BackupEntry> bac
     connect(m_list, &QTableWidget::itemSelectionChanged, this,
             [this, restore] { restore->setEnabled(!m_list->selectedItems().isEmpty()); });
     connect(m_list, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
-    // The newest that differs from the database is picked to begin with: after a wrong merge,
-    // it is the state before it, even when the database was chosen again since.
-    if (firstToRestore >= 0)
-        m_list->selectRow(firstToRestore);
+    if (preselected >= 0 && preselected < backups.size())
+        m_list->selectRow(preselected);
     m_list->setFocus();
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -83,11 +74,10 @@ RestoreDialog::RestoreDialog(const QString& databasePath, QList<BackupEntry> bac
     layout->addWidget(m_buttons);
 }
 
-std::optional<BackupEntry> RestoreDialog::chosen() const
+std::optional<int> RestoreDialog::picked() const
 {
     const int row = m_list->currentRow();
-    if (result() != Accepted || row < 0 || row >= m_backups.size()
-        || m_list->selectedItems().isEmpty())
+    if (result() != Accepted || row < 0 || m_list->selectedItems().isEmpty())
         return std::nullopt;
-    return m_backups[row];
+    return row;
 }

@@ -2,7 +2,9 @@
 
 #include "core/Failure.h"
 #include "core/Text.h"
+#include "gui/RestoreDialog.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -147,6 +149,42 @@ bool WindowDialogs::openWithShell(const QString& target)
     const QUrl url = target.contains(QStringLiteral("://")) ? QUrl(target)
                                                             : QUrl::fromLocalFile(target);
     return QDesktopServices::openUrl(url);
+}
+
+std::optional<QString> WindowDialogs::chooseFileToSave(const QString& caption,
+                                                       const QString& proposed,
+                                                       const QString& filter)
+{
+    QFileDialog dialog(inUse(), caption);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(filter);
+    const QFileInfo file(proposed);
+    dialog.setDefaultSuffix(file.suffix());
+    dialog.setDirectory(file.absolutePath());
+    dialog.selectFile(file.fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+void WindowDialogs::showWarning(const QString& caption, const QString& text)
+{
+    QMessageBox::warning(inUse(), caption, text);
+}
+
+std::optional<int> WindowDialogs::pickBackup(const QString& databasePath,
+                                             const QList<BackupRow>& backups, int preselected)
+{
+    RestoreDialog list(databasePath, backups, preselected, m_window);
+    if (list.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return list.picked();
+}
+
+QWidget* WindowDialogs::inUse() const
+{
+    QWidget* active = QApplication::activeWindow();
+    return active ? active : m_window;
 }
 
 void showFailureBox(QWidget* window, const Failure& failure)

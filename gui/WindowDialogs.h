@@ -5,8 +5,10 @@
 class Failure;
 class QWidget;
 
-// The dialogs of the window: the platform's message boxes and file-open dialogs, modal,
-// message boxes centred on the screen.
+// The dialogs of the window: the platform's message boxes and file dialogs, modal, message boxes
+// centred on the screen; the list of backups (gui/RestoreDialog.h). The file dialog that saves
+// and the warning box open over the window in use, which may be one of the main window's own
+// («Сверка»).
 class WindowDialogs : public Dialogs
 {
 public:
@@ -25,8 +27,16 @@ public:
                             QString& chosen) override;
     bool choosePackFile(const QString& proposed, QString& chosen) override;
     bool openWithShell(const QString& target) override;
+    std::optional<QString> chooseFileToSave(const QString& caption, const QString& proposed,
+                                            const QString& filter) override;
+    void showWarning(const QString& caption, const QString& text) override;
+    std::optional<int> pickBackup(const QString& databasePath, const QList<BackupRow>& backups,
+                                  int preselected) override;
 
 private:
+    // The window in use, over which a dialog of another window than the main one opens.
+    QWidget* inUse() const;
+
     QWidget* m_window;
 };
 

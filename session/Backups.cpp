@@ -14,17 +14,13 @@
 
 #include <algorithm>
 
-namespace {
-// The opening fails next, with what to do.
-const QString BackupBusy = QStringLiteral("Причина: файл занят другой программой");
-} // namespace
-
 Backup backUp(Connection& connection, const QString& dbPath, const DatabaseFailure* notOpened)
 {
     const QString stem = dbPath.left(qMax<qsizetype>(0, dbPath.size() - 4))
         + Clock::now().toString(QStringLiteral("yyMMddHHmm"));
+    // The opening fails next, with what to do.
     if (notOpened && notOpened->busy())
-        return {stem + QStringLiteral(".bak"), false, BackupBusy};
+        return {stem + QStringLiteral(".bak"), false, {OpenProblem::Held, {}}};
     bool readable = connection.isConnected();
     constexpr int MostCopiesAMinute = 1000;
     for (int n = 1; n <= MostCopiesAMinute; ++n) {
@@ -54,7 +50,7 @@ Backup backUp(Connection& connection, const QString& dbPath, const DatabaseFailu
             } catch (const DatabaseFailure& failure) {
                 if (failure.busy()) {
                     QFile::remove(partial);
-                    return {name, false, BackupBusy};
+                    return {name, false, {OpenProblem::Held, {}}};
                 }
                 readable = false;
             }

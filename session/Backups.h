@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OpenProblem.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -10,11 +12,11 @@ class DatabaseFailure;
 // Copies the database beside itself as <path without its last four characters><yyMMddHHmm>.bak
 // (data.db gives dat2612161430.bak). An older backup is never replaced: when the name is taken,
 // "-2", "-3" ... go before ".bak". The name written, or, when the copy failed, the name tried
-// and, where it is known, the line that says why.
+// and, where it is known, why.
 struct Backup {
     QString name;
     bool written = false;
-    QString reason;
+    Problem problem;
 };
 
 // The copy is made by the engine through the open connection, so that it holds what a reader

@@ -1,19 +1,12 @@
 #include "session/DatabaseChoice.h"
 
-#include "core/Clock.h"
 #include "core/Failure.h"
 #include "core/OpenProblem.h"
 #include "core/Platform.h"
 #include "core/Text.h"
-#include "session/Backups.h"
 #include "session/SettingsFile.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <exception>
-#include <optional>
 
 namespace {
 
@@ -42,140 +35,106 @@ struct NoFile : std::exception { };
 
 } // namespace
 
-DatabaseChoice::DatabaseChoice(MergeSession& session)
-    : m_session(session)
+DatabaseChoice::DatabaseChoice(Dialogs& dialogs, WorkLog& workLog, Database& database)
+    : m_dialogs(dialogs)
+    , m_workLog(workLog)
+    , m_database(database)
 { }
 
-Outcome DatabaseChoice::choose()
+std::optional<QString> DatabaseChoice::configuredPath() const
 {
-    Dialogs& dialogs = m_session.dialogs;
-    WorkLog& workLog = m_session.workLog;
-    Database& database = m_session.database;
-    QString& configuredDatabasePath = m_session.configuredDatabasePath;
-    QString& databasePath = m_session.databasePath;
-    // Not protected: a settings file that cannot be read is a failure for the failure box. It
-    // is read only for the path that the dialog proposes.
-    if (dialogs.proposesDatabaseFile()) {
-        const QString settingsPath = Platform::joinPath(Platform::appDataFolder(),
-                                                        SettingsFileName);
-        if (QFileInfo(settingsPath).isFile()) {
-            if (const std::optional<QString> configured = readConfiguredPath(settingsPath)) {
-                configuredDatabasePath = *configured;
-                emit m_session.databaseProposed(configuredDatabasePath);
-            }
-        }
-    }
+    // Read only for the path that the dialog proposes.
+    if (!m_dialogs.proposesDatabaseFile())
+        return std::nullopt;
+    const QString settingsPath = Platform::joinPath(Platform::appDataFolder(), SettingsFileName);
+    if (!QFileInfo(settingsPath).isFile())
+        return std::nullopt;
+    return readConfiguredPath(settingsPath);
+}
 
+std::optional<QString> DatabaseChoice::ask(const QString& configured) const
+{
     QString chosen;
-    if (!dialogs.chooseDatabaseFile(Platform::folderPart(configuredDatabasePath),
-                                    Platform::namePart(configuredDatabasePath), chosen))
-        return Outcome::Cancelled;
-    // Trimmed here, once: the backup, the log and the connection all take this one path.
-    databasePath = Text::trimmed(chosen).toString();
+    if (!m_dialogs.chooseDatabaseFile(Platform::folderPart(configured),
+                                      Platform::namePart(configured), chosen))
+        return std::nullopt;
+    return Text::trimmed(chosen).toString();
+}
+
+void DatabaseChoice::letGoIfChanged(const QString& path)
+{
     // The same file chosen again keeps its connection and the lists their rows, unless another
-    // program has written the file meanwhile: then it is opened anew, so that neither the
-    // backup nor a merge is made from what the connection read before.
-    if (databasePath == database.connection.file() && database.connection.changedByOthers()) {
-        workLog.addLine(ChangedByOthers.arg(databasePath));
-        database.connection.close();
-    }
-    return openChosen();
+    // program has written the file meanwhile: then it is opened anew.
+    if (path == m_database.connection.file() && m_database.connection.changedByOthers())
+        letGoChanged(path);
 }
 
-Outcome DatabaseChoice::reopenIfChanged()
+void DatabaseChoice::letGoChanged(const QString& path)
 {
-    Dialogs& dialogs = m_session.dialogs;
-    WorkLog& workLog = m_session.workLog;
-    Database& database = m_session.database;
-    const QString& databasePath = m_session.databasePath;
-    // A file deleted, or another one moved into its place, is the failure of the merge's
-    // transaction, which names it.
-    const Connection& connection = database.connection;
-    if (!connection.isConnected() || connection.fileMoved() || !connection.changedByOthers())
-        return Outcome::Done;
-    workLog.addLine(ChangedByOthers.arg(databasePath));
-    database.connection.close();
-    if (openChosen() != Outcome::Done)
-        return Outcome::Stopped;
-    // The organisation and the pack were chosen from what the file held before: the user looks
-    // at the lists again before anything is written.
-    const QString text = QStringLiteral(
-        "Файл базы данных изменен другой программой, поэтому он открыт заново и списки "
-        "перечитаны. Проверьте организацию и пачку и объедините данные снова");
-    dialogs.showNotice(text);
-    workLog.addLine(text);
-    return Outcome::Stopped;
+    m_workLog.addLine(ChangedByOthers.arg(path));
+    m_database.connection.close();
 }
 
-Outcome DatabaseChoice::openChosen()
+DatabaseChoice::Opening DatabaseChoice::open(const QString& path,
+                                             const DatabaseChoiceSettings& settings)
 {
-    Dialogs& dialogs = m_session.dialogs;
-    WorkLog& workLog = m_session.workLog;
-    Database& database = m_session.database;
-    const QString& databasePath = m_session.databasePath;
-    const std::function<void()>& checkChosenDatabase = m_session.checkChosenDatabase;
-    QString& backupPath = m_session.backupPath;
-    const bool& backUpOnChoice = m_session.backUpOnChoice;
+    Opening opening;
+    m_database.connection.setFile(path);
+    // Connected and read before the backup, which is made through the connection; a failure
+    // here is reported once the backup has been tried.
+    std::optional<DatabaseFailure> connectFailure;
     try {
-        database.connection.setFile(databasePath);
-        // Connected and read before the backup, which is made through the connection; a failure
-        // here is reported once the backup has been tried.
-        std::exception_ptr failure;
-        std::optional<DatabaseFailure> connectFailure;
+        if (!QFileInfo(path).isFile())
+            throw NoFile();
         try {
-            if (!QFileInfo(databasePath).isFile())
-                throw NoFile();
-            try {
-                database.connection.connect();
-            } catch (const DatabaseFailure& notOpened) {
-                connectFailure = notOpened;
-                throw;
-            }
-            database.organizations.open();
-        } catch (const std::exception&) {
-            failure = std::current_exception();
+            m_database.connection.connect();
+        } catch (const DatabaseFailure& notOpened) {
+            connectFailure = notOpened;
+            throw;
         }
-        // What the front end checks in the lists comes before anything is written beside the
-        // file; what it raises passes on as it is.
-        if (!failure && checkChosenDatabase) {
-            try {
-                checkChosenDatabase();
-            } catch (...) {
-                database.connection.close();
-                throw;
-            }
+        m_database.organizations.open();
+    } catch (const std::exception&) {
+        opening.failure = std::current_exception();
+    }
+    // What the front end checks in the lists comes before anything is written beside the
+    // file; what it raises passes on as it is.
+    if (!opening.failure && settings.checkLists) {
+        try {
+            settings.checkLists(m_database);
+        } catch (...) {
+            m_database.connection.close();
+            throw;
         }
+    }
+    // The backup is the user's only way back after a merge, which writes in place.
+    opening.backupWanted = QFileInfo(path).isFile() && settings.backUp;
+    if (opening.backupWanted)
+        opening.backup = backUp(m_database.connection, path,
+                                connectFailure ? &*connectFailure : nullptr);
+    return opening;
+}
 
-        // The backup is the user's only way back after a merge, which writes in place: the
-        // log names it, and when the file is there and cannot be copied, the user is told
-        // before anything is written.
-        backupPath.clear();
-        const bool wanted = QFileInfo(databasePath).isFile() && backUpOnChoice;
-        const Backup backup = wanted
-            ? backUp(database.connection, databasePath, connectFailure ? &*connectFailure : nullptr)
-            : Backup{};
-        if (backup.written)
-            backupPath = backup.name;
-
-        emit m_session.databaseChosen(databasePath);
-        workLog.addLine(DatabaseChosen + databasePath);
+Outcome DatabaseChoice::report(const QString& path, const Opening& opening)
+{
+    try {
+        // The log names the backup, and when the file is there and cannot be copied, the user
+        // is told before anything is written.
+        m_workLog.addLine(DatabaseChosen + path);
+        const Backup& backup = opening.backup;
         if (backup.written) {
-            workLog.addLine(BackupWritten + backup.name);
-        } else if (wanted) {
-            dialogs.showInformation(BackupFailed + backup.name);
-            workLog.addLine(BackupFailed + backup.name);
-            if (!backup.reason.isEmpty())
-                workLog.addLine(backup.reason);
+            m_workLog.addLine(BackupWritten + backup.name);
+        } else if (opening.backupWanted) {
+            m_dialogs.showInformation(BackupFailed + backup.name);
+            m_workLog.addLine(BackupFailed + backup.name);
+            if (backup.problem)
+                m_workLog.addLine(whyNotOpened(path, backup.problem));
         }
-
-        if (failure)
-            std::rethrow_exception(failure);
-        database.connection.noteFileState();
+        if (opening.failure)
+            std::rethrow_exception(opening.failure);
+        m_database.connection.noteFileState();
     } catch (const std::exception& failure) {
-        // The file is let go, so that the outside program may use it again at once.
-        database.connection.close();
-        tellNotOpened(dialogs, workLog, databasePath, reasonFor(databasePath, failure));
-        return Outcome::Stopped;
+        m_database.connection.close();
+        return tellNotOpened(m_dialogs, m_workLog, path, reasonFor(path, failure));
     }
     return Outcome::Done;
 }

@@ -3,10 +3,12 @@
 #include "core/Failure.h"
 #include "core/Platform.h"
 #include "core/Text.h"
+#include "db/Schema.h"
 #include "db/Transaction.h"
 #include "merge/PackFormat.h"
 #include "merge/PackWalk.h"
 #include "session/BackupRestore.h"
+#include "session/Backups.h"
 #include "session/DatabaseChoice.h"
 #include "session/PackFileChoice.h"
 #include "session/WorkLogFile.h"
@@ -15,126 +17,243 @@
 #include <QDir>
 #include <QFileInfo>
 
-MergeSession::MergeSession(Dialogs& d, QObject* parent)
+const QString MergeSession::NoDatabaseChosen = QStringLiteral(
+    "Не выбран файл программы ВводДПУ с исходными данными");
+
+MergeSession::MergeSession(Dialogs& dialogs, QObject* parent)
     : QObject(parent)
-    , dialogs(d)
-{
-    logDisplayLines = [this] { return workLog.lines(); };
-}
+    , m_dialogs(dialogs)
+{ }
 
 MergeSession::~MergeSession() = default;
 
-Outcome MergeSession::openDatabase()
+Outcome MergeSession::stop(const QString& text)
 {
-    return DatabaseChoice(*this).choose();
+    m_dialogs.showNotice(text);
+    m_workLog.addLine(text);
+    return Outcome::stopped(text);
 }
 
-Outcome MergeSession::restoreBackup(const QString& backupPath)
+Outcome MergeSession::requireDatabaseChosen()
 {
-    return BackupRestore(*this).restore(backupPath);
+    if (!m_databasePath.isEmpty())
+        return Outcome::Done;
+    m_dialogs.showNotice(NoDatabaseChosen);
+    return Outcome::stopped(NoDatabaseChosen);
+}
+
+Outcome MergeSession::openDatabase(const DatabaseChoiceSettings& settings)
+{
+    try {
+        DatabaseChoice choice(m_dialogs, m_workLog, m_database);
+        // Not protected: a settings file that cannot be read is a failure for the failure box.
+        if (const std::optional<QString> configured = choice.configuredPath()) {
+            m_configuredDatabasePath = *configured;
+            emit databaseProposed(m_configuredDatabasePath);
+        }
+        const std::optional<QString> chosen = choice.ask(m_configuredDatabasePath);
+        if (!chosen)
+            return Outcome::Cancelled;
+        m_databasePath = *chosen;
+        m_choiceSettings = settings;
+        choice.letGoIfChanged(m_databasePath);
+    } catch (const StopRequest& request) {
+        // The command, without a database to take.
+        return Outcome::stopped(request.message());
+    }
+    return openChosenDatabase(m_choiceSettings);
+}
+
+Outcome MergeSession::openChosenDatabase(const DatabaseChoiceSettings& settings)
+{
+    DatabaseChoice choice(m_dialogs, m_workLog, m_database);
+    const DatabaseChoice::Opening opening = choice.open(m_databasePath, settings);
+    m_backupPath = opening.backup.written ? opening.backup.name : QString();
+    emit databaseChosen(m_databasePath);
+    return choice.report(m_databasePath, opening);
+}
+
+Outcome MergeSession::reopenIfChanged()
+{
+    // A file deleted, or another one moved into its place, is the failure of the merge's
+    // transaction, which names it.
+    const Connection& connection = m_database.connection;
+    if (!connection.isConnected() || connection.fileMoved() || !connection.changedByOthers())
+        return Outcome::Done;
+    DatabaseChoice(m_dialogs, m_workLog, m_database).letGoChanged(m_databasePath);
+    if (const Outcome opened = openChosenDatabase(m_choiceSettings); opened != Outcome::Done)
+        return opened;
+    // The organisation and the pack were chosen from what the file held before: the user looks
+    // at the lists again before anything is written.
+    return stop(QStringLiteral(
+        "Файл базы данных изменен другой программой, поэтому он открыт заново и списки "
+        "перечитаны. Проверьте организацию и пачку и объедините данные снова"));
 }
 
 Outcome MergeSession::openPackFile()
 {
-    return PackFileChoice(*this).choose();
+    PackFileChoice choice(m_dialogs, m_workLog, m_packFile);
+    const std::optional<QString> chosen = choice.ask(m_packPath);
+    if (!chosen)
+        return Outcome::Cancelled;
+    // The file of the former choice is let go before anything else, so that it is free for
+    // other programs again whatever becomes of the new choice.
+    m_packFile.unassign();
+    m_packPath = *chosen;
+    emit packFileChosen(m_packPath);
+    return choice.open(m_packPath);
+}
+
+Outcome MergeSession::restoreFromBackup()
+{
+    if (const Outcome chosen = requireDatabaseChosen(); chosen != Outcome::Done)
+        return chosen;
+    const QList<BackupEntry> backups = findBackups(m_databasePath, &m_database.connection);
+    QList<BackupRow> rows;
+    // The newest that differs from the database is picked to begin with: after a wrong merge,
+    // it is the state before it, even when the database was chosen again since.
+    int firstToRestore = -1;
+    for (const BackupEntry& backup : backups) {
+        QStringList packs = backup.contents();
+        if (backup.sameAsDatabase)
+            packs.prepend(sameAsDatabaseText());
+        else if (firstToRestore < 0)
+            firstToRestore = int(rows.size());
+        rows << BackupRow{backup.madeAtText(), QFileInfo(backup.path).fileName(), backup.sizeText(),
+                          packs, backup.sameAsDatabase};
+    }
+    const std::optional<int> picked = m_dialogs.pickBackup(m_databasePath, rows, firstToRestore);
+    if (!picked || *picked < 0 || *picked >= backups.size())
+        return Outcome::Cancelled;
+    const BackupEntry& backup = backups[*picked];
+    const QString question
+        = QStringLiteral("Восстановить базу данных\n%1\nиз резервной копии\n%2, сделанной "
+                         "%3?\n\nВсе изменения базы данных после этого времени, в том числе "
+                         "объединения, будут отменены. Текущее состояние базы данных сначала "
+                         "будет сохранено в новой резервной копии, поэтому и восстановление "
+                         "можно будет отменить.")
+              .arg(m_databasePath, backup.path, backup.madeAtText());
+    if (m_dialogs.askConfirmation(question) != Answer::Yes)
+        return Outcome::Cancelled;
+    return restoreBackup(backup.path);
+}
+
+Outcome MergeSession::restoreBackup(const QString& chosenPath)
+{
+    const QString backupPath = QDir::toNativeSeparators(
+        QFileInfo(Text::trimmed(chosenPath).toString()).absoluteFilePath());
+    if (m_databasePath.isEmpty())
+        return stop(NoDatabaseChosen);
+    if (!m_database.connection.isConnected())
+        return stop(QStringLiteral("База данных %1 не открыта. Выберите ее снова кнопкой «...» "
+                                   "(если она открыта в программе ВводДПУ, сначала закройте "
+                                   "ВводДПУ) и повторите восстановление")
+                        .arg(m_databasePath));
+    // The connection would back up and write the file it holds, which nobody reads any more.
+    if (m_database.connection.fileMoved())
+        return stop(QStringLiteral("База данных %1 не восстановлена: файл базы данных удален, "
+                                   "переименован или заменен другим файлом после того, как был "
+                                   "открыт. Выберите базу данных снова кнопкой «...» и "
+                                   "повторите восстановление")
+                        .arg(m_databasePath));
+    // The file must be as the tool last left it: its backup below is made through the
+    // connection.
+    if (const Outcome reopened = reopenIfChanged(); reopened != Outcome::Done)
+        return reopened;
+
+    BackupRestore restore(m_dialogs, m_workLog, m_database, m_databasePath);
+    if (const Outcome checked = restore.check(backupPath); checked != Outcome::Done)
+        return checked;
+    m_backupPath = restore.keepCurrentState(backupPath);
+    return restore.copyIn(backupPath, m_backupPath);
 }
 
 // The checks before the walk: the first one that fails ends the run with its notice, and its
 // log line once the notice is closed. Nothing is written to the database before the walk.
-Outcome MergeSession::mergePack()
+Outcome MergeSession::mergePack(const MergeSettings& settings)
 {
     m_counts = {};
     m_reconciliation.reset();
-    if (databasePath.isEmpty()) {
-        dialogs.showNotice(QStringLiteral("Не выбран файл программы ВводДПУ с исходными данными"));
-        return Outcome::Stopped;
-    }
-    if (packPath.isEmpty()) {
-        dialogs.showNotice(QStringLiteral("Не выбран файл пачки с новыми данными"));
-        return Outcome::Stopped;
+    if (const Outcome chosen = requireDatabaseChosen(); chosen != Outcome::Done)
+        return chosen;
+    if (m_packPath.isEmpty()) {
+        const QString text = QStringLiteral("Не выбран файл пачки с новыми данными");
+        m_dialogs.showNotice(text);
+        return Outcome::stopped(text);
     }
     // The lists and the engine's pages must be those of the file as it is now.
-    if (DatabaseChoice(*this).reopenIfChanged() != Outcome::Done)
-        return Outcome::Stopped;
-    if (database.persons.rowCount() == 0) {
-        const QString text = QStringLiteral("Таблица с данными пуста, объединение невозможно");
-        dialogs.showNotice(text);
-        workLog.addLine(text);
-        return Outcome::Stopped;
-    }
-    if (monthsToKeep == 0) {
+    if (const Outcome reopened = reopenIfChanged(); reopened != Outcome::Done)
+        return reopened;
+    if (m_database.persons.rowCount() == 0)
+        return stop(QStringLiteral("Таблица с данными пуста, объединение невозможно"));
+    if (settings.monthsToKeep == 0) {
         const QString warning = QStringLiteral(
                                     "Вы не указали месяцы, данные за которые нужно сохранить.")
             + QStringLiteral("\n\r")
             + QStringLiteral("Все имеющиеся данные будут заменены на новые. Продолжить?");
         // Every month of every person is about to be replaced: only an explicit Yes goes on;
         // a dialog closed without an answer stops as No does.
-        if (dialogs.askWarning(warning) != Answer::Yes)
-            return Outcome::Stopped;
+        if (m_dialogs.askWarning(warning) != Answer::Yes)
+            return Outcome::stopped(warning);
     }
     // The payer's registration numbers with the pension fund and with the tax office, as the
     // current organisation holds them: the pack's payer must be one of them.
-    const QString fundPayerNumber = database.organizations.text(QStringLiteral("unp_fond"));
-    const QString taxPayerNumber = database.organizations.text(QStringLiteral("unp_tax"));
+    const QString fundPayerNumber = m_database.organizations.text(
+        QLatin1String(Schema::Organization::FundPayerNumber));
+    const QString taxPayerNumber = m_database.organizations.text(
+        QLatin1String(Schema::Organization::TaxPayerNumber));
     if (fundPayerNumber.isEmpty() && taxPayerNumber.isEmpty()) {
-        dialogs.showNotice(QStringLiteral("Не удалось прочитать учетный номер плательщика"));
-        workLog.addLine(
+        const QString text = QStringLiteral("Не удалось прочитать учетный номер плательщика");
+        m_dialogs.showNotice(text);
+        m_workLog.addLine(
             QStringLiteral("В программе ВводДПУ не заполнен учетный номер плательщика"));
-        return Outcome::Stopped;
+        return Outcome::stopped(text);
     }
 
-    packFile.rewind();
-    if (!packFile.readLine().startsWith(PackFormat::HeaderStart)) {
-        const QString text = QStringLiteral("Файл ") + packPath
-            + QStringLiteral(" имеет неправильный формат");
-        dialogs.showNotice(text);
-        workLog.addLine(text);
-        return Outcome::Stopped;
-    }
+    m_packFile.rewind();
+    if (!m_packFile.readLine().startsWith(PackFormat::HeaderStart))
+        return stop(QStringLiteral("Файл ") + m_packPath
+                    + QStringLiteral(" имеет неправильный формат"));
     // An empty or blank payer number names no payer: it never matches, not even an
     // organisation's empty number, so that no other payer's data come in.
-    const QString payer = PackFormat::payerNumber(packFile.readLine());
-    if (Text::trimmed(payer).isEmpty() || (payer != fundPayerNumber && payer != taxPayerNumber)) {
-        const QString text = QStringLiteral(
-            "Учетный номер плательщика в исходной и загружаемой пачке не совпадает");
-        dialogs.showNotice(text);
-        workLog.addLine(text);
-        return Outcome::Stopped;
-    }
-    workLog.addLine(QStringLiteral("Начало загрузки данных. Исходные данные за месяцы ")
-                    + monthsText() + QStringLiteral(" будут сохранены"));
+    const QString payer = PackFormat::payerNumber(m_packFile.readLine());
+    if (Text::trimmed(payer).isEmpty() || (payer != fundPayerNumber && payer != taxPayerNumber))
+        return stop(QStringLiteral(
+            "Учетный номер плательщика в исходной и загружаемой пачке не совпадает"));
+    m_workLog.addLine(QStringLiteral("Начало загрузки данных. Исходные данные за месяцы ")
+                      + monthsText() + QStringLiteral(" будут сохранены"));
 
     // The whole walk is one transaction: a failure anywhere in it undoes every write of this
-    // merge, so the draft pack is never left half old and half new. A trial run is what was
-    // armed when the walk began, to its end.
-    const bool trial = dryRun;
-    Transaction transaction(database.connection);
+    // merge, so the draft pack is never left half old and half new.
+    const bool trial = settings.dryRun;
+    Transaction transaction(m_database.connection);
     try {
         Reconciliation reconciliation;
         reconciliation.trial = trial;
-        reconciliation.databasePath = databasePath;
-        reconciliation.packPath = packPath;
-        PackWalk walk(database, packFile, workLog, dialogs, monthsToKeep, experienceMode, m_counts);
-        if (reconcile)
+        reconciliation.databasePath = m_databasePath;
+        reconciliation.packPath = m_packPath;
+        PackWalk walk(m_database, m_packFile, m_workLog, m_dialogs, settings.monthsToKeep,
+                      settings.experienceMode, m_counts);
+        if (settings.reconcile)
             walk.setReconciliation(&reconciliation);
         walk.run([this](qint64 done, qint64 total) { emit mergeProgress(done, total); });
         // Every line of the walk has reached the user before its writes are kept: one that
         // cannot be shown still undoes them.
-        workLog.flush();
+        m_workLog.flush();
         if (trial) {
             // The figures must be of the file as it is: not of one copied over it meanwhile.
             transaction.requireUnchanged();
             transaction.rollback();
             // The list held the persons the trial created: it shows what the file holds.
-            database.loadPersons();
+            m_database.loadPersons();
         } else {
             transaction.commit();
         }
-        if (reconcile)
+        if (settings.reconcile)
             m_reconciliation = std::move(reconciliation);
-    } catch (const StopRequest&) {
+    } catch (const StopRequest& request) {
         undoMerge(transaction);
-        return Outcome::Stopped;
+        return Outcome::stopped(request.message());
     } catch (const FileChangedFailure&) {
         // Nothing of the merge reached the file; the connection's pages are of the file as it
         // was, so nothing more is written into it until it is chosen anew.
@@ -152,11 +271,11 @@ Outcome MergeSession::mergePack()
 // says last that nothing was kept.
 void MergeSession::reportMerge(bool trial)
 {
-    workLog.addEmptyLine();
+    m_workLog.addEmptyLine();
     for (const QString& line : m_counts.summaryLines())
-        workLog.addLine(line);
+        m_workLog.addLine(line);
     if (trial)
-        workLog.addLine(QStringLiteral("Пробный запуск: изменения не сохранены"));
+        m_workLog.addLine(QStringLiteral("Пробный запуск: изменения не сохранены"));
 }
 
 QString MergeSession::changedDuringMergeText(bool trial) const
@@ -168,11 +287,11 @@ QString MergeSession::changedDuringMergeText(bool trial) const
                           : QStringLiteral("Файл базы данных %1 изменен другой программой во время "
                                            "объединения (например, поверх него скопирован другой "
                                            "файл), поэтому объединение в него не записано."))
-                       .arg(databasePath);
-    if (!backupPath.isEmpty())
+                       .arg(m_databasePath);
+    if (!m_backupPath.isEmpty())
         text += QStringLiteral(" Состояние базы данных на момент ее выбора сохранено в резервной "
                                "копии %1.")
-                    .arg(backupPath);
+                    .arg(m_backupPath);
     return text + QStringLiteral(" Проверьте файл, выберите его снова и повторите действие");
 }
 
@@ -180,27 +299,27 @@ void MergeSession::undoMerge(Transaction& transaction, FileState file)
 {
     try {
         transaction.rollback();
-        workLog.addLine(file == FileState::AsLeft
-                            ? QStringLiteral("Изменения этого объединения отменены, база данных "
-                                             "не изменилась")
-                            : QStringLiteral("Изменения этого объединения в файл базы данных не "
-                                             "записаны: файл изменен другой программой"));
+        m_workLog.addLine(file == FileState::AsLeft
+                              ? QStringLiteral("Изменения этого объединения отменены, база данных "
+                                               "не изменилась")
+                              : QStringLiteral("Изменения этого объединения в файл базы данных не "
+                                               "записаны: файл изменен другой программой"));
     } catch (const Failure& failure) {
-        workLog.addLine(QStringLiteral("Не удалось отменить изменения этого объединения: ")
-                        + failure.message());
+        m_workLog.addLine(QStringLiteral("Не удалось отменить изменения этого объединения: ")
+                          + failure.message());
     }
     // The list held the persons created by the merge: it shows again what the file holds.
     try {
-        database.loadPersons();
+        m_database.loadPersons();
     } catch (const std::exception&) {
         // The list stays closed; the failure that broke the merge off is the one to show.
     }
 }
 
-void MergeSession::showMonthsToKeep()
+void MergeSession::showMonthsToKeep(int months)
 {
-    const int n = monthsToKeep;
-    m_monthsText = n > 0 ? QStringLiteral("1-") + QString::number(n) : QStringLiteral("0");
+    m_monthsText = months > 0 ? QStringLiteral("1-") + QString::number(months)
+                              : QStringLiteral("0");
     emit monthsTextChanged(m_monthsText);
 }
 
@@ -217,33 +336,33 @@ void MergeSession::showHelp()
         path = installed;
     // Where no program opens .doc files, the user learns where the help lies, to open it some
     // other way.
-    if (!dialogs.openWithShell(path)) {
+    if (!m_dialogs.openWithShell(path)) {
         const QString text = QFileInfo::exists(path)
             ? QStringLiteral("Не удалось открыть справку: нет программы, которая открывает "
                              "файлы .doc (Word, WordPad, LibreOffice). Файл справки: ")
                 + path
             : QStringLiteral("Не найден файл справки ") + path;
-        dialogs.showInformation(text);
-        workLog.addLine(text);
+        m_dialogs.showInformation(text);
+        m_workLog.addLine(text);
     }
 }
 
-void MergeSession::exitProgram()
+void MergeSession::exitProgram(const std::optional<QStringList>& logLines)
 {
     // Saving the log and closing the pack file are one protected block; the lists and the
     // window are closed whatever happened in it, and only then does the failure go on.
     std::exception_ptr failure;
     try {
-        if (keepLog)
-            saveWorkLog(logDisplayLines());
-        if (packFile.isOpen())
-            packFile.close();
+        if (logLines)
+            saveWorkLog(*logLines);
+        if (m_packFile.isOpen())
+            m_packFile.close();
     } catch (...) {
         failure = std::current_exception();
     }
-    database.persons.close();
-    database.packages.close();
-    database.organizations.close();
+    m_database.persons.close();
+    m_database.packages.close();
+    m_database.organizations.close();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -2,13 +2,12 @@
 
 #include "core/Dialogs.h"
 #include "core/ExperienceMode.h"
+#include "core/Outcome.h"
 #include "core/WorkLog.h"
 #include "db/Database.h"
 #include "merge/MergeCounts.h"
 #include "merge/PackFile.h"
 #include "merge/Reconciliation.h"
-
-class Transaction;
 
 #include <QObject>
 #include <QStringList>
@@ -16,18 +15,39 @@ class Transaction;
 #include <functional>
 #include <optional>
 
-// What an operation came to. A failure that it does not catch is raised as a Failure instead.
-enum class Outcome {
-    Done,      // it did its work: a file chosen, or the pack merged to its end
-    Cancelled, // the user cancelled the file dialog: nothing changed
-    Stopped,   // a check, a file that could not be opened, or a question that could not be
-               // answered stopped it, undoing what it wrote; the user was told
+class Transaction;
+
+// How the database is chosen.
+struct DatabaseChoiceSettings {
+    // Whether choosing the database copies it beside itself first. The backup belongs to the
+    // choice, whatever merge follows; only the command's trial run, which is to leave nothing
+    // behind, and its restore, which makes a backup of its own, leave it out.
+    bool backUp = true;
+    // Runs when the chosen database's lists have loaded, before its backup copy is made: the
+    // command checks there that the organisation and pack it was given are in the file, so that
+    // a mistyped one stops it before anything is written. What it raises passes on as it is,
+    // the file let go.
+    std::function<void(Database&)> checkLists;
+};
+
+// What one merge is asked to do, read when it starts.
+struct MergeSettings {
+    int monthsToKeep = 0; // 0 to 12
+    ExperienceMode experienceMode = ExperienceMode::Replace;
+    // A trial run: the merge does everything and undoes all its writes at its end, so the file
+    // stays as it was.
+    bool dryRun = false;
+    // Whether the merge tells what it did for the reconciliation; the command asks for it only
+    // when its output needs it.
+    bool reconcile = true;
 };
 
 // The main form's state and the operations behind its handlers, without any window: the
-// window and the command are two front ends that drive one of these. The choices of the two
-// files are classes of their own (session/DatabaseChoice.h, session/PackFileChoice.h), as is
-// the walk of the pack (merge/PackWalk.h); the merge's checks around the walk are here.
+// window and the command are two front ends that drive one of these. The state is the
+// session's own: the operations change it and announce it through the signals. The choices of
+// the two files, the restore and the walk of the pack are classes of their own
+// (session/DatabaseChoice.h, session/PackFileChoice.h, session/BackupRestore.h,
+// merge/PackWalk.h) that take what they need and give back what they found.
 class MergeSession : public QObject
 {
     Q_OBJECT
@@ -35,65 +55,54 @@ public:
     explicit MergeSession(Dialogs& dialogs, QObject* parent = nullptr);
     ~MergeSession() override;
 
-    Dialogs& dialogs;
-    WorkLog workLog;
-    Database database;
-    PackFile packFile;
+    // The notice of an operation that needs a database when none is chosen.
+    static const QString NoDatabaseChosen;
 
-    // Form state; an empty text means nothing was chosen.
-    QString configuredDatabasePath;
-    QString databasePath;
-    QString packPath;
+    Dialogs& dialogs() const { return m_dialogs; }
+    WorkLog& workLog() { return m_workLog; }
+    const WorkLog& workLog() const { return m_workLog; }
+    Database& database() { return m_database; }
+    const Database& database() const { return m_database; }
+    PackFile& packFile() { return m_packFile; }
 
-    // Choices, kept in step with their controls by the front end.
-    int monthsToKeep = 0; // 0 to 12
-    ExperienceMode experienceMode = ExperienceMode::Replace;
-    bool keepLog = true;
-
-    // A trial run: a merge does everything and undoes all its writes at its end, so the file
-    // stays as it was. Read when the merge starts; the window's check box and the command's
-    // --dry-run set it.
-    bool dryRun = false;
-    // Whether a merge tells what it did for the reconciliation; the command asks for it only
-    // when its output needs it.
-    bool reconcile = true;
-    // Whether choosing the database copies it beside itself first. The backup belongs to the
-    // choice, whatever merge follows; only the command's trial run, which is to leave nothing
-    // behind, turns it off.
-    bool backUpOnChoice = true;
-    // The backup copy made when the database was chosen last; empty when none was written.
-    QString backupPath;
-    // Runs when a chosen database's lists have loaded, before its backup copy is made: the
-    // command checks there that the organisation and pack it was given are in the file, so that
-    // a mistyped one stops it before anything is written. What it raises passes on as it is,
-    // the file let go.
-    std::function<void()> checkChosenDatabase;
+    // What was chosen; an empty text means nothing was.
+    const QString& configuredDatabasePath() const { return m_configuredDatabasePath; }
+    const QString& databasePath() const { return m_databasePath; }
+    const QString& packPath() const { return m_packPath; }
+    // The backup copy made last: when the database was chosen, or of the state a restore
+    // replaced; empty when none was written.
+    const QString& backupPath() const { return m_backupPath; }
     // The figures of the last merge's walk, as far as it got; zero when a check stopped it.
     const MergeCounts& counts() const { return m_counts; }
     // What the last merge or trial run did to the draft pack, when it went to its end; nothing
     // when it was stopped or failed, its writes undone.
     const std::optional<Reconciliation>& reconciliation() const { return m_reconciliation; }
-
     // The months to keep in words ("0", "1-3", …), as showMonthsToKeep last put them: the
     // merge's first line names them so, and the window shows them beside its slider. Empty
     // until showMonthsToKeep first runs, which the window leaves to the slider's first move.
     const QString& monthsText() const { return m_monthsText; }
 
-    // The lines that the log file receives: the log pane's display lines in the window.
-    std::function<QStringList()> logDisplayLines;
-
     // The operations behind the handlers. Expected failures are reported through the dialogs
-    // and the work log; any other failure is raised as a Failure for the front end to show.
-    Outcome openDatabase();
-    // Restores the chosen database from the backup at backupPath, without asking: the front
-    // end has asked. Done when restored; Stopped when the backup was refused, a Failure when
-    // the restore failed; the database unchanged in both, the user told why.
-    Outcome restoreBackup(const QString& backupPath);
+    // and the work log, and a stopped outcome carries what the user was told; any other failure
+    // is raised as a Failure for the front end to show.
+    Outcome openDatabase(const DatabaseChoiceSettings& settings = {});
     Outcome openPackFile();
-    Outcome mergePack();
-    void showMonthsToKeep();
+    Outcome mergePack(const MergeSettings& settings);
+    // The list of backups of the chosen database; the one picked restored once the user has
+    // said yes once more (restoreBackup).
+    Outcome restoreFromBackup();
+    // Restores the chosen database from the backup at backupPath, without asking: the front
+    // end has asked. Done when restored (what failed after the copy told besides); Stopped when
+    // the backup was refused, a Failure when the restore failed; the database unchanged in
+    // both, the user told why.
+    Outcome restoreBackup(const QString& backupPath);
+    // The notice NoDatabaseChosen, and Stopped, when no database is chosen; Done otherwise.
+    Outcome requireDatabaseChosen();
+    void showMonthsToKeep(int months);
     void showHelp();
-    void exitProgram();
+    // Appends logLines, the lines that the log file receives (the log pane's display lines in the
+    // window), to the log file when they are given, closes the pack file and the lists.
+    void exitProgram(const std::optional<QStringList>& logLines);
 
 signals:
     // What was chosen, for the window's boxes. The database that dpu.cfg names, read as a
@@ -113,11 +122,31 @@ private:
     // Whether the database file is as the merge's transaction found it, but for the merge's
     // own writes.
     enum class FileState { AsLeft, ChangedByOthers };
-    void undoMerge(Transaction& transaction, FileState file = FileState::AsLeft);
-    QString changedDuringMergeText(bool trial) const;
-    void reportMerge(bool trial);
 
+    // Connects to the chosen database, loads its lists and backs it up: a choice after its
+    // dialog, or the file opened anew.
+    Outcome openChosenDatabase(const DatabaseChoiceSettings& settings);
+    // When another program has written the database since the tool last read or wrote it, opens
+    // it anew (a choice of the same file, backup and log lines included), tells the user and
+    // gives Stopped; Done when the file is as the tool left it.
+    Outcome reopenIfChanged();
+    // The notice text, shown and logged, and Stopped with it.
+    Outcome stop(const QString& text);
+    void undoMerge(Transaction& transaction, FileState file = FileState::AsLeft);
+    void reportMerge(bool trial);
+    QString changedDuringMergeText(bool trial) const;
+
+    Dialogs& m_dialogs;
+    WorkLog m_workLog;
+    Database m_database;
+    PackFile m_packFile;
+    QString m_configuredDatabasePath;
+    QString m_databasePath;
+    QString m_packPath;
+    QString m_backupPath;
     QString m_monthsText;
+    // How the database was chosen last: it is opened anew the same way.
+    DatabaseChoiceSettings m_choiceSettings;
     MergeCounts m_counts;
     std::optional<Reconciliation> m_reconciliation;
 };

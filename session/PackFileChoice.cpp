@@ -32,45 +32,40 @@ struct NoFile : std::exception { };
 
 } // namespace
 
-PackFileChoice::PackFileChoice(MergeSession& session)
-    : m_session(session)
+PackFileChoice::PackFileChoice(Dialogs& dialogs, WorkLog& workLog, PackFile& packFile)
+    : m_dialogs(dialogs)
+    , m_workLog(workLog)
+    , m_packFile(packFile)
 { }
 
-Outcome PackFileChoice::choose()
+std::optional<QString> PackFileChoice::ask(const QString& proposed) const
 {
-    Dialogs& dialogs = m_session.dialogs;
-    WorkLog& workLog = m_session.workLog;
-    PackFile& packFile = m_session.packFile;
-    QString& packPath = m_session.packPath;
+    QString chosen;
+    if (!m_dialogs.choosePackFile(proposed, chosen))
+        return std::nullopt;
+    return chosen;
+}
+
+Outcome PackFileChoice::open(const QString& path)
+{
     QByteArray codePage = Platform::ansiCodePage();
     try {
-        QString chosen;
-        if (!dialogs.choosePackFile(packPath, chosen))
-            return Outcome::Cancelled;
-
-        // The file of the former choice is let go before anything else, so that it is free
-        // for other programs again whatever becomes of the new choice.
-        packFile.unassign();
-        packPath = chosen;
-        emit m_session.packFileChosen(packPath);
-
         // A name with no file behind it (missing, or a folder) is told at once, not when the
         // merge later finds nothing to read.
-        if (!packPath.isEmpty()) {
-            if (packPath.size() <= PackFile::MaxPathLength && !QFileInfo(packPath).isFile())
+        if (!path.isEmpty()) {
+            if (path.size() <= PackFile::MaxPathLength && !QFileInfo(path).isFile())
                 throw NoFile();
-            codePage = PackFile::codePageFor(packPath, Platform::ansiCodePage());
-            packFile.assign(packPath, codePage);
-            packFile.open();
+            codePage = PackFile::codePageFor(path, Platform::ansiCodePage());
+            m_packFile.assign(path, codePage);
+            m_packFile.open();
         }
-        workLog.addLine(PackChosen + packPath);
+        m_workLog.addLine(PackChosen + path);
         if (codePage != Platform::ansiCodePage())
-            workLog.addLine(QStringLiteral("Файл пачки записан не в кодировке системы (UTF-8): "
-                                           "он прочитан в кодировке Windows-1251"));
+            m_workLog.addLine(QStringLiteral("Файл пачки записан не в кодировке системы (UTF-8): "
+                                             "он прочитан в кодировке Windows-1251"));
     } catch (const std::exception& failure) {
         // The failure itself is not shown: the box and the log lines are the whole report.
-        tellNotOpened(dialogs, workLog, packPath, reasonFor(packPath, failure));
-        return Outcome::Stopped;
+        return tellNotOpened(m_dialogs, m_workLog, path, reasonFor(path, failure));
     }
     return Outcome::Done;
 }

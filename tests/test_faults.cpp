@@ -164,7 +164,7 @@ void TestFaults::choosePack(const QStringList& lines)
     Fixtures::writePack(pack, lines);
     m_dialogs->expectPackFile(pack);
     QTest::mouseClick(WindowControls(*m_form).choosePackButton, Qt::LeftButton);
-    QCOMPARE(m_form->session().packPath, pack);
+    QCOMPARE(m_form->session().packPath(), pack);
 }
 
 QString TestFaults::failureBoxOf(const std::function<void()>& action)
@@ -411,42 +411,42 @@ void TestFaults::databaseFileCopiedOverUnderTheWindow()
     const QStringList before = Fixtures::allRows(db());
     // Through the window's own connection while it holds the file for itself after a write.
     const auto one = [&session](const char* sql) {
-        return session.database.connection.scalar(QString::fromUtf8(sql)).toString();
+        return session.database().connection.scalar(QString::fromUtf8(sql)).toString();
     };
     const char* const created = "select count(*) from third_pu where last_name = 'Новиков'";
     m_dialogs->expectInformation(); // the summary
     QTest::mouseClick(ui.mergeButton, Qt::LeftButton);
     QCOMPARE(one(created), QStringLiteral("1"));
 
-    const QByteArray backup = Fixtures::readBytes(session.backupPath);
+    const QByteArray backup = Fixtures::readBytes(session.backupPath());
     QFile file(db());
     QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
     QCOMPARE(file.write(backup), backup.size());
     file.close();
 
-    const qsizetype logged = session.workLog.lines().size();
+    const qsizetype logged = session.workLog().lines().size();
     m_dialogs->expectNotice();
     QCOMPARE(failureBoxOf([&] { QTest::mouseClick(ui.mergeButton, Qt::LeftButton); }), QString());
-    const QStringList log = session.workLog.lines().mid(logged);
+    const QStringList log = session.workLog().lines().mid(logged);
     QCOMPARE(log.size(), 4);
     QCOMPARE(log[0],
              QStringLiteral("Файл базы данных %1 изменен другой программой после того, как был "
                             "открыт: файл открыт заново")
                  .arg(db()));
     QCOMPARE(log[1], QStringLiteral("Выбран файл базы данных ВводДПУ ") + db());
-    QCOMPARE(log[2], QStringLiteral("Создана резервная копия ") + session.backupPath);
+    QCOMPARE(log[2], QStringLiteral("Создана резервная копия ") + session.backupPath());
     QCOMPARE(
         log[3],
         QStringLiteral("Файл базы данных изменен другой программой, поэтому он открыт заново и "
                        "списки перечитаны. Проверьте организацию и пачку и объедините данные "
                        "снова"));
     QCOMPARE(Fixtures::allRows(db()), before);
-    QCOMPARE(Fixtures::allRows(session.backupPath), before);
-    QCOMPARE(session.database.persons.rowCount(), 3);
+    QCOMPARE(Fixtures::allRows(session.backupPath()), before);
+    QCOMPARE(session.database().persons.rowCount(), 3);
 
     m_dialogs->expectInformation(); // the summary
     QCOMPARE(failureBoxOf([&] { QTest::mouseClick(ui.mergeButton, Qt::LeftButton); }), QString());
-    QVERIFY(session.workLog.lines().contains(QStringLiteral("Новый сотрудник добавлен")));
+    QVERIFY(session.workLog().lines().contains(QStringLiteral("Новый сотрудник добавлен")));
     QCOMPARE(one(created), QStringLiteral("1"));
     QCOMPARE(one("select count(*) from pragma_foreign_key_check"), QStringLiteral("0"));
     QCOMPARE(one("pragma integrity_check"), QStringLiteral("ok"));
@@ -466,7 +466,8 @@ void TestFaults::databaseHeldByTheWindowIsNamedToTheCommand()
     QCOMPARE(failureBoxOf([&] { QTest::mouseClick(ui.mergeButton, Qt::LeftButton); }), QString());
 
     const CommandRun run = CommandRunner(m_dir->path())
-                               .run({"--db", db(), "--pack", m_form->session().packPath, "--yes"});
+                               .run(
+                                   {"--db", db(), "--pack", m_form->session().packPath(), "--yes"});
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains("файл занят другой программой: ВводДПУ или окном «Объединение пачек "
                               "ПУ-3»"),
@@ -519,11 +520,12 @@ void TestFaults::databaseFileCopiedOverDuringAMerge()
     QVERIFY2(box.contains(QStringLiteral("Файл базы данных %1 изменен другой программой ").arg(db())
                           + during),
              qPrintable(box));
-    QVERIFY2(box.contains(session.backupPath) && !session.backupPath.isEmpty(), qPrintable(box));
-    QCOMPARE(session.workLog.lines().last(),
+    QVERIFY2(box.contains(session.backupPath()) && !session.backupPath().isEmpty(),
+             qPrintable(box));
+    QCOMPARE(session.workLog().lines().last(),
              QStringLiteral("Изменения этого объединения в файл базы данных не записаны: файл "
                             "изменен другой программой"));
-    QVERIFY(!session.workLog.lines().contains(Undone));
+    QVERIFY(!session.workLog().lines().contains(Undone));
 
     // The next merge finds the change before anything else and opens the file anew.
     ui.trialRunCheck->setChecked(false);
@@ -552,7 +554,8 @@ void TestFaults::databaseFileHeldByTheWindow()
 
     m_dialogs->expectInformation(); // the summary at the end
     QCOMPARE(failureBoxOf([&] { QTest::mouseClick(ui.mergeButton, Qt::LeftButton); }), QString());
-    QVERIFY(m_form->session().workLog.lines().contains(QStringLiteral("Новый сотрудник добавлен")));
+    QVERIFY(
+        m_form->session().workLog().lines().contains(QStringLiteral("Новый сотрудник добавлен")));
     QVERIFY(QFileInfo::exists(other));
 }
 
@@ -574,7 +577,7 @@ void TestFaults::readOnlyDatabase()
                             "чтение», или нет разрешения на запись в него или в его папку. "
                             "Разрешите запись и повторите действие\nСообщение SQLite: "
                             "attempt to write a readonly database."));
-    QCOMPARE(m_form->session().workLog.lines().last(), Undone);
+    QCOMPARE(m_form->session().workLog().lines().last(), Undone);
     QCOMPARE(Fixtures::allRows(db()), before);
     const QStringList backups = QDir(m_dir->path()).entryList({QStringLiteral("*.bak")});
     QCOMPARE(backups.size(), 1);
@@ -600,7 +603,7 @@ void TestFaults::backupCopyOnAFullDisk()
     }
     QCOMPARE(m_dialogs->shown.last(),
              QStringLiteral("Information: Не удалось создать резервную копию ") + backup);
-    const QStringList log = m_form->session().workLog.lines();
+    const QStringList log = m_form->session().workLog().lines();
     QCOMPARE(log,
              QStringList({QStringLiteral("Выбран файл базы данных ВводДПУ ") + db(),
                           QStringLiteral("Не удалось создать резервную копию ") + backup}));
@@ -614,11 +617,13 @@ void TestFaults::backupCopyOnAFullDisk()
     QCOMPARE(failureBoxOf(
                  [&] { QTest::mouseClick(WindowControls(*m_form).mergeButton, Qt::LeftButton); }),
              QString());
-    QVERIFY(m_form->session().workLog.lines().contains(QStringLiteral("Новый сотрудник добавлен")));
+    QVERIFY(
+        m_form->session().workLog().lines().contains(QStringLiteral("Новый сотрудник добавлен")));
     // Through the window's own connection, which holds the file for itself.
     QCOMPARE(
         m_form->session()
-            .database.connection
+            .database()
+            .connection
             .scalar(QStringLiteral("select count(*) from third_pu where last_name = 'Новиков'"))
             .toInt(),
         1);
@@ -675,7 +680,7 @@ void TestFaults::databaseFileGoneUnderTheWindow()
     const QString box = failureBoxOf([&] { QTest::mouseClick(ui.mergeButton, Qt::LeftButton); });
     QCOMPARE(box,
              QStringLiteral("Файл базы данных %1 удален или заменен другим файлом.").arg(db()));
-    const QStringList log = f.session().workLog.lines();
+    const QStringList log = f.session().workLog().lines();
     if (duringMerge)
         QCOMPARE(log.last(), Undone);
     else
@@ -684,7 +689,7 @@ void TestFaults::databaseFileGoneUnderTheWindow()
     if (replaced)
         QCOMPARE(Fixtures::allRows(db()), otherRows);
     // The window goes on: the person list still shows the draft pack it showed.
-    QCOMPARE(f.session().database.persons.rowCount(), 3);
+    QCOMPARE(f.session().database().persons.rowCount(), 3);
 }
 
 #endif

@@ -8,6 +8,7 @@
 #include "merge/PersonMatcher.h"
 #include "demo/Fixtures.h"
 #include "support/PackLines.h"
+#include "support/DraftSession.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
@@ -23,60 +24,25 @@ using namespace PackLines;
 namespace {
 
 // One session on a fresh copy of the demo database, with a pack file chosen as a user would.
-struct Merge {
-    QTemporaryDir dir;
-    QString db = QDir::toNativeSeparators(dir.filePath(QStringLiteral("data.db")));
-    QString packPath = QDir::toNativeSeparators(dir.filePath(QStringLiteral("pack.txt")));
-    ScriptedDialogs dialogs;
-    MergeSession session{dialogs};
-
-    explicit Merge(const QStringList& lines, const QString& sql = QString(),
-                   Fixtures::Schema schema = Fixtures::Schema::Bare)
-    {
-        Fixtures::createDatabase(db, true, schema);
-        if (!sql.isEmpty())
-            Fixtures::runSql(db, sql);
-        Fixtures::writePack(packPath, lines);
-        dialogs.expectDatabaseFile(db);
-        session.openDatabase();
-        dialogs.expectPackFile(packPath);
-        session.openPackFile();
-        if (session.databasePath != db || session.packPath != packPath)
-            throw std::runtime_error("the fixture could not be chosen");
-    }
-
-    // Another content for the chosen pack file, as another program would write it between two
-    // merges. Windows lets a writer in only once the file is let go here; the next merge opens
-    // it again.
-    void rewritePack(const QStringList& lines)
-    {
-#ifdef _WIN32
-        session.packFile.close();
-#endif
-        Fixtures::writePack(packPath, lines);
-    }
+struct Merge : DraftSession {
+    using DraftSession::DraftSession;
 
     // Runs the merge; with no months to keep the warning is answered Yes. A confirmation
     // question, when one is expected, is answered with confirmation.
     bool run(int keep, ExperienceMode mode = ExperienceMode::Replace, int confirmation = -1)
     {
-        session.monthsToKeep = keep;
-        session.showMonthsToKeep();
-        session.experienceMode = mode;
-        if (keep == 0)
-            dialogs.expectWarning(Answer::Yes);
-        if (confirmation >= 0)
-            dialogs.expectConfirmation(Answer(confirmation));
-        return session.mergePack() == Outcome::Done;
+        return merge(keep, mode, false,
+                     confirmation >= 0 ? std::optional<Answer>(Answer(confirmation)) : std::nullopt)
+            == Outcome::Done;
     }
 
     // The work log from the line after the start line up to the summary.
     QStringList walkLog() const
     {
-        QStringList lines = session.workLog.lines();
+        QStringList lines = session.workLog().lines();
         while (!lines.isEmpty() && lines.last().startsWith(u"Итого:"))
             lines.removeLast();
-        if (lines.size() < session.workLog.lines().size())
+        if (lines.size() < session.workLog().lines().size())
             lines.removeLast(); // the empty line before the summary
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (lines[i].startsWith(u"Начало загрузки данных"))
@@ -84,38 +50,9 @@ struct Merge {
         }
         return {};
     }
-
-    // Rows through the session's own connection, which holds the file for itself.
-    QStringList rows(const QString& sql)
-    {
-        Statement query(session.database.connection, sql);
-        QStringList result;
-        while (query.step()) {
-            QStringList cells;
-            for (int c = 0; c < query.columnCount(); ++c) {
-                const QVariant value = query.value(c);
-                cells.append(value.isNull() ? QStringLiteral("NULL") : value.toString());
-            }
-            result.append(cells.join(u'|'));
-        }
-        return result;
-    }
-    QString one(const QString& sql)
-    {
-        const QStringList found = rows(sql);
-        return found.isEmpty() ? QString() : found.first();
-    }
-    // Every row of the three tables that a merge writes, in a stable order.
-    QStringList allRows()
-    {
-        QStringList all;
-        for (const char* table : {"third_pu", "third_pu_payments", "third_pu_experience"})
-            all += rows(QStringLiteral("select * from %1 order by id").arg(QLatin1String(table)));
-        return all;
-    }
     qlonglong currentPerson() const
     {
-        return session.database.persons.value(QStringLiteral("id")).toLongLong();
+        return session.database().persons.value(QStringLiteral("id")).toLongLong();
     }
 };
 
@@ -220,18 +157,23 @@ void TestMerge::checksStopBeforeWriting()
     QFETCH(bool, logged);
 
     Merge merge(lines);
-    Database& db = merge.session.database;
+    Database& db = merge.session.database();
     if (setup == u"none") {
         ScriptedDialogs dialogs;
         MergeSession fresh(dialogs);
         dialogs.expectNotice();
-        QCOMPARE(fresh.mergePack(), Outcome::Stopped);
+        const Outcome outcome = fresh.mergePack({});
+        QCOMPARE(outcome, Outcome::Stopped);
+        QCOMPARE(outcome.reason(), notice);
         QCOMPARE(dialogs.shown, QStringList{"Notice: " + notice});
-        QVERIFY(fresh.workLog.lines().isEmpty());
+        QVERIFY(fresh.workLog().lines().isEmpty());
         return;
     }
-    if (setup == u"database only")
-        merge.session.packPath.clear();
+    if (setup == u"database only") {
+        // A pack file dialog given no name: none is chosen.
+        merge.dialogs.expectPackFile(QStringLiteral(""));
+        merge.session.openPackFile();
+    }
     if (setup == u"empty pack")
         QVERIFY(db.packages.locate({"id"}, {2}));
     if (setup == u"no numbers")
@@ -241,32 +183,37 @@ void TestMerge::checksStopBeforeWriting()
     const bool asked = setup == u"answer no" || setup == u"no answer";
     QVERIFY(db.persons.rowCount() > 0 || setup == u"empty pack");
 
-    const QStringList before = merge.session.workLog.lines();
+    const QStringList before = merge.session.workLog().lines();
     const qsizetype shownBefore = merge.dialogs.shown.size();
     const QString payments = merge.one("select group_concat(payment_sum) from third_pu_payments");
-    merge.session.monthsToKeep = asked ? 0 : 2;
-    merge.session.showMonthsToKeep();
+    const int keep = asked ? 0 : 2;
+    merge.session.showMonthsToKeep(keep);
     if (asked)
         merge.dialogs.expectWarning(setup == u"answer no" ? Answer::No : Answer::None);
     else
         merge.dialogs.expectNotice();
-    QCOMPARE(merge.session.mergePack(), Outcome::Stopped);
+    const Outcome outcome = merge.session.mergePack({keep});
+    QCOMPARE(outcome, Outcome::Stopped);
 
+    // The stop carries what the user was told, for the command's result.
     const QString text = notice.contains(u"%1") ? notice.arg(merge.packPath) : notice;
     const QStringList shown = merge.dialogs.shown.mid(shownBefore);
     if (asked) {
-        QCOMPARE(shown,
-                 QStringList{"Warning: Вы не указали месяцы, данные за которые нужно сохранить.\n"
-                             "\rВсе имеющиеся данные будут заменены на новые. Продолжить?"});
+        const QString warning = QStringLiteral(
+            "Вы не указали месяцы, данные за которые нужно сохранить.\n"
+            "\rВсе имеющиеся данные будут заменены на новые. Продолжить?");
+        QCOMPARE(shown, QStringList{"Warning: " + warning});
+        QCOMPARE(outcome.reason(), warning);
     } else {
         QCOMPARE(shown, QStringList{"Notice: " + text});
+        QCOMPARE(outcome.reason(), text);
     }
     QStringList expected = before;
     if (logged)
         expected << (setup == u"no numbers"
                          ? "В программе ВводДПУ не заполнен учетный номер плательщика"
                          : text);
-    QCOMPARE(merge.session.workLog.lines(), expected);
+    QCOMPARE(merge.session.workLog().lines(), expected);
     QCOMPARE(merge.one("select group_concat(payment_sum) from third_pu_payments"), payments);
     QCOMPARE(merge.one("select count(*) from third_pu"), QString("6"));
 }
@@ -297,11 +244,11 @@ void TestMerge::acceptedHeaders()
     QFETCH(QString, startLine);
 
     Merge merge(lines);
-    QVERIFY(merge.session.database.organizations.locate({"id"}, {organization}));
+    QVERIFY(merge.session.database().organizations.locate({"id"}, {organization}));
     const QString payments = merge.one("select group_concat(payment_sum) from third_pu_payments");
     QVERIFY(merge.run(keep));
     // The start line, and right after it the summary of a walk that found nothing to do.
-    const QStringList& log = merge.session.workLog.lines();
+    const QStringList& log = merge.session.workLog().lines();
     QCOMPARE(log.mid(log.size() - 5), (QStringList{startLine, ""} + MergeCounts().summaryLines()));
     QCOMPARE(merge.one("select group_concat(payment_sum) from third_pu_payments"), payments);
 }
@@ -469,7 +416,7 @@ void TestMerge::createdPersonHasTwelveMonthsAndIsCurrent()
                         + id + " order by id"),
              months);
     QCOMPARE(merge.currentPerson(), id.toLongLong());
-    QCOMPARE(merge.session.database.persons.rowCount(), 4);
+    QCOMPARE(merge.session.database().persons.rowCount(), 4);
 }
 
 void TestMerge::createdPersonIsFoundByALaterRecord()
@@ -584,9 +531,9 @@ void TestMerge::createdPersonUnderATriggerHasItsMonthsBeforeItIsListed()
                   " update third_pu set order_number = (select count(*) from third_pu_payments"
                   " where third_pu_id = new.third_pu_id) where id = new.third_pu_id; end");
     QVERIFY(counted.run(0));
-    QCOMPARE(counted.session.database.persons.text(QStringLiteral("last_name")),
+    QCOMPARE(counted.session.database().persons.text(QStringLiteral("last_name")),
              QStringLiteral("Новиков"));
-    QCOMPARE(counted.session.database.persons.text(QStringLiteral("order_number")),
+    QCOMPARE(counted.session.database().persons.text(QStringLiteral("order_number")),
              QStringLiteral("12"));
 
     Merge refused(pack({Ivanov, month(5, "555"), novikov, month(5, "555")}),
@@ -599,7 +546,7 @@ void TestMerge::createdPersonUnderATriggerHasItsMonthsBeforeItIsListed()
         QVERIFY2(failureText(failure).contains("строки месяцев не принимаются"),
                  qPrintable(failureText(failure)));
     }
-    QCOMPARE(refused.session.workLog.lines().mid(refused.session.workLog.lines().size() - 2),
+    QCOMPARE(refused.session.workLog().lines().mid(refused.session.workLog().lines().size() - 2),
              (QStringList{"Исходные данные не найдены, создаем новую запись о сотруднике",
                           "Изменения этого объединения отменены, база данных не изменилась"}));
     QCOMPARE(refused.session.counts().created, 0);
@@ -771,7 +718,7 @@ void TestMerge::failureUndoesTheWholeMerge()
                       person("8030387F006PB5", "Новиков", "Олег", "Игоревич"), month(2, "22"),
                       month(3, "1,2,3"), month(4, "44")}));
     const QStringList before = merge.allRows();
-    const int persons = merge.session.database.persons.rowCount();
+    const int persons = merge.session.database().persons.rowCount();
     try {
         merge.run(0);
         QFAIL("the run went on");
@@ -781,14 +728,14 @@ void TestMerge::failureUndoesTheWholeMerge()
                          " сумма \"1,2,3\" не является числом."));
     }
     QCOMPARE(merge.allRows(), before);
-    QCOMPARE(merge.session.workLog.lines().last(),
+    QCOMPARE(merge.session.workLog().lines().last(),
              QString("Изменения этого объединения отменены, база данных не изменилась"));
     QCOMPARE(
         merge.walkLog().count("Изменения этого объединения отменены, база данных не изменилась"),
         1);
     // The person list shows what the file holds again: the created person is gone.
-    QCOMPARE(merge.session.database.persons.rowCount(), persons);
-    QVERIFY(!merge.session.database.connection.inTransaction());
+    QCOMPARE(merge.session.database().persons.rowCount(), persons);
+    QVERIFY(!merge.session.database().connection.inTransaction());
 
     // The next run starts again from the first line of the file, and its writes are kept.
     merge.rewritePack(pack({Ivanov, month(4, "44")}));
@@ -796,7 +743,7 @@ void TestMerge::failureUndoesTheWholeMerge()
     QCOMPARE(
         merge.one("select payment_sum from third_pu_payments where third_pu_id = 1 and month = 4"),
         QString("44"));
-    QVERIFY(!merge.session.database.connection.inTransaction());
+    QVERIFY(!merge.session.database().connection.inTransaction());
 }
 
 namespace {
@@ -1079,7 +1026,7 @@ void TestMerge::summaryCountsEveryKindOfRecord()
     expected.monthsKept = 3 + 1;         // Ivanov 1-3, Sidorov 2
     expected.experienceLines = 2;        // Ivanov's and Novikov's
     QCOMPARE(merge.session.counts(), expected);
-    const QStringList& log = merge.session.workLog.lines();
+    const QStringList& log = merge.session.workLog().lines();
     QCOMPARE(log.mid(log.size() - 4),
              QStringList(
                  {"", "Итого: записей о сотрудниках прочитано 6, из них пропущено не исходящих 2",
@@ -1095,8 +1042,7 @@ void TestMerge::summaryCountsEveryKindOfRecord()
     // A run that a check stops counts nothing.
     merge.dialogs.expectNotice();
     merge.rewritePack(pack({Ivanov}, "1"));
-    merge.session.monthsToKeep = 3;
-    QCOMPARE(merge.session.mergePack(), Outcome::Stopped);
+    QCOMPARE(merge.session.mergePack({3}), Outcome::Stopped);
     QCOMPARE(merge.session.counts(), MergeCounts());
 }
 

@@ -47,7 +47,7 @@ public:
     }
     void showInformation(const QString& text) override
     {
-        logLinesAtInformation = session->workLog.lines().size();
+        logLinesAtInformation = session->workLog().lines().size();
         ScriptedDialogs::showInformation(text);
     }
 };
@@ -173,16 +173,16 @@ void TestOpenDatabase::withoutSettingsNothingIsProposed()
     QCOMPARE(m_dialogs->lastInitialFolder, QString());
     QCOMPARE(m_dialogs->lastFileName, QString());
     QCOMPARE(m_dialogs->edit1AtDialog, QString());
-    QCOMPARE(m_session->configuredDatabasePath, QString());
-    QCOMPARE(m_session->databasePath, path);
+    QCOMPARE(m_session->configuredDatabasePath(), QString());
+    QCOMPARE(m_session->databasePath(), path);
     QCOMPARE(m_databaseBox, path);
-    QCOMPARE(m_session->workLog.lines(),
+    QCOMPARE(m_session->workLog().lines(),
              (QStringList{Chosen + path, BackupWritten + file("dat" + Stamp + ".bak")}));
-    QCOMPARE(m_session->backupPath, file("dat" + Stamp + ".bak"));
-    QCOMPARE(m_session->database.connection.file(), path);
-    QCOMPARE(m_session->database.organizations.rowCount(), 4);
-    QCOMPARE(m_session->database.packages.rowCount(), 2);
-    QCOMPARE(m_session->database.persons.rowCount(), 3);
+    QCOMPARE(m_session->backupPath(), file("dat" + Stamp + ".bak"));
+    QCOMPARE(m_session->database().connection.file(), path);
+    QCOMPARE(m_session->database().organizations.rowCount(), 4);
+    QCOMPARE(m_session->database().packages.rowCount(), 2);
+    QCOMPARE(m_session->database().persons.rowCount(), 3);
 }
 
 void TestOpenDatabase::configuredPathIsProposedAndCancelChangesNothing()
@@ -201,14 +201,14 @@ void TestOpenDatabase::configuredPathIsProposedAndCancelChangesNothing()
     QCOMPARE(m_dialogs->lastInitialFolder, file(QStringLiteral("base/")));
     QCOMPARE(m_dialogs->lastFileName, QStringLiteral("data.db"));
     QCOMPARE(m_dialogs->edit1AtDialog, configured);
-    QCOMPARE(m_session->configuredDatabasePath, configured);
+    QCOMPARE(m_session->configuredDatabasePath(), configured);
     QCOMPARE(m_databaseBox, configured);
-    QCOMPARE(m_session->databasePath, open);
-    QCOMPARE(m_session->workLog.lines(),
+    QCOMPARE(m_session->databasePath(), open);
+    QCOMPARE(m_session->workLog().lines(),
              (QStringList{Chosen + open, BackupWritten + file("ope" + Stamp + ".bak")}));
     QVERIFY(QDir(file(QStringLiteral("base"))).entryList({QStringLiteral("*.bak")}).isEmpty());
-    QCOMPARE(m_session->database.connection.file(), open);
-    QVERIFY(m_session->database.organizations.isOpen());
+    QCOMPARE(m_session->database().connection.file(), open);
+    QVERIFY(m_session->database().organizations.isOpen());
 }
 
 void TestOpenDatabase::settingsFile_data()
@@ -324,9 +324,13 @@ void TestOpenDatabase::settingsFile()
 
     const QString before = QStringLiteral("/before/data.db");
     Fixtures::writeBytes(file(QStringLiteral("secret.txt")), "/secret/data.db");
+    // A path proposed before, as the settings named it then.
+    writeSettings("<?xml version=\"1.0\"?><config><preferences><dpu.datasource.sqliteFilePth>"
+                  "/before/data.db</dpu.datasource.sqliteFilePth></preferences></config>");
+    choose(QString()); // cancelled
+    QCOMPARE(m_session->configuredDatabasePath(), before);
+    m_dialogs->shown.clear();
     writeSettings(xml.replace("%DIR%", QFile::encodeName(m_dir->path())));
-    m_session->configuredDatabasePath = before;
-    m_databaseBox = before;
 
     if (configured.isNull()) {
         bool failed = false;
@@ -338,15 +342,15 @@ void TestOpenDatabase::settingsFile()
         }
         QVERIFY(failed);
         QVERIFY(m_dialogs->shown.isEmpty());
-        QCOMPARE(m_session->configuredDatabasePath, before);
+        QCOMPARE(m_session->configuredDatabasePath(), before);
         QCOMPARE(m_databaseBox, before);
     } else {
         choose(QString()); // cancelled
-        QCOMPARE(m_session->configuredDatabasePath, configured);
+        QCOMPARE(m_session->configuredDatabasePath(), configured);
         QCOMPARE(m_databaseBox, configured);
         QCOMPARE(m_dialogs->lastFileName, Platform::namePart(configured));
     }
-    QVERIFY(m_session->workLog.lines().isEmpty());
+    QVERIFY(m_session->workLog().lines().isEmpty());
 }
 
 void TestOpenDatabase::backupNames_data()
@@ -368,7 +372,7 @@ void TestOpenDatabase::backupNames()
     choose(path);
     QCOMPARE(backups(), QStringList{backup}); // nothing half-written left beside it
     QCOMPARE(Fixtures::allRows(file(backup)), Fixtures::allRows(path));
-    QCOMPARE(m_session->workLog.lines(),
+    QCOMPARE(m_session->workLog().lines(),
              (QStringList{Chosen + path, BackupWritten + file(backup)}));
 }
 
@@ -377,7 +381,7 @@ void TestOpenDatabase::sameFileAgainKeepsRowsAndEveryBackup()
     const QString path = file(QStringLiteral("data.db"));
     Fixtures::createDatabase(path);
     choose(path);
-    auto& db = m_session->database;
+    auto& db = m_session->database();
     db.organizations.moveTo(1);
     db.connection.execute(QStringLiteral("update organization set name = 'Изменено' where id = 1"));
 
@@ -396,10 +400,10 @@ void TestOpenDatabase::sameFileAgainKeepsRowsAndEveryBackup()
     const QString name = QStringLiteral("select name from organization where id = 1");
     QCOMPARE(Fixtures::queryText(first, name), QStringLiteral("ООО \"Ромашка\""));
     QCOMPARE(Fixtures::queryText(second, name), QStringLiteral("Изменено"));
-    QCOMPARE(m_session->workLog.lines(),
+    QCOMPARE(m_session->workLog().lines(),
              (QStringList{Chosen + path, BackupWritten + first, Chosen + path,
                           BackupWritten + second, Chosen + path, BackupWritten + third}));
-    QCOMPARE(m_session->backupPath, third);
+    QCOMPARE(m_session->backupPath(), third);
 }
 
 void TestOpenDatabase::anotherFileReloadsFromItsFirstOrganisation()
@@ -409,10 +413,10 @@ void TestOpenDatabase::anotherFileReloadsFromItsFirstOrganisation()
     Fixtures::createDatabase(first);
     Fixtures::createDatabase(second);
     choose(first);
-    m_session->database.organizations.moveTo(2);
+    m_session->database().organizations.moveTo(2);
 
     choose(second);
-    auto& db = m_session->database;
+    auto& db = m_session->database();
     QCOMPARE(db.connection.file(), second);
     QCOMPARE(db.organizations.currentRow(), 0);
     QCOMPARE(db.packages.value(QStringLiteral("id")).toInt(), 1);
@@ -432,7 +436,7 @@ void TestOpenDatabase::sameFileChangedByAnotherProgramIsOpenedAnew()
     Fixtures::createDatabase(other);
     Fixtures::runSql(other, QStringLiteral("update organization set name = 'Из копии'"));
     choose(path);
-    auto& db = m_session->database;
+    auto& db = m_session->database();
     db.organizations.moveTo(1);
     {
         // The tool's own write, as a merge makes it: its pages stay with the connection.
@@ -447,7 +451,7 @@ void TestOpenDatabase::sameFileChangedByAnotherProgramIsOpenedAnew()
 
     choose(path);
     const QString second = file(QStringLiteral("dat") + Stamp + "-2.bak");
-    QCOMPARE(m_session->workLog.lines().mid(2),
+    QCOMPARE(m_session->workLog().lines().mid(2),
              (QStringList{QStringLiteral("Файл базы данных %1 изменен другой программой после "
                                          "того, как был открыт: файл открыт заново")
                               .arg(path),
@@ -497,7 +501,7 @@ void TestOpenDatabase::backupHasThePermissionsOfTheDatabase()
         m_dialogs->expectInformation(); // not a database
     m_session->openDatabase();
     const QString backup = file(QStringLiteral("dat") + Stamp + ".bak");
-    QCOMPARE(m_session->backupPath, backup);
+    QCOMPARE(m_session->backupPath(), backup);
     QCOMPARE(QFileInfo(backup).permissions(), QFileInfo(path).permissions());
 #ifndef _WIN32
     struct stat made;
@@ -618,18 +622,18 @@ void TestOpenDatabase::failuresAreReported()
     if (outside != Outside::None)
         lines << BackupFailed + backup << QStringLiteral("Причина: файл занят другой программой");
     QCOMPARE(m_dialogs->logLinesAtInformation, lines.size());
-    QCOMPARE(m_session->workLog.lines(), lines + QStringList({CannotOpen + path, reason}));
-    QCOMPARE(m_session->databasePath, path);
+    QCOMPARE(m_session->workLog().lines(), lines + QStringList({CannotOpen + path, reason}));
+    QCOMPARE(m_session->databasePath(), path);
     QCOMPARE(m_databaseBox, path);
-    QVERIFY(!m_session->database.organizations.isOpen());
-    QCOMPARE(m_session->database.persons.rowCount(), 0);
+    QVERIFY(!m_session->database().organizations.isOpen());
+    QCOMPARE(m_session->database().persons.rowCount(), 0);
     QCOMPARE(QFileInfo::exists(backup), backedUp);
     QCOMPARE(backups().filter(QStringLiteral("part")), QStringList());
     // No database is ever created where none was, and the file is free again for the outside
     // program at once.
     if (name.startsWith(u"n"))
         QVERIFY(!QFileInfo::exists(path));
-    QVERIFY(!m_session->database.connection.isConnected());
+    QVERIFY(!m_session->database().connection.isConnected());
 }
 
 void TestOpenDatabase::backupHoldsWhatAReaderSees()
@@ -655,7 +659,7 @@ void TestOpenDatabase::backupHoldsWhatAReaderSees()
 
     choose(path);
     const QString backup = file(QStringLiteral("dat") + Stamp + ".bak");
-    QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + path, BackupWritten + backup}));
+    QCOMPARE(m_session->workLog().lines(), (QStringList{Chosen + path, BackupWritten + backup}));
     QVERIFY(!QFileInfo::exists(backup + QStringLiteral("-journal")));
     QCOMPARE(Fixtures::queryText(backup, QStringLiteral("pragma integrity_check")),
              QStringLiteral("ok"));
@@ -670,9 +674,9 @@ void TestOpenDatabase::blanksAroundThePathAreTrimmedOnce()
 
     choose(QStringLiteral(" ") + path + QStringLiteral(" \t"));
     const QString backup = file(QStringLiteral("dat") + Stamp + ".bak");
-    QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + path, BackupWritten + backup}));
-    QCOMPARE(m_session->databasePath, path);
-    QCOMPARE(m_session->database.connection.file(), path);
+    QCOMPARE(m_session->workLog().lines(), (QStringList{Chosen + path, BackupWritten + backup}));
+    QCOMPARE(m_session->databasePath(), path);
+    QCOMPARE(m_session->database().connection.file(), path);
     QCOMPARE(Fixtures::allRows(backup), Fixtures::allRows(path));
 }
 
@@ -691,9 +695,9 @@ void TestOpenDatabase::failedBackupIsShownLoggedAndOpeningGoesOn()
     m_session->openDatabase();
     QVERIFY(m_dialogs->scriptDone());
     QCOMPARE(m_dialogs->shown.last(), "Information: " + BackupFailed + backup);
-    QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + path, BackupFailed + backup}));
-    QCOMPARE(m_session->backupPath, QString());
-    QCOMPARE(m_session->database.organizations.rowCount(), 4);
+    QCOMPARE(m_session->workLog().lines(), (QStringList{Chosen + path, BackupFailed + backup}));
+    QCOMPARE(m_session->backupPath(), QString());
+    QCOMPARE(m_session->database().organizations.rowCount(), 4);
     QCOMPARE(Fixtures::readBytes(file(QStringLiteral("dat%1-1000.bak").arg(Stamp))),
              QByteArray("older"));
     QCOMPARE(backups().size(), 1000);

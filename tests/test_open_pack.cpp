@@ -65,29 +65,29 @@ void TestOpenPack::init()
 void TestOpenPack::choiceOpensAtFirstLine()
 {
     choose(m_first);
-    QCOMPARE(m_session->packPath, m_first);
+    QCOMPARE(m_session->packPath(), m_first);
     QCOMPARE(m_packBox, m_first);
-    QCOMPARE(m_session->workLog.lines(), QStringList{Chosen + m_first});
-    QCOMPARE(m_session->packFile.state(), PackFile::State::Open);
-    QCOMPARE(m_session->packFile.readLine(), QStringLiteral("ЗГЛВ=1.first"));
+    QCOMPARE(m_session->workLog().lines(), QStringList{Chosen + m_first});
+    QCOMPARE(m_session->packFile().state(), PackFile::State::Open);
+    QCOMPARE(m_session->packFile().readLine(), QStringLiteral("ЗГЛВ=1.first"));
 
     // The same file again starts over.
     choose(m_first);
     QCOMPARE(m_dialogs.lastProposedPack, m_first);
-    QCOMPARE(m_session->packFile.readLine(), QStringLiteral("ЗГЛВ=1.first"));
+    QCOMPARE(m_session->packFile().readLine(), QStringLiteral("ЗГЛВ=1.first"));
 }
 
 void TestOpenPack::cancelChangesNothing()
 {
     choose(m_first);
-    m_session->packFile.readLine();
+    m_session->packFile().readLine();
 
     choose(QString()); // cancelled
-    QCOMPARE(m_session->packPath, m_first);
+    QCOMPARE(m_session->packPath(), m_first);
     QCOMPARE(m_packBox, m_first);
-    QCOMPARE(m_session->workLog.lines().size(), 1);
-    QCOMPARE(m_session->packFile.state(), PackFile::State::Open);
-    QCOMPARE(m_session->packFile.readLine(), QStringLiteral("ПЛАТЧ=1="));
+    QCOMPARE(m_session->workLog().lines().size(), 1);
+    QCOMPARE(m_session->packFile().state(), PackFile::State::Open);
+    QCOMPARE(m_session->packFile().readLine(), QStringLiteral("ПЛАТЧ=1="));
 }
 
 void TestOpenPack::nameWithoutFileIsReported_data()
@@ -114,9 +114,9 @@ void TestOpenPack::nameWithoutFileIsReported()
     QVERIFY(m_dialogs.scriptDone());
     QCOMPARE(m_dialogs.shown.last(), QStringLiteral("Information: ") + CannotOpen);
     QCOMPARE(m_packBox, path);
-    QCOMPARE(m_session->workLog.lines(),
+    QCOMPARE(m_session->workLog().lines(),
              (QStringList{Chosen + m_first, CannotOpen + QStringLiteral(" ") + path, reason}));
-    QCOMPARE(m_session->packFile.state(), PackFile::State::NoFile);
+    QCOMPARE(m_session->packFile().state(), PackFile::State::NoFile);
     QVERIFY(OtherProgram(m_first).openForWriting()); // the former file is let go
 }
 
@@ -129,8 +129,8 @@ void TestOpenPack::secondChoiceClosesTheFirst()
     QCOMPARE(m_dialogs.lastProposedPack, m_first);
     QVERIFY(OtherProgram(m_first).openForWriting());
     QVERIFY(!OtherProgram(m_second).openForWriting());
-    QCOMPARE(m_session->packFile.readLine(), QStringLiteral("ЗГЛВ=1.second"));
-    QCOMPARE(m_session->workLog.lines(), (QStringList{Chosen + m_first, Chosen + m_second}));
+    QCOMPARE(m_session->packFile().readLine(), QStringLiteral("ЗГЛВ=1.second"));
+    QCOMPARE(m_session->workLog().lines(), (QStringList{Chosen + m_first, Chosen + m_second}));
 }
 
 void TestOpenPack::failedOpeningIsReported_data()
@@ -173,11 +173,11 @@ void TestOpenPack::failedOpeningIsReported()
     QVERIFY(m_dialogs.scriptDone());
 
     QCOMPARE(m_dialogs.shown.last(), QStringLiteral("Information: ") + CannotOpen);
-    QCOMPARE(m_session->workLog.lines(),
+    QCOMPARE(m_session->workLog().lines(),
              (QStringList{Chosen + m_first, CannotOpen + QStringLiteral(" ") + path, reason}));
-    QCOMPARE(m_session->packPath, path);
+    QCOMPARE(m_session->packPath(), path);
     QCOMPARE(m_packBox, path);
-    QCOMPARE(m_session->packFile.state(), state);
+    QCOMPARE(m_session->packFile().state(), state);
     QVERIFY(OtherProgram(m_first).openForWriting());
 }
 
@@ -192,11 +192,11 @@ void TestOpenPack::windows1251WhereTheCodePageIsUtf8()
     Fixtures::writePack(pack,
                         {QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="), QStringLiteral("ПЛАТЛ=1=")});
     choose(pack);
-    QCOMPARE(m_session->workLog.lines().mid(m_session->workLog.lines().size() - 2),
+    QCOMPARE(m_session->workLog().lines().mid(m_session->workLog().lines().size() - 2),
              (QStringList{Chosen + pack,
                           QStringLiteral("Файл пачки записан не в кодировке системы (UTF-8): он "
                                          "прочитан в кодировке Windows-1251")}));
-    QCOMPARE(m_session->packFile.readLine(), QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="));
+    QCOMPARE(m_session->packFile().readLine(), QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="));
 }
 
 QTEST_MAIN(TestOpenPack)

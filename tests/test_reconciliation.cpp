@@ -9,8 +9,8 @@
 #include "demo/Fixtures.h"
 #include "support/CommandRunner.h"
 #include "support/PackLines.h"
+#include "support/DraftSession.h"
 #include "support/ScriptedDialogs.h"
-#include "support/WhenModal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,9 +20,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -35,36 +33,19 @@ namespace {
 
 // A merge of a pack file into draft pack 1 of the demo database, chosen as the user chooses it.
 // A name question is answered with confirmation; with no months kept, the warning with Yes.
-struct DraftMerge {
-    QTemporaryDir dir;
-    QString db = dir.filePath(QStringLiteral("data.db"));
-    QString packPath = dir.filePath(QStringLiteral("pack.txt"));
-    ScriptedDialogs dialogs;
-    MergeSession session{dialogs};
+struct DraftMerge : DraftSession {
     QList<QStringList> totalsBefore; // of the file as it was, by plain SQL
 
     explicit DraftMerge(const QStringList& lines, const QString& sql = QString())
-    {
-        Fixtures::createDatabase(db);
-        if (!sql.isEmpty())
-            Fixtures::runSql(db, sql);
-        Fixtures::writePack(packPath, lines);
-        totalsBefore = totals(Fixtures::queryRows(db, totalsSql()));
-        dialogs.expectDatabaseFile(db);
-        session.openDatabase();
-        dialogs.expectPackFile(packPath);
-        session.openPackFile();
-    }
+        : DraftSession(lines, sql)
+        , totalsBefore(totals(rows(totalsSql())))
+    { }
 
     Outcome run(int keep, bool trial = false, Answer confirmation = Answer::None)
     {
-        session.monthsToKeep = keep;
-        session.dryRun = trial;
-        if (keep == 0)
-            dialogs.expectWarning(Answer::Yes);
-        if (confirmation != Answer::None)
-            dialogs.expectConfirmation(confirmation);
-        return session.mergePack();
+        return merge(keep, ExperienceMode::Replace, trial,
+                     confirmation != Answer::None ? std::optional<Answer>(confirmation)
+                                                  : std::nullopt);
     }
 
     // The month totals of draft pack 1 as plain SQL sums the rows of its persons, a line a
@@ -89,18 +70,7 @@ struct DraftMerge {
         }
         return result;
     }
-    QList<QStringList> totalsNow()
-    {
-        Statement query(session.database.connection, totalsSql());
-        QStringList rows;
-        while (query.step()) {
-            QStringList cells;
-            for (int c = 0; c < query.columnCount(); ++c)
-                cells << query.value(c).toString();
-            rows << cells.join(u'|');
-        }
-        return totals(rows);
-    }
+    QList<QStringList> totalsNow() { return totals(rows(totalsSql())); }
     static QList<QStringList> shown(const Reconciliation::MonthAmounts& amounts)
     {
         QList<QStringList> result;
@@ -364,7 +334,7 @@ void TestReconciliation::changesAreWhatTheRowsHold()
                 amounts << Reconciliation::amountText(amount);
             shown << person.insuranceNumber + u' ' + QString::number(change.month) + u' '
                     + amounts.join(u' ');
-            Statement row(merge.session.database.connection,
+            Statement row(merge.session.database().connection,
                           "select " + columns.join(", ")
                               + " from third_pu_payments p join third_pu t on t.id = p.third_pu_id"
                                 " where t.insurance_number = ? and p.month = ?");
@@ -408,7 +378,7 @@ void TestReconciliation::stoppedMergeGivesNone()
     QVERIFY(merge.session.reconciliation());
     // Windows lets another writer in only once the file is let go; the merge opens it again.
 #ifdef _WIN32
-    merge.session.packFile.close();
+    merge.session.packFile().close();
 #endif
     Fixtures::writePack(merge.packPath, pack({Ivanov, month(4, "1004"), month(5, "1,2,3")}));
     QVERIFY_THROWS_EXCEPTION(Failure, merge.run(3));
@@ -586,20 +556,15 @@ void TestReconciliation::windowSavesNoReportOverTheMergesFiles()
     Reconciliation merged = sample();
     merged.databasePath = merge.db;
     merged.packPath = merge.pack;
-    ReconciliationWindow window(merged);
+    ScriptedDialogs dialogs;
+    ReconciliationWindow window(merged, dialogs);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
-    QString text;
-    whenModal([&text](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            text = box->text();
-            box->accept();
-        }
-    });
     const QString path = QDir::toNativeSeparators(merge.dir.filePath(report));
+    dialogs.expectWarningBox();
     QVERIFY(!window.saveTo(path));
-    QCOMPARE(text,
-             QStringLiteral("Файл сверки %1 не может быть %2.\nСохраните сверку под другим "
-                            "именем.")
+    QCOMPARE(dialogs.shown.last(),
+             QStringLiteral("WarningBox: Сверка: Файл сверки %1 не может быть %2.\nСохраните "
+                            "сверку под другим именем.")
                  .arg(path, what));
     QCOMPARE(merge.everyFile(), merge.files);
     QCOMPARE(Fixtures::allRows(merge.db), merge.rows);
@@ -687,7 +652,8 @@ void TestReconciliation::fileReadsBackWithTheSameFigures()
 
 void TestReconciliation::windowShowsAndFilters()
 {
-    ReconciliationWindow window(sample());
+    ScriptedDialogs dialogs;
+    ReconciliationWindow window(sample(), dialogs);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Сверка"));
@@ -729,7 +695,7 @@ void TestReconciliation::windowShowsAndFilters()
 
     Reconciliation trial = sample();
     trial.trial = true;
-    ReconciliationWindow trialWindow(trial);
+    ReconciliationWindow trialWindow(trial, dialogs);
     QVERIFY(trialWindow.windowTitle().contains(QStringLiteral("пробный запуск")));
 
     // Esc on the open list closes the list alone; then it closes the window, as it closes a
@@ -749,6 +715,7 @@ void TestReconciliation::windowShowsAndFilters()
 void TestReconciliation::windowSavesBesideThePack()
 {
     QTemporaryDir dir;
+    ScriptedDialogs dialogs;
     const QString pack = dir.filePath(QStringLiteral("pack 2019.txt"));
     Reconciliation merged = sample();
     merged.packPath = QDir::toNativeSeparators(pack);
@@ -756,47 +723,43 @@ void TestReconciliation::windowSavesBesideThePack()
     Reconciliation trial = merged;
     trial.trial = true;
     QCOMPARE(
-        ReconciliationWindow(trial).proposedFile(),
+        ReconciliationWindow(trial, dialogs).proposedFile(),
         QDir::toNativeSeparators(dir.filePath(QStringLiteral("pack 2019 - пробная сверка.csv"))));
 
-    ReconciliationWindow window(merged);
+    ReconciliationWindow window(merged, dialogs);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     const QString proposed = QDir::toNativeSeparators(
         dir.filePath(QStringLiteral("pack 2019 - сверка.csv")));
     QCOMPARE(window.proposedFile(), proposed);
 
-    QString shown;
-    whenModal([&shown](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog)
-            return;
-        shown = dialog->selectedFiles().value(0);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
+    dialogs.expectFileToSave(proposed);
     QTest::mouseClick(window.findChild<QPushButton*>("saveReconciliationButton"), Qt::LeftButton);
-    QCOMPARE(QDir::toNativeSeparators(shown), proposed);
-    QFile file(proposed);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), sample().toCsv());
+    QCOMPARE(dialogs.shown.last(),
+             "FileToSave: Сохранить сверку (Файлы для Excel (*.csv)) " + proposed);
+    QCOMPARE(Fixtures::readBytes(proposed), sample().toCsv());
+
+    // Cancelled: nothing is written.
+    QVERIFY(QFile::remove(proposed));
+    dialogs.expectFileToSave(QString());
+    QTest::mouseClick(window.findChild<QPushButton*>("saveReconciliationButton"), Qt::LeftButton);
+    QVERIFY(!QFileInfo::exists(proposed));
+    QVERIFY(dialogs.scriptDone());
 }
 
 void TestReconciliation::windowTellsWhyItCouldNotSave()
 {
     QTemporaryDir dir;
-    ReconciliationWindow window(sample());
+    ScriptedDialogs dialogs;
+    ReconciliationWindow window(sample(), dialogs);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
-    QString text;
-    whenModal([&text](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            text = box->text();
-            box->accept();
-        }
-    });
     const QString path = dir.filePath(QStringLiteral("нет такой папки/сверка.csv"));
+    dialogs.expectWarningBox();
     QVERIFY(!window.saveTo(path));
-    QVERIFY2(text.startsWith(QStringLiteral("Не удалось сохранить файл ") + path),
-             qPrintable(text));
+    const QString text = dialogs.shown.last();
+    QVERIFY2(
+        text.startsWith(QStringLiteral("WarningBox: Сверка: Не удалось сохранить файл ") + path),
+        qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("сохраните еще раз")));
 }
 

@@ -11,9 +11,9 @@
 #include "demo/Fixtures.h"
 #include "support/CommandRunner.h"
 #include "support/OtherProgram.h"
+#include "support/DraftSession.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SyncWatch.h"
-#include "support/WhenModal.h"
 #include "support/WindowControls.h"
 #include "support/WindowTest.h"
 
@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <QDir>
 #include <QFile>
@@ -51,47 +52,23 @@ QStringList wholeContent(const QString& path)
 
 // The database chosen in a session as the user chooses it (its backup made), then the demo
 // pack merged into it.
-struct MergedDemo {
-    QString db;
+struct MergedDemo : DraftSession {
     QString backup; // made when the database was chosen, before the merge
     QStringList before;
-    ScriptedDialogs dialogs;
-    MergeSession session{dialogs};
 
     explicit MergedDemo(const QString& folder)
-        : db(QDir(folder).filePath(QStringLiteral("data.db")))
+        : DraftSession(Fixtures::demoPackLines(), QString(), Fixtures::Schema::Bare, folder)
+        , backup(session.backupPath())
+        , before(Fixtures::allRows(db))
     {
-        Fixtures::createDatabase(db);
-        const QString pack = QDir(folder).filePath(QStringLiteral("pack.txt"));
-        Fixtures::writePack(pack, Fixtures::demoPackLines());
-        before = Fixtures::allRows(db);
-        dialogs.expectDatabaseFile(db);
-        session.openDatabase();
-        backup = session.backupPath;
-        dialogs.expectPackFile(pack);
-        session.openPackFile();
-        dialogs.expectWarning(Answer::Yes);
-        if (session.mergePack() != Outcome::Done || backup.isEmpty())
+        if (merge(0) != Outcome::Done || backup.isEmpty())
             throw std::runtime_error("the demo merge did not go to its end");
     }
-    // The rows as the session's own connection reads them, which holds the file for itself.
+    // Every table's rows as the session's own connection reads them.
     QStringList rows()
     {
-        QStringList all;
-        for (const char* table :
-             {"organization", "package", "third_pu", "third_pu_payments", "third_pu_experience"}) {
-            Statement query(session.database.connection,
-                            QStringLiteral("select * from %1 order by id").arg(table));
-            while (query.step()) {
-                QStringList cells;
-                for (int c = 0; c < query.columnCount(); ++c) {
-                    const QVariant value = query.value(c);
-                    cells << (value.isNull() ? QStringLiteral("NULL") : value.toString());
-                }
-                all << cells.join(u'|');
-            }
-        }
-        return all;
+        return allRows(
+            {"organization", "package", "third_pu", "third_pu_payments", "third_pu_experience"});
     }
 };
 
@@ -122,6 +99,7 @@ private slots:
     void restoreStoppedHalfWayLeavesOneStateOrTheOther();
 #endif
     void windowRestoresThePickedBackup();
+    void listOfBackupsShowsAndPicks();
 
 private:
     QString file(const QString& name) const
@@ -237,11 +215,14 @@ void TestRestore::backupsThatMayNotBeRestored()
     QString found;
     try {
         BackupFile copy(backup);
-        found = copy.problem();
+        if (const Problem wrong = copy.problem())
+            found = whyNotOpened(backup, wrong);
     } catch (const DatabaseFailure& failure) {
         found = QStringLiteral("не открылся: ") + failure.message();
     }
-    QVERIFY2(problem.isEmpty() ? found.isEmpty() : found.startsWith(problem), qPrintable(found));
+    QVERIFY2(problem.isEmpty() ? found.isEmpty()
+                               : found.startsWith(QStringLiteral("Причина: ") + problem),
+             qPrintable(found));
     QCOMPARE(Fixtures::readBytes(backup), before); // read, never written
 }
 
@@ -299,12 +280,12 @@ void TestRestore::restoreUndoesAMerge()
     QCOMPARE(merged.session.restoreBackup(merged.backup), Outcome::Done);
     QVERIFY(syncs.syncsOf(merged.db) > syncedBefore);
     QCOMPARE(merged.rows(), merged.before);
-    QCOMPARE(merged.session.database.persons.rowCount(), 3);
+    QCOMPARE(merged.session.database().persons.rowCount(), 3);
 
-    const QString kept = merged.session.backupPath;
+    const QString kept = merged.session.backupPath();
     QVERIFY(kept != merged.backup && QFileInfo::exists(kept));
     QCOMPARE(Fixtures::allRows(kept), mergedRows);
-    const QStringList log = merged.session.workLog.lines();
+    const QStringList log = merged.session.workLog().lines();
     QCOMPARE(log.mid(log.size() - 3),
              (QStringList{QStringLiteral("Создана резервная копия ") + kept,
                           "База данных " + merged.db + " восстановлена из резервной копии "
@@ -393,8 +374,8 @@ void TestRestore::refusedBackupsChangeNothing()
         other.emplace(merged.backup);
         QCOMPARE(other->exec("pragma locking_mode = exclusive; begin exclusive;"), QString());
     }
-    merged.session.database.connection.close(); // the bytes as they are on the disk
-    merged.session.database.connection.connect();
+    merged.session.database().connection.close(); // the bytes as they are on the disk
+    merged.session.database().connection.connect();
     const QByteArray before = Fixtures::readBytes(merged.db);
     const QStringList files = QDir(m_dir->path()).entryList(QDir::Files);
 
@@ -425,11 +406,11 @@ void TestRestore::walBackupIsReadAndRestoredWithoutSideFiles()
     merged.dialogs.expectInformation();
     QCOMPARE(merged.session.restoreBackup(wal), Outcome::Done);
     QCOMPARE(merged.rows(), merged.before);
-    merged.session.database.connection.close();
+    merged.session.database().connection.close();
     // The journal that the session keeps while it holds the database is gone with it.
     QStringList expected = files;
     expected.removeAll("data.db-journal");
-    expected << QFileInfo(merged.session.backupPath).fileName();
+    expected << QFileInfo(merged.session.backupPath()).fileName();
     expected.sort();
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), expected);
     QCOMPARE(Fixtures::queryRows(merged.db, "pragma journal_mode"), QStringList{"delete"});
@@ -474,7 +455,7 @@ void TestRestore::failureAfterTheCopyLeavesTheRestoreDone()
     QVERIFY2(shown.contains("восстановлена из резервной копии " + QDir::toNativeSeparators(odd))
                  && shown.contains("Списки базы данных после восстановления прочитать не удалось"),
              qPrintable(shown));
-    merged.session.database.connection.close();
+    merged.session.database().connection.close();
     QCOMPARE(Fixtures::queryRows(merged.db, "select * from organization_rows"),
              Fixtures::queryRows(odd, "select * from organization_rows"));
 }
@@ -641,35 +622,59 @@ void TestRestore::windowRestoresThePickedBackup()
     // Chosen again, as after a restart: a backup of the merged state, the newest now.
     openDatabase();
 
-    QStringList listed;
-    QStringList packs;
-    whenModal([&](QWidget* modal) {
-        auto* list = modal->findChild<QTableWidget*>("backupList");
-        if (!list) {
-            modal->close();
-            return;
-        }
-        for (int row = 0; row < list->rowCount(); ++row) {
-            listed << list->item(row, 1)->text();
-            packs << list->item(row, 3)->text();
-        }
-        // The newest that differs from the database is picked to begin with: the state before
-        // the merge.
-        QCOMPARE(list->selectedItems().value(0), list->item(1, 0));
-        QTest::mouseClick(modal->findChild<QPushButton*>("restoreButton"), Qt::LeftButton);
-    });
+    dialogs.expectBackupPick(1);
     dialogs.expectConfirmation(Answer::Yes);
     dialogs.expectInformation();
     emit ui.restoreLink->linkActivated(QStringLiteral("restore"));
+    // The newest that differs from the database is picked to begin with: the state before the
+    // merge. The one of the merged state says what it holds.
+    const QList<BackupRow>& listed = dialogs.lastBackups;
     QCOMPARE(listed.size(), 2);
-    QVERIFY2(packs[0].startsWith(QStringLiteral("совпадает с текущим состоянием базы\n")),
-             qPrintable(packs[0]));
-    QVERIFY2(!packs[1].contains(QStringLiteral("совпадает")), qPrintable(packs[1]));
+    QCOMPARE(dialogs.lastPreselected, 1);
+    QVERIFY(listed[0].sameAsDatabase && !listed[1].sameAsDatabase);
+    QCOMPARE(listed[0].packs.value(0), QStringLiteral("совпадает с текущим состоянием базы"));
+    QVERIFY(!listed[1].packs.join(u' ').contains(QStringLiteral("совпадает")));
     QVERIFY2(dialogs.shown.value(dialogs.shown.size() - 2).contains("Восстановить базу данных"),
              qPrintable(dialogs.shown.join('\n')));
     QCOMPARE(ui.personGrid->model()->rowCount(), 3);
-    window.session().database.connection.close();
+    window.session().database().connection.close();
     QCOMPARE(Fixtures::allRows(db()), before);
+}
+
+// The list of backups: a row for each, the one that holds what the database holds shown greyed,
+// the one given picked to begin with; "Восстановить…" gives the row picked, "Отмена" none.
+void TestRestore::listOfBackupsShowsAndPicks()
+{
+    const QList<BackupRow> rows{
+        {"17.12.2026 13:40 (2)",
+         "dat2612171340-2.bak",
+         "40 КБ",
+         {"совпадает с текущим состоянием базы", "ООО \"Ромашка\": Годовая — сотрудников 4"},
+         true},
+        {"17.12.2026 13:40",
+         "dat2612171340.bak",
+         "32 КБ",
+         {"ООО \"Ромашка\": Годовая — сотрудников 3"},
+         false},
+    };
+    for (const bool restore : {true, false}) {
+        RestoreDialog dialog(QStringLiteral("/buh/data.db"), rows, 1);
+        auto* list = dialog.findChild<QTableWidget*>("backupList");
+        QCOMPARE(list->rowCount(), 2);
+        QCOMPARE(list->item(0, 1)->text(), QStringLiteral("dat2612171340-2.bak"));
+        QCOMPARE(list->item(0, 3)->text(), rows[0].packs.join(u'\n'));
+        QCOMPARE(list->item(1, 2)->text(), QStringLiteral("32 КБ"));
+        QVERIFY(list->item(0, 0)->foreground() != list->item(1, 0)->foreground());
+        QCOMPARE(list->selectedItems().value(0), list->item(1, 0));
+        QTimer::singleShot(0, &dialog, [&dialog, restore] {
+            if (restore)
+                QTest::mouseClick(dialog.findChild<QPushButton*>("restoreButton"), Qt::LeftButton);
+            else
+                dialog.reject();
+        });
+        dialog.exec();
+        QCOMPARE(dialog.picked(), restore ? std::optional<int>(1) : std::nullopt);
+    }
 }
 
 QTEST_MAIN(TestRestore)

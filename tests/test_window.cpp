@@ -206,7 +206,6 @@ void TestWindow::startState()
     QCOMPARE(ui.keepMonthsSlider->value(), 0);
     QVERIFY(ui.saveLogCheck->isChecked());
     QVERIFY(!ui.trialRunCheck->isChecked());
-    QVERIFY(!f.session().dryRun);
 
     // The experience mode: two choices side by side, Replace at start; a click is what the
     // merge takes.
@@ -217,11 +216,10 @@ void TestWindow::startState()
     QCOMPARE(radios[1]->text(), QStringLiteral("Заменять"));
     QVERIFY(radios[0]->y() == radios[1]->y() && radios[0]->x() < radios[1]->x());
     QVERIFY(radios[1]->isChecked());
-    QCOMPARE(f.session().experienceMode, ExperienceMode::Replace);
     QTest::mouseClick(radios[0], Qt::LeftButton);
-    QCOMPARE(f.session().experienceMode, ExperienceMode::Add);
+    QVERIFY(radios[0]->isChecked() && !radios[1]->isChecked());
     QTest::mouseClick(ui.trialRunCheck, Qt::LeftButton);
-    QVERIFY(f.session().dryRun);
+    QVERIFY(ui.trialRunCheck->isChecked());
 }
 
 // The boxes, the log and the grids show what the tool holds: what the user types or clicks into
@@ -231,8 +229,8 @@ void TestWindow::shownDataTakesNoInput()
     MainWindow& f = *m_form;
     const WindowControls ui(f);
     openDatabase();
-    f.session().workLog.addLine(QStringLiteral("Строка журнала"));
-    f.session().logDisplayLines();
+    f.session().workLog().addLine(QStringLiteral("Строка журнала"));
+    f.logPaneLines();
     const QString log = ui.logPane->toPlainText();
     const QString path = ui.databasePathEdit->text();
     QVERIFY(!path.isEmpty());
@@ -391,7 +389,7 @@ void TestWindow::monthsBox()
     QCOMPARE(ui.keepMonthsEdit->text(), QString());
     ui.keepMonthsSlider->setValue(12);
     QCOMPARE(ui.keepMonthsEdit->text(), QStringLiteral("1-12"));
-    QCOMPARE(f.session().monthsToKeep, 12);
+    QCOMPARE(f.session().monthsText(), QStringLiteral("1-12"));
     ui.keepMonthsSlider->setValue(0);
     QCOMPARE(ui.keepMonthsEdit->text(), QStringLiteral("0"));
     // Arrow keys move it by one, page keys by two.
@@ -400,7 +398,7 @@ void TestWindow::monthsBox()
     QTest::keyClick(ui.keepMonthsSlider, Qt::Key_PageUp);
     QCOMPARE(ui.keepMonthsSlider->value(), 3);
     QCOMPARE(ui.keepMonthsEdit->text(), QStringLiteral("1-3"));
-    QCOMPARE(f.session().monthsToKeep, 3);
+    QCOMPARE(f.session().monthsText(), QStringLiteral("1-3"));
     // The ends of the scale are twelve months and none.
     QTest::keyClick(ui.keepMonthsSlider, Qt::Key_End);
     QTest::keyClick(ui.keepMonthsSlider, Qt::Key_Right);
@@ -408,7 +406,7 @@ void TestWindow::monthsBox()
     QTest::keyClick(ui.keepMonthsSlider, Qt::Key_Home);
     QTest::keyClick(ui.keepMonthsSlider, Qt::Key_Left);
     QCOMPARE(ui.keepMonthsEdit->text(), QStringLiteral("0"));
-    QCOMPARE(f.session().monthsToKeep, 0);
+    QCOMPARE(f.session().monthsText(), QStringLiteral("0"));
 }
 
 namespace {
@@ -455,7 +453,7 @@ void TestWindow::boxesShowWhatWasChosen()
     QCOMPARE(dialogs->databaseBoxAtDialog, configured);
     QCOMPARE(ui.databasePathEdit->text(), configured);
     QCOMPARE(ui.databasePathEdit->cursorPosition(), 0);
-    QCOMPARE(f.session().databasePath, QString());
+    QCOMPARE(f.session().databasePath(), QString());
 
     const QString other = m_dir->filePath(QStringLiteral("other.db"));
     Fixtures::createDatabase(other);
@@ -489,11 +487,11 @@ void TestWindow::boxesShowWhatWasChosen()
             ui.keepMonthsSlider->setValue(keep);
             QCOMPARE(ui.keepMonthsEdit->text(), QString::number(keep));
         }
-        const qsizetype from = f.session().workLog.lines().size();
+        const qsizetype from = f.session().workLog().lines().size();
         dialogs->expectWarning(Answer::Yes);
         dialogs->expectInformation();
         QTest::mouseClick(ui.mergeButton, Qt::LeftButton);
-        const QStringList log = f.session().workLog.lines().mid(from);
+        const QStringList log = f.session().workLog().lines().mid(from);
         QCOMPARE(log.value(0), start.arg(ui.keepMonthsEdit->text()));
     }
 }
@@ -528,7 +526,7 @@ void TestWindow::gridsFollowTheLists()
     QCOMPARE(gridWidths(ui.personGrid).mid(0, 6), (QList<int>{140, 160, 80, 80, 78, 80}));
 
     // A move of the list moves its grid and reloads the grids below.
-    Database& d = f.session().database;
+    Database& d = f.session().database();
     QCOMPARE(ui.organizationGrid->currentIndex().row(), 0);
     d.organizations.moveTo(1);
     QCOMPARE(ui.organizationGrid->currentIndex().row(), 1);
@@ -542,8 +540,8 @@ void TestWindow::gridMovesReachTheLists()
     openDatabase();
     MainWindow& f = *m_form;
     const WindowControls ui(f);
-    DbList& organizations = f.session().database.organizations;
-    DbList& packs = f.session().database.packages;
+    DbList& organizations = f.session().database().organizations;
+    DbList& packs = f.session().database().packages;
 
     // A click on a row.
     ListGrid* grid = ui.organizationGrid;
@@ -642,7 +640,7 @@ void TestWindow::mergeTakesNoInputAndLogFollows()
     QCoreApplication::processEvents();
     QCOMPARE(m_dialogs->shellOpened, QStringList());
 
-    const QStringList log = f.session().workLog.lines();
+    const QStringList log = f.session().workLog().lines();
     QVERIFY(log.contains(QStringLiteral("Новый сотрудник добавлен")));
     QCOMPARE(ui.logPane->toPlainText(), log.join(u'\n'));
     QScrollBar* bar = ui.logPane->verticalScrollBar();
@@ -682,9 +680,9 @@ void TestWindow::failedMergeIsUndoneAndGridsReload()
              QStringLiteral("Строка %1 файла пачки (сотрудник 8030387F006PB5 Новиков Олег"
                             " Игоревич): сумма \"1,2,3\" не является числом.")
                  .arg(lines.size()));
-    QCOMPARE(f.session().workLog.lines().last(),
+    QCOMPARE(f.session().workLog().lines().last(),
              QStringLiteral("Изменения этого объединения отменены, база данных не изменилась"));
-    QVERIFY(ui.logPane->toPlainText().endsWith(f.session().workLog.lines().last()));
+    QVERIFY(ui.logPane->toPlainText().endsWith(f.session().workLog().lines().last()));
     // The grid shows what the file holds: the person created by the merge is gone again.
     QCOMPARE(gridRows(ui.personGrid), persons);
 }
@@ -706,10 +704,10 @@ void TestWindow::trialRunWritesNothingThenRealRunWrites()
     QCOMPARE(f.windowTitle(), QStringLiteral("Объединение пачек ПУ-3 — пробный запуск"));
 
     openDatabase();
-    const QString backup = f.session().backupPath;
+    const QString backup = f.session().backupPath();
     QVERIFY(!backup.isEmpty());
-    QVERIFY(
-        f.session().workLog.lines().contains(QStringLiteral("Создана резервная копия ") + backup));
+    QVERIFY(f.session().workLog().lines().contains(QStringLiteral("Создана резервная копия ")
+                                                   + backup));
     QCOMPARE(Fixtures::allRows(backup), rowsBefore);
 
     const QString pack = m_dir->filePath(QStringLiteral("pack.txt"));
@@ -723,12 +721,12 @@ void TestWindow::trialRunWritesNothingThenRealRunWrites()
     // box, the reconciliation comes up in a window of its own, beside the main one.
     QList<QPointer<ReconciliationWindow>> reconciliations;
     const auto run = [&](QStringList& log, QStringList& boxes) {
-        const qsizetype logFrom = f.session().workLog.lines().size();
+        const qsizetype logFrom = f.session().workLog().lines().size();
         const qsizetype boxesFrom = m_dialogs->shown.size();
         m_dialogs->expectWarning(Answer::Yes);
         m_dialogs->expectInformation();
         QTest::mouseClick(ui.mergeButton, Qt::LeftButton);
-        log = f.session().workLog.lines().mid(logFrom);
+        log = f.session().workLog().lines().mid(logFrom);
         boxes = m_dialogs->shown.mid(boxesFrom);
         QCOMPARE(boxes.size(), 2);
         const auto shown = f.findChildren<ReconciliationWindow*>();
@@ -746,10 +744,9 @@ void TestWindow::trialRunWritesNothingThenRealRunWrites()
     QCOMPARE(reconciliations[0]->reconciliation().count(Reconciliation::Found::Created), 1);
     QVERIFY(Fixtures::readBytes(db) == before);
     QCOMPARE(gridRows(ui.personGrid), persons);
-    QCOMPARE(ui.logPane->toPlainText(), f.session().workLog.lines().join(u'\n'));
+    QCOMPARE(ui.logPane->toPlainText(), f.session().workLog().lines().join(u'\n'));
 
     QTest::mouseClick(ui.trialRunCheck, Qt::LeftButton);
-    QVERIFY(!f.session().dryRun);
     QCOMPARE(ui.mergeButton->text(), QStringLiteral("Объединить данные"));
     QCOMPARE(f.windowTitle(), QStringLiteral("Объединение пачек ПУ-3"));
     QStringList realLog, realBoxes;
@@ -784,7 +781,7 @@ void TestWindow::trialRunWritesNothingThenRealRunWrites()
 void TestWindow::closeBoxWritesNoLog()
 {
     QVERIFY(WindowControls(*m_form).saveLogCheck->isChecked());
-    m_form->session().workLog.addLine(QStringLiteral("строка"));
+    m_form->session().workLog().addLine(QStringLiteral("строка"));
     QVERIFY(m_form->close());
     QVERIFY(!QFileInfo::exists(logPath()));
 }
@@ -829,7 +826,7 @@ void TestWindow::helpAndAbout()
     const QString missing = QStringLiteral("Не найден файл справки ")
         + m_dialogs->shellOpened.last();
     QCOMPARE(m_dialogs->shown.last(), QStringLiteral("Information: ") + missing);
-    QCOMPARE(m_form->session().workLog.lines(), QStringList{missing});
+    QCOMPARE(m_form->session().workLog().lines(), QStringList{missing});
 
     // Beside the test program for a moment.
     const QString help = QDir(QCoreApplication::applicationDirPath()).filePath("help.doc");
@@ -885,12 +882,12 @@ void TestWindow::logLinesAsThePaneShowsThem()
     }
     // In two batches, the first ending within a block of the pane: the second goes on in it.
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        f.session().workLog.addLine(entries[i]);
+        f.session().workLog().addLine(entries[i]);
         if (i == 12)
-            f.session().logDisplayLines();
+            f.logPaneLines();
     }
 
-    const QStringList shown = f.session().logDisplayLines();
+    const QStringList shown = f.logPaneLines();
 
     // Every block laid out by the pane's layout, as it paints them; a block holds several
     // entries, and the separator that ends one is no part of the line it ends.
@@ -929,8 +926,8 @@ void TestWindow::tripleClickSelectsOneEntry()
     for (int i = 1; i <= 20; ++i)
         entries << QStringLiteral("Запись номер %1").arg(i);
     for (const QString& entry : std::as_const(entries))
-        f.session().workLog.addLine(entry);
-    f.session().logDisplayLines(); // the pane takes them
+        f.session().workLog().addLine(entry);
+    f.logPaneLines(); // the pane takes them
     QPlainTextEdit* pane = ui.logPane;
     QVERIFY(pane->document()->blockCount() < entries.size());
 
@@ -961,10 +958,10 @@ void TestWindow::exitProgram()
     openDatabase();
     // An entry wider than the pane goes to the file as the lines the pane shows.
     const QString wide = QStringLiteral("Длинная строка журнала ").repeated(12).trimmed();
-    f.session().workLog.addLine(wide);
-    f.session().workLog.addLine(QStringLiteral("Последняя строка"));
-    const QStringList entries = f.session().workLog.lines();
-    const QStringList shownLines = f.session().logDisplayLines();
+    f.session().workLog().addLine(wide);
+    f.session().workLog().addLine(QStringLiteral("Последняя строка"));
+    const QStringList entries = f.session().workLog().lines();
+    const QStringList shownLines = f.logPaneLines();
     QVERIFY(shownLines.size() >= entries.size() + 2);
     QCOMPARE(shownLines.join(QString()), entries.join(QString()));
     QVERIFY(shownLines.contains(QStringLiteral("Последняя строка")));
@@ -975,7 +972,14 @@ void TestWindow::exitProgram()
     else
         QVERIFY(QDir(m_dir->filePath(QStringLiteral("Quorvine"))).removeRecursively());
     ui.saveLogCheck->setChecked(keepLog);
-    Clock::setNow([] { return QDateTime(QDate(2019, 5, 28), QTime(0, 0)); });
+    // Saving takes a while after a large merge: the pointer shows it, and only meanwhile. The
+    // clock is read as the log is written.
+    Qt::CursorShape cursorWhileSaving = Qt::ArrowCursor;
+    Clock::setNow([&cursorWhileSaving] {
+        if (const QCursor* cursor = QGuiApplication::overrideCursor())
+            cursorWhileSaving = cursor->shape();
+        return QDateTime(QDate(2019, 5, 28), QTime(0, 0));
+    });
 
     BoxSeen box;
     bool boxShown = false;
@@ -986,23 +990,15 @@ void TestWindow::exitProgram()
             modal->close();
         });
     }
-    // Saving takes a while after a large merge: the pointer shows it, and only meanwhile.
-    Qt::CursorShape cursorWhileSaving = Qt::ArrowCursor;
-    const std::function<QStringList()> displayLines = f.session().logDisplayLines;
-    f.session().logDisplayLines = [&] {
-        if (const QCursor* cursor = QGuiApplication::overrideCursor())
-            cursorWhileSaving = cursor->shape();
-        return displayLines();
-    };
     QTest::mouseClick(ui.exitButton, Qt::LeftButton);
     if (written)
         QCOMPARE(cursorWhileSaving, Qt::WaitCursor);
     QVERIFY(!QGuiApplication::overrideCursor());
 
     QVERIFY(!f.isVisible());
-    QVERIFY(!f.session().database.organizations.isOpen());
-    QVERIFY(!f.session().database.packages.isOpen());
-    QVERIFY(!f.session().database.persons.isOpen());
+    QVERIFY(!f.session().database().organizations.isOpen());
+    QVERIFY(!f.session().database().packages.isOpen());
+    QVERIFY(!f.session().database().persons.isOpen());
     QCOMPARE(boxShown, !failurePrefix.isEmpty());
     if (boxShown) {
         QCOMPARE(box.caption, AppTitle);

@@ -55,6 +55,15 @@ public:
         return true;
     }
     bool openWithShell(const QString&) override { return true; }
+    std::optional<QString> chooseFileToSave(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    void showWarning(const QString&, const QString&) override { }
+    std::optional<int> pickBackup(const QString&, const QList<BackupRow>&, int) override
+    {
+        return std::nullopt;
+    }
 
 private:
     QString m_db;
@@ -119,15 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         MergeSession session(dialogs);
         if (session.openDatabase() != Outcome::Done || session.openPackFile() != Outcome::Done)
             fail("the demo could not be chosen");
-        session.monthsToKeep = (choices & 0x0F) % 13;
-        session.showMonthsToKeep();
-        session.experienceMode = choices & 0x10 ? ExperienceMode::Add : ExperienceMode::Replace;
+        MergeSettings settings;
+        settings.monthsToKeep = (choices & 0x0F) % 13;
+        settings.experienceMode = choices & 0x10 ? ExperienceMode::Add : ExperienceMode::Replace;
+        session.showMonthsToKeep(settings.monthsToKeep);
         try {
-            stopped = session.mergePack() != Outcome::Done;
+            stopped = session.mergePack(settings) != Outcome::Done;
         } catch (const Failure&) {
             broken = true;
         }
-        if (session.database.connection.inTransaction())
+        if (session.database().connection.inTransaction())
             fail("the transaction outlived the merge");
     }
 

@@ -64,3 +64,32 @@ bool ScriptedDialogs::openWithShell(const QString& target)
     shellOpened.append(target);
     return shellOpens;
 }
+
+std::optional<QString> ScriptedDialogs::chooseFileToSave(const QString& caption,
+                                                         const QString& proposed,
+                                                         const QString& filter)
+{
+    lastProposedSave = proposed;
+    const Step step = next(Kind::FileToSave,
+                           QStringLiteral("FileToSave: %1 (%2) %3").arg(caption, filter, proposed));
+    if (step.path.isNull())
+        return std::nullopt;
+    return step.path;
+}
+
+void ScriptedDialogs::showWarning(const QString& caption, const QString& text)
+{
+    next(Kind::WarningBox, QStringLiteral("WarningBox: %1: %2").arg(caption, text));
+}
+
+std::optional<int> ScriptedDialogs::pickBackup(const QString& databasePath,
+                                               const QList<BackupRow>& backups, int preselected)
+{
+    lastBackups = backups;
+    lastPreselected = preselected;
+    next(Kind::BackupPick, QStringLiteral("BackupPick: ") + databasePath);
+    const int row = m_picks.takeFirst();
+    if (row < 0)
+        return std::nullopt;
+    return row;
+}

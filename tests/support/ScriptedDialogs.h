@@ -12,7 +12,17 @@
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum class Kind { Information, Warning, Confirmation, Notice, DatabaseFile, PackFile };
+    enum class Kind {
+        Information,
+        Warning,
+        Confirmation,
+        Notice,
+        DatabaseFile,
+        PackFile,
+        FileToSave,
+        WarningBox,
+        BackupPick
+    };
 
     struct UnexpectedDialog {
         QString description;
@@ -27,6 +37,15 @@ public:
     void expectConfirmation(Answer answer) { expect(Kind::Confirmation, answer); }
     void expectDatabaseFile(const QString& path) { expect(Kind::DatabaseFile, Answer::None, path); }
     void expectPackFile(const QString& path) { expect(Kind::PackFile, Answer::None, path); }
+    // The file dialog that saves gives path, or is cancelled when path is a null QString.
+    void expectFileToSave(const QString& path) { expect(Kind::FileToSave, Answer::None, path); }
+    void expectWarningBox() { expect(Kind::WarningBox); }
+    // The list of backups picks the backup at row, or none when row is negative.
+    void expectBackupPick(int row)
+    {
+        m_picks.append(row);
+        expect(Kind::BackupPick);
+    }
 
     bool scriptDone() const { return m_script.isEmpty(); }
 
@@ -35,7 +54,10 @@ public:
     bool shellOpens = true;    // whether a program takes what is handed to the shell
     QString lastInitialFolder; // what the database dialog was given
     QString lastFileName;
-    QString lastProposedPack; // what the pack dialog was given
+    QString lastProposedPack;     // what the pack dialog was given
+    QString lastProposedSave;     // what the file dialog that saves was given
+    QList<BackupRow> lastBackups; // what the list of backups showed
+    int lastPreselected = -1;     // and the row it picked to begin with
 
     void showInformation(const QString& text) override;
     Answer askWarning(const QString& text) override;
@@ -45,6 +67,11 @@ public:
                             QString& chosen) override;
     bool choosePackFile(const QString& proposed, QString& chosen) override;
     bool openWithShell(const QString& target) override;
+    std::optional<QString> chooseFileToSave(const QString& caption, const QString& proposed,
+                                            const QString& filter) override;
+    void showWarning(const QString& caption, const QString& text) override;
+    std::optional<int> pickBackup(const QString& databasePath, const QList<BackupRow>& backups,
+                                  int preselected) override;
 
 private:
     struct Step {
@@ -54,4 +81,5 @@ private:
     };
     Step next(Kind kind, const QString& description);
     QList<Step> m_script;
+    QList<int> m_picks;
 };

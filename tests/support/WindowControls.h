@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 
 // The main window's controls, found by their object names as a user's script would find them.
@@ -32,6 +33,8 @@ public:
     QSlider* const keepMonthsSlider = find<QSlider>("keepMonthsSlider");
     QLineEdit* const keepMonthsEdit = find<QLineEdit>("keepMonthsEdit");
     QGroupBox* const experienceModeGroup = find<QGroupBox>("experienceModeGroup");
+    QRadioButton* const addExperienceButton = find<QRadioButton>("addExperienceButton");
+    QRadioButton* const replaceExperienceButton = find<QRadioButton>("replaceExperienceButton");
     QCheckBox* const saveLogCheck = find<QCheckBox>("saveLogCheck");
     QCheckBox* const trialRunCheck = find<QCheckBox>("trialRunCheck");
     QLabel* const organizationGridLabel = find<QLabel>("organizationGridLabel");

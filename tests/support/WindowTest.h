@@ -58,7 +58,7 @@ protected:
     {
         m_dialogs->expectDatabaseFile(db());
         QTest::mouseClick(WindowControls(*m_form).chooseDatabaseButton, Qt::LeftButton);
-        QVERIFY(m_form->session().database.organizations.isOpen());
+        QVERIFY(m_form->session().database().organizations.isOpen());
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
