@@ -29,8 +29,7 @@ QJsonObject amountsObject(const Reconciliation::Amounts& amounts)
 {
     QJsonObject object;
     for (int a = 0; a < Reconciliation::AmountCount; ++a)
-        object.insert(QLatin1String(Reconciliation::AmountColumns[size_t(a)]),
-                      cents(amounts[size_t(a)]));
+        object.insert(Schema::Payment::Amounts[size_t(a)], cents(amounts[size_t(a)]));
     return object;
 }
 

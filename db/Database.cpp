@@ -1,12 +1,20 @@
 #include "db/Database.h"
 
+#include "db/Schema.h"
+
+using namespace Schema;
+
 Database::Database()
-    : organizations(connection, QStringLiteral("select * from organization"))
+    : organizations(connection, QStringLiteral("select * from %1").arg(Organization::Table))
     , packages(connection,
-               QStringLiteral("select id, type, year, quarter, alias from package"
-                              " where package_type = 'THIRD_PU' and status = 'DRAFT'"
-                              " and organization_id = ?"))
-    , persons(connection, QStringLiteral("select * from third_pu where package_id = ?"))
+               QStringLiteral("select %1 from %2 where %3 = 'THIRD_PU' and %4 = 'DRAFT'"
+                              " and %5 = ?")
+                   .arg(listed({Package::Id, Package::Type, Package::Year, Package::Quarter,
+                                Package::Alias}),
+                        Package::Table, Package::PackageType, Package::Status,
+                        Package::OrganizationId))
+    , persons(connection,
+              QStringLiteral("select * from %1 where %2 = ?").arg(Person::Table, Person::PackageId))
 {
     organizations.afterScroll = [this] { loadPackages(); };
     packages.afterScroll = [this] { loadPersons(); };
@@ -18,13 +26,13 @@ void Database::loadPackages()
     // The persons belong to the pack that is current now: never leave another pack's persons
     // in the list, since the merge writes into them.
     persons.close();
-    packages.setParams({organizations.value(QStringLiteral("id"))});
+    packages.setParams({organizations.value(Organization::Id)});
     packages.open();
 }
 
 void Database::loadPersons()
 {
     persons.close();
-    persons.setParams({packages.value(QStringLiteral("id"))});
+    persons.setParams({packages.value(Package::Id)});
     persons.open();
 }

@@ -1,5 +1,6 @@
 #include "gui/MainWindow.h"
 
+#include "db/Schema.h"
 #include "gui/AboutDialog.h"
 #include "gui/AnchorLayout.h"
 #include "core/Failure.h"
@@ -250,13 +251,13 @@ void MainWindow::createControls()
                                       QStringLiteral("Сохранить исходные данные за месяцы:"));
     m_personGrid = makeGrid(
         this, "personGrid", db.persons,
-        {{QStringLiteral("insurance_number"), QStringLiteral("Номер страхования"), 140},
-         {QStringLiteral("last_name"), QStringLiteral("Фамилия"), 160},
-         {QStringLiteral("first_name"), QStringLiteral("Имя"), 80},
-         {QStringLiteral("middle_name"), QStringLiteral("Отчество"), 80},
-         {QStringLiteral("category_code"), QStringLiteral("Категория"), 78},
-         {QStringLiteral("order_date"), QStringLiteral("Дата контр."), 80},
-         {QStringLiteral("order_number"), QStringLiteral("№ контр."), 0}});
+        {{QString(Schema::Person::InsuranceNumber), QStringLiteral("Номер страхования"), 140},
+         {QString(Schema::Person::LastName), QStringLiteral("Фамилия"), 160},
+         {QString(Schema::Person::FirstName), QStringLiteral("Имя"), 80},
+         {QString(Schema::Person::MiddleName), QStringLiteral("Отчество"), 80},
+         {QString(Schema::Person::CategoryCode), QStringLiteral("Категория"), 78},
+         {QString(Schema::Person::OrderDate), QStringLiteral("Дата контр."), 80},
+         {QString(Schema::Person::OrderNumber), QStringLiteral("№ контр."), 0}});
     m_mergeButton = makeButton(this, "mergeButton", MergeCaption);
     m_helpButton = makeButton(this, "helpButton", QStringLiteral("Справка"));
 
@@ -324,14 +325,15 @@ void MainWindow::createControls()
     auto* packageGridLabel = makeLabel(this, "packageGridLabel",
                                        QStringLiteral("Рабочие пачки ПУ-3 (выберите нужную):"));
     m_packageGrid = makeGrid(this, "packageGrid", db.packages,
-                             {{QStringLiteral("type"), QStringLiteral("Тип"), 80},
-                              {QStringLiteral("year"), QStringLiteral("Год"), 50},
-                              {QStringLiteral("quarter"), QStringLiteral("Квартал"), 70},
-                              {QStringLiteral("alias"), QStringLiteral("Имя пачки"), 105}});
-    m_organizationGrid = makeGrid(this, "organizationGrid", db.organizations,
-                                  {{QStringLiteral("name"), QStringLiteral("Организация"), 165},
-                                   {QStringLiteral("unp_tax"), QStringLiteral("УНП"), 70},
-                                   {QStringLiteral("unp_fond"), QStringLiteral("УНПФ"), 70}});
+                             {{QString(Schema::Package::Type), QStringLiteral("Тип"), 80},
+                              {QString(Schema::Package::Year), QStringLiteral("Год"), 50},
+                              {QString(Schema::Package::Quarter), QStringLiteral("Квартал"), 70},
+                              {QString(Schema::Package::Alias), QStringLiteral("Имя пачки"), 105}});
+    m_organizationGrid = makeGrid(
+        this, "organizationGrid", db.organizations,
+        {{QString(Schema::Organization::Title), QStringLiteral("Организация"), 165},
+         {QString(Schema::Organization::TaxPayerNumber), QStringLiteral("УНП"), 70},
+         {QString(Schema::Organization::FundPayerNumber), QStringLiteral("УНПФ"), 70}});
     auto* organizationGridLabel = makeLabel(this, "organizationGridLabel",
                                             QStringLiteral("Организации (выберите нужную):"));
 

@@ -4,24 +4,32 @@
 #include "core/Text.h"
 #include "core/WorkLog.h"
 #include "db/Database.h"
-#include "merge/MergeCounts.h"
+#include "db/Schema.h"
 #include "merge/PackFormat.h"
 #include "merge/PackRowIds.h"
 #include "merge/Reconciliation.h"
+#include "merge/WalkObserver.h"
 
 #include <optional>
 #include <utility>
 
 namespace {
 
+using namespace Schema;
+
 // The columns of the values of a month line: the min wage code (field 14), then the amounts
 // (fields 3 to 9).
-constexpr std::array<const char*, LineWriter::ValueCount> ValueColumns = [] {
-    std::array<const char*, LineWriter::ValueCount> columns{"min_wage_code"};
-    for (int a = 0; a < Reconciliation::AmountCount; ++a)
-        columns[size_t(a + 1)] = Reconciliation::AmountColumns[size_t(a)];
+constexpr std::array<QLatin1String, LineWriter::ValueCount> ValueColumns = [] {
+    std::array<QLatin1String, LineWriter::ValueCount> columns{Payment::MinWageCode};
+    for (int a = 0; a < Payment::AmountCount; ++a)
+        columns[size_t(a + 1)] = Payment::Amounts[size_t(a)];
     return columns;
 }();
+// What every update and insert of a month row writes besides the values of its line: the
+// percentages, and the person twice.
+const QString FixedColumns = listed({Payment::PayPercentWorker, Payment::PayPercentPension,
+                                     Payment::PayPercentSocial, Payment::PersonId,
+                                     Payment::OriginalId});
 constexpr int FirstAmountField = 3;
 constexpr int MinWageField = 14;
 
@@ -32,17 +40,18 @@ bool isBlank(QStringView text)
 
 } // namespace
 
-LineWriter::LineWriter(Database& database, PackRowIds& rows, WorkLog& log, int monthsToKeep,
-                       ExperienceMode experienceMode)
+LineWriter::LineWriter(Database& database, PackRowIds& rows, WorkLog& log, WalkObserver& observer,
+                       int monthsToKeep, ExperienceMode experienceMode)
     : m_db(database)
     , m_rows(rows)
     , m_log(log)
+    , m_observer(observer)
     , m_monthsToKeep(monthsToKeep)
     , m_experienceMode(experienceMode)
-    , m_idColumn(database.persons.columnIndex(QStringLiteral("id")))
+    , m_idColumn(database.persons.columnIndex(Person::Id))
 {
     if (m_idColumn < 0)
-        throw Failure(QStringLiteral("Поле 'id' не найдено"));
+        throw Failure(QStringLiteral("Поле '%1' не найдено").arg(Person::Id));
 }
 
 qlonglong LineWriter::personId() const
@@ -57,8 +66,9 @@ void LineWriter::clearExperience()
         return;
     // Exactly the rows that "where third_pu_id = <person>" deletes.
     for (const qlonglong row : m_rows.takeExperience(personId())) {
-        Statement remove(m_db.connection,
-                         QStringLiteral("delete from third_pu_experience where rowid = ?"));
+        static const QString sql
+            = QStringLiteral("delete from %1 where rowid = ?").arg(Period::Table);
+        Statement remove(m_db.connection, sql);
         remove.bind(1, row);
         remove.run();
     }
@@ -74,14 +84,13 @@ const QString& LineWriter::updateSql(unsigned present)
 {
     QString& sql = m_updateSql[present];
     if (sql.isEmpty()) {
-        sql = QStringLiteral("update third_pu_payments set ");
+        sql = QStringLiteral("update %1 set ").arg(Payment::Table);
         for (int v = 0; v < ValueCount; ++v) {
             if (present & (1u << v))
-                sql += QLatin1String(ValueColumns[v]) + QStringLiteral(" = ?, ");
+                sql += ValueColumns[v] + QStringLiteral(" = ?, ");
         }
-        sql += QStringLiteral("ins_pay_percent_worker = ?, ins_pay_percent_pension = ?,"
-                              " ins_pay_percent_social = ?, third_pu_id = ?,"
-                              " third_pu_original_id = ? where rowid = ?");
+        sql += QString(FixedColumns).replace(QStringLiteral(", "), QStringLiteral(" = ?, "))
+            + QStringLiteral(" = ? where rowid = ?");
     }
     return sql;
 }
@@ -90,19 +99,16 @@ const QString& LineWriter::insertSql(unsigned present)
 {
     QString& sql = m_insertSql[present];
     if (sql.isEmpty()) {
-        QString columns = QStringLiteral("month");
+        QString columns = Payment::Month;
         QString marks = QStringLiteral("?");
         for (int v = 0; v < ValueCount; ++v) {
             if (present & (1u << v)) {
-                columns += QStringLiteral(", ") + QLatin1String(ValueColumns[v]);
+                columns += QStringLiteral(", ") + ValueColumns[v];
                 marks += QStringLiteral(", ?");
             }
         }
-        sql = QStringLiteral("insert into third_pu_payments (") + columns
-            + QStringLiteral(", ins_pay_percent_worker, ins_pay_percent_pension,"
-                             " ins_pay_percent_social, third_pu_id, third_pu_original_id)"
-                             " values (")
-            + marks + QStringLiteral(", ?, ?, ?, ?, ?)");
+        sql = QStringLiteral("insert into %1 (%2, %3) values (%4, ?, ?, ?, ?, ?)")
+                  .arg(Payment::Table, columns, FixedColumns, marks);
     }
     return sql;
 }
@@ -124,12 +130,7 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber)
     const qlonglong id = personId();
     const bool newPerson = m_newPerson == id;
     if (!newPerson && month <= m_monthsToKeep) {
-        if (m_counts)
-            ++m_counts->monthsKept;
-        if (m_reconciliation) {
-            addKeptToPackTotals(fields, month);
-            m_reconciliation->persons.last().monthsKept << month;
-        }
+        m_observer.monthKept(month, fields);
         return;
     }
 
@@ -152,15 +153,12 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber)
         values.present |= 1u << v;
     }
 
-    if (m_reconciliation) {
-        Reconciliation::Amounts& totals = m_reconciliation->pack[size_t(month - 1)];
-        for (int v = 1; v < ValueCount; ++v)
-            totals[size_t(v - 1)] += values.amounts[size_t(v)]; // 0 where left out
-        noteChange(id, month, values, newPerson);
-    }
+    WalkObserver::MonthLine read{id, month, values.present, {}, newPerson};
+    for (int v = 1; v < ValueCount; ++v)
+        read.amounts[size_t(v - 1)] = values.amounts[size_t(v)]; // 0 where left out
+    m_observer.monthLineRead(read);
     if (newPerson && !m_rows.looksUp()) {
-        if (m_counts)
-            ++m_counts->monthLines;
+        m_observer.monthLineWritten();
         // A later line of the same month writes over the values it has, as its update would.
         std::optional<MonthValues>& held = m_newMonths[size_t(month - 1)];
         if (!held) {
@@ -191,8 +189,7 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber)
         insert.run();
         m_rows.addPayment(id, month, m_db.connection.lastInsertRowId());
     }
-    if (m_counts)
-        ++m_counts->monthLines;
+    m_observer.monthLineWritten();
 }
 
 // Column names come from the list above, never from the pack: only values are bound.
@@ -223,26 +220,7 @@ void LineWriter::startNewPerson(qlonglong id)
 
 void LineWriter::finishRecord()
 {
-    if (m_reconciliation) {
-        Reconciliation::Person* person = nullptr;
-        for (std::optional<Reconciliation::MonthChange>& change : m_changes) {
-            if (!change)
-                continue;
-            if (!person)
-                person = &m_reconciliation->persons.last();
-            person->monthsWritten << change->month;
-            // A trigger may have changed what the lines wrote, or ignored it: the row tells.
-            if (m_rows.looksUp())
-                change->after = storedAmounts(m_changedPerson, change->month);
-            if (change->before != change->after) {
-                person->changes << *change;
-                Reconciliation::Amounts& moved = m_reconciliation->moved[size_t(change->month - 1)];
-                for (int a = 0; a < Reconciliation::AmountCount; ++a)
-                    moved[size_t(a)] += change->after[size_t(a)] - change->before[size_t(a)];
-            }
-            change.reset();
-        }
-    }
+    m_observer.recordEnded();
     const std::optional<qlonglong> created = std::exchange(m_newPerson, std::nullopt);
     if (!created || m_rows.looksUp())
         return; // no person created, or its rows came with it
@@ -263,10 +241,11 @@ void LineWriter::finishRecord()
 
 void LineWriter::addEmptyMonth(qlonglong person, int month)
 {
-    Statement insert(m_db.connection,
-                     QStringLiteral("insert into third_pu_payments (month,"
-                                    " third_pu_id, third_pu_original_id)"
-                                    " values (?, ?, ?)"));
+    static const QString sql = QStringLiteral("insert into %1 (%2) values (?, ?, ?)")
+                                   .arg(Payment::Table,
+                                        listed({Payment::Month, Payment::PersonId,
+                                                Payment::OriginalId}));
+    Statement insert(m_db.connection, sql);
     insert.bind(1, qlonglong(month));
     insert.bind(2, person);
     insert.bind(3, person);
@@ -283,10 +262,12 @@ void LineWriter::applyExperienceLine(QStringView line)
     if (Text::trimmed(start).size() != 10 || Text::trimmed(end).size() != 10)
         return;
     const qlonglong id = personId();
-    Statement insert(m_db.connection,
-                     QStringLiteral("insert into third_pu_experience (start_date, end_date,"
-                                    " activity_code, third_pu_id, third_pu_original_id)"
-                                    " values (?, ?, ?, ?, ?)"));
+    static const QString sql = QStringLiteral("insert into %1 (%2) values (?, ?, ?, ?, ?)")
+                                   .arg(Period::Table,
+                                        listed({Period::StartDate, Period::EndDate,
+                                                Period::ActivityCode, Period::PersonId,
+                                                Period::OriginalId}));
+    Statement insert(m_db.connection, sql);
     insert.bind(1, start);
     insert.bind(2, end);
     insert.bind(3, fields.view(5));
@@ -294,69 +275,5 @@ void LineWriter::applyExperienceLine(QStringView line)
     insert.bind(5, id);
     insert.run();
     m_rows.addExperience(id, m_db.connection.lastInsertRowId());
-    if (m_counts)
-        ++m_counts->experienceLines;
-    if (m_reconciliation)
-        ++m_reconciliation->persons.last().experienceWritten;
-}
-
-void LineWriter::addKeptToPackTotals(const PackFormat::Fields& fields, int month)
-{
-    // A kept month's line is not read for writing: an amount there that is no number stops
-    // nothing, and is no part of the totals.
-    Reconciliation::Amounts& totals = m_reconciliation->pack[size_t(month - 1)];
-    for (int a = 0; a < Reconciliation::AmountCount; ++a) {
-        const QStringView field = fields.view(FirstAmountField + a);
-        if (isBlank(field))
-            continue;
-        if (const std::optional<double> amount = PackFormat::readAmount(field))
-            totals[size_t(a)] += *amount;
-    }
-}
-
-void LineWriter::noteChange(qlonglong id, int month, const MonthValues& values, bool newPerson)
-{
-    m_changedPerson = id;
-    std::optional<Reconciliation::MonthChange>& change = m_changes[size_t(month - 1)];
-    if (!change) {
-        // The record's first line of the month: finishRecord lists the months in order.
-        change = Reconciliation::MonthChange{month, {}, {}};
-        // A created person had no row: its months start from nothing.
-        if (!newPerson)
-            change->before = storedAmounts(id, month);
-        change->after = change->before;
-    }
-    for (int v = 1; v < ValueCount; ++v) {
-        if (values.present & (1u << v))
-            change->after[size_t(v - 1)] = values.amounts[size_t(v)];
-    }
-    // A later record of the same person starts from what this one leaves.
-    m_rows.setAmounts(id, month, change->after);
-}
-
-// The amounts of the person's row of the month (the first, where the outside program keeps
-// several, as its updates write them all alike), as the rows' ids keep them, or else read;
-// nothing where it has none yet.
-Reconciliation::Amounts LineWriter::storedAmounts(qlonglong id, int month)
-{
-    if (const Reconciliation::Amounts* kept = m_rows.amounts(id, month))
-        return *kept;
-    Reconciliation::Amounts amounts{};
-    const PackRowIds::Rows& rows = m_rows.payments(id, month);
-    if (rows.isEmpty())
-        return amounts;
-    static const QString sql = [] {
-        QStringList columns;
-        for (const char* column : Reconciliation::AmountColumns)
-            columns << QLatin1String(column);
-        return QStringLiteral("select ") + columns.join(QStringLiteral(", "))
-            + QStringLiteral(" from third_pu_payments where rowid = ?");
-    }();
-    Statement select(m_db.connection, sql);
-    select.bind(1, rows.first());
-    if (select.step()) {
-        for (int a = 0; a < Reconciliation::AmountCount; ++a)
-            amounts[size_t(a)] = select.value(a).toDouble();
-    }
-    return amounts;
+    m_observer.periodWritten();
 }

@@ -15,8 +15,8 @@ class Database;
 class Failure;
 class PackRowIds;
 class Statement;
+class WalkObserver;
 class WorkLog;
-struct MergeCounts;
 
 // Writes the month and experience lines of a pack record into the rows of the current person
 // of persons: month rows in third_pu_payments, periods in third_pu_experience. It alone writes
@@ -25,14 +25,10 @@ struct MergeCounts;
 class LineWriter
 {
 public:
-    LineWriter(Database& database, PackRowIds& rows, WorkLog& log, int monthsToKeep,
-               ExperienceMode experienceMode);
-    // Where the lines written and kept are counted; nowhere when none is given.
-    void setCounts(MergeCounts* counts) { m_counts = counts; }
-    // Where what the lines do is told for the reconciliation: the pack file's month totals, and
-    // in its last person, the record's, the months written and kept, the periods written and
-    // the months whose values changed. Nowhere when none is given.
-    void setReconciliation(Reconciliation* reconciliation) { m_reconciliation = reconciliation; }
+    // What the lines do is told to observer: months kept, month lines read and written,
+    // periods written, the record's end.
+    LineWriter(Database& database, PackRowIds& rows, WorkLog& log, WalkObserver& observer,
+               int monthsToKeep, ExperienceMode experienceMode);
 
     // The record whose lines follow, named in the failures of its lines.
     void setRecord(const PersonFields& record) { m_record = record; }
@@ -54,8 +50,8 @@ public:
     // with the values the month lines would have updated them with: the same rows, in the same
     // order, with the same ids, in one statement each instead of two.
     void startNewPerson(qlonglong id);
-    // The record's lines are all read: adds the month rows held for a person created by it, and
-    // tells the reconciliation which of its months changed.
+    // The record's lines are all read: tells the observer so, then adds the month rows held for
+    // a person created by it.
     void finishRecord();
 
     // The values of a month line that are written, in the order of the statements' columns:
@@ -72,11 +68,6 @@ private:
     int bindValues(Statement& statement, int index, const MonthValues& values, qlonglong id) const;
     // Adds the month row of a new person that no month line has written.
     void addEmptyMonth(qlonglong person, int month);
-    // For the reconciliation: the amounts of a kept month's line, as far as they are numbers,
-    // to the pack file's totals; the values a line writes over the month's values so far.
-    void addKeptToPackTotals(const PackFormat::Fields& fields, int month);
-    void noteChange(qlonglong id, int month, const MonthValues& values, bool newPerson);
-    Reconciliation::Amounts storedAmounts(qlonglong id, int month);
     Failure badValue(int lineNumber, const QString& what) const;
     qlonglong personId() const;
     const QString& updateSql(unsigned present);
@@ -85,21 +76,16 @@ private:
     Database& m_db;
     PackRowIds& m_rows;
     WorkLog& m_log;
+    WalkObserver& m_observer;
     int m_monthsToKeep;
     ExperienceMode m_experienceMode;
     int m_idColumn;
     // The statements for each set of present values, made when first needed.
     std::array<QString, 1 << ValueCount> m_updateSql;
     std::array<QString, 1 << ValueCount> m_insertSql;
-    MergeCounts* m_counts = nullptr;
     PersonFields m_record;
     // The person created by the current record, and, unless rows are looked up, the values of
     // its month lines so far, which finishRecord writes (nothing for a month without a line).
     std::optional<qlonglong> m_newPerson;
     std::array<std::optional<MonthValues>, 12> m_newMonths;
-    Reconciliation* m_reconciliation = nullptr;
-    // The record's months as they were before its first line of the month and as its lines
-    // leave them, and whose months they are.
-    std::array<std::optional<Reconciliation::MonthChange>, 12> m_changes;
-    qlonglong m_changedPerson = 0;
 };

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "merge/WalkObserver.h"
+
 #include <QStringList>
 
-// The figures of one merge's walk, each counted where its outcome is decided: the summary at
-// the end of the work log, the window's closing box and the command's result show them.
+// The figures of one merge's walk, counted from its events (MergeCounter): the summary at the end
+// of the work log, the window's closing box and the command's result show them.
 struct MergeCounts {
     int persons = 0;         // person records read
     int skipped = 0;         // of them, not marked as outgoing
@@ -19,4 +21,22 @@ struct MergeCounts {
     QStringList summaryLines() const;
 
     friend bool operator==(const MergeCounts&, const MergeCounts&) = default;
+};
+
+// Counts the events of a walk into counts, as far as the walk gets.
+class MergeCounter : public WalkObserver
+{
+public:
+    explicit MergeCounter(MergeCounts& counts)
+        : m_counts(counts)
+    { }
+
+    void recordRead(const PackFormat::Fields& record, bool outgoing) override;
+    void personFound(Reconciliation::Found how) override;
+    void monthKept(int month, const PackFormat::Fields& line) override;
+    void monthLineWritten() override;
+    void periodWritten() override;
+
+private:
+    MergeCounts& m_counts;
 };

@@ -1,6 +1,7 @@
 #include "merge/PackRowIds.h"
 
 #include "db/Connection.h"
+#include "db/Schema.h"
 
 #include <utility>
 
@@ -14,43 +15,46 @@ namespace {
 // "month in (1, ..., 12)" keeps the rows that "month = <m>" selects for some m (a month stored
 // as 3.0 or as the text '3' may count), and "month + 0" gives that m; "third_pu_id + 0" gives the
 // person's id.
-const QString PaymentRows = QStringLiteral(
-    "select p.rowid, p.third_pu_id + 0, p.month + 0 from third_pu_payments p"
-    " where p.third_pu_id in (select id + 0 from third_pu where package_id = ?)"
-    " and p.month in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)");
+using namespace Schema;
+const QString PaymentRows = QStringLiteral("select p.rowid, p.%1 + 0, p.%2 + 0 from %3 p"
+                                           " where p.%1 in (select %4 + 0 from %5 where %6 = ?)"
+                                           " and p.%2 in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)")
+                                .arg(Payment::PersonId, Payment::Month, Payment::Table, Person::Id,
+                                     Person::Table, Person::PackageId);
 // The same rows with their amounts.
 const QString PaymentRowsWithAmounts = [] {
     QString columns;
-    for (const char* column : Reconciliation::AmountColumns)
-        columns += QStringLiteral(", p.") + QLatin1String(column);
+    for (const QLatin1String column : Payment::Amounts)
+        columns += QStringLiteral(", p.") + column;
+    const QString month = QStringLiteral("p.") + Payment::Month + QStringLiteral(" + 0");
     return QString(PaymentRows)
-        .replace(QStringLiteral("p.month + 0 from"),
-                 QStringLiteral("p.month + 0") + columns + QStringLiteral(" from"));
+        .replace(month + QStringLiteral(" from"), month + columns + QStringLiteral(" from"));
 }();
-const QString ExperienceRows = QStringLiteral(
-    "select e.rowid, e.third_pu_id + 0 from third_pu_experience e"
-    " where e.third_pu_id in (select id + 0 from third_pu where package_id = ?)");
+const QString ExperienceRows = QStringLiteral("select e.rowid, e.%1 + 0 from %2 e"
+                                              " where e.%1 in (select %3 + 0 from %4 where %5 = ?)")
+                                   .arg(Period::PersonId, Period::Table, Person::Id, Person::Table,
+                                        Person::PackageId);
 
 // Table names compare without regard to ASCII case, as the engine compares them.
-const QString TriggersOnTheTables = QStringLiteral(
-    "select exists (select 1 from sqlite_master where type = 'trigger'"
-    " and lower(tbl_name) in ('third_pu', 'third_pu_payments', 'third_pu_experience'))");
-const QString PersonMonthRows = QStringLiteral(
-    "select rowid from third_pu_payments where third_pu_id = ? and month = ?");
-const QString PersonPeriods = QStringLiteral(
-    "select rowid from third_pu_experience where third_pu_id = ?");
+const QString TriggersOnTheTables
+    = QStringLiteral("select exists (select 1 from sqlite_master where type = 'trigger'"
+                     " and lower(tbl_name) in ('%1', '%2', '%3'))")
+          .arg(Person::Table, Payment::Table, Period::Table);
+const QString PersonMonthRows = QStringLiteral("select rowid from %1 where %2 = ? and %3 = ?")
+                                    .arg(Payment::Table, Payment::PersonId, Payment::Month);
+const QString PersonPeriods
+    = QStringLiteral("select rowid from %1 where %2 = ?").arg(Period::Table, Period::PersonId);
 
 } // namespace
 
-PackRowIds::PackRowIds(Connection& connection, qlonglong packageId, bool withAmounts)
+PackRowIds::PackRowIds(Connection& connection, qlonglong packageId, const AmountsRead& amountsRead)
     : m_connection(connection)
     , m_lookUp(connection.scalar(TriggersOnTheTables).toBool())
-    , m_withAmounts(withAmounts)
 {
     if (m_lookUp)
         return;
     {
-        Statement rows(connection, withAmounts ? PaymentRowsWithAmounts : PaymentRows);
+        Statement rows(connection, amountsRead ? PaymentRowsWithAmounts : PaymentRows);
         rows.bind(1, packageId);
         while (rows.step()) {
             // The filter gives months 1 to 12 only; a row no month line can reach is left out.
@@ -58,20 +62,13 @@ PackRowIds::PackRowIds(Connection& connection, qlonglong packageId, bool withAmo
             if (month < 1 || month > 12)
                 continue;
             const qlonglong id = rows.integer(1);
-            Rows& monthRows = person(id).months[size_t(month - 1)];
-            const bool first = monthRows.isEmpty();
-            m_severalRowsInAMonth = m_severalRowsInAMonth || !first;
-            monthRows.append(rows.integer(0));
-            if (!withAmounts)
+            person(id).months[size_t(month - 1)].append(rows.integer(0));
+            if (!amountsRead)
                 continue;
-            Reconciliation::Amounts& totals = m_startTotals[size_t(month - 1)];
-            std::array<Reconciliation::Amounts, 12>* amounts = personAmounts(id);
-            for (int a = 0; a < Reconciliation::AmountCount; ++a) {
-                const double amount = rows.real(3 + a);
-                totals[size_t(a)] += amount;
-                if (first)
-                    (*amounts)[size_t(month - 1)][size_t(a)] = amount;
-            }
+            Reconciliation::Amounts amounts;
+            for (int a = 0; a < Reconciliation::AmountCount; ++a)
+                amounts[size_t(a)] = rows.real(3 + a);
+            amountsRead(id, int(month), amounts);
         }
     }
     Statement rows(connection, ExperienceRows);
@@ -129,32 +126,6 @@ void PackRowIds::addExperience(qlonglong id, qlonglong row)
 {
     if (!m_lookUp)
         person(id).experience.append(row);
-}
-
-std::array<Reconciliation::Amounts, 12>* PackRowIds::personAmounts(qlonglong id)
-{
-    Person& found = person(id);
-    if (!found.amounts)
-        found.amounts = std::make_unique<std::array<Reconciliation::Amounts, 12>>();
-    return found.amounts.get();
-}
-
-const Reconciliation::MonthAmounts* PackRowIds::startTotals() const
-{
-    return m_withAmounts && !m_lookUp ? &m_startTotals : nullptr;
-}
-
-const Reconciliation::Amounts* PackRowIds::amounts(qlonglong id, int month)
-{
-    if (!m_withAmounts || m_lookUp)
-        return nullptr;
-    return &(*personAmounts(id))[size_t(month - 1)];
-}
-
-void PackRowIds::setAmounts(qlonglong id, int month, const Reconciliation::Amounts& amounts)
-{
-    if (m_withAmounts && !m_lookUp)
-        (*personAmounts(id))[size_t(month - 1)] = amounts;
 }
 
 Reconciliation::MonthAmounts PackRowIds::readTotals(Connection& connection, qlonglong packageId)

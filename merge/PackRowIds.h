@@ -7,7 +7,7 @@
 #include <QVarLengthArray>
 
 #include <array>
-#include <memory>
+#include <functional>
 #include <vector>
 
 class Connection;
@@ -22,10 +22,14 @@ class Connection;
 class PackRowIds
 {
 public:
+    // A month row of the pack's persons with its amounts, as the ids are read.
+    using AmountsRead
+        = std::function<void(qlonglong person, int month, const Reconciliation::Amounts& amounts)>;
+
     // Reads the ids of the rows that belong to the persons of the pack packageId, or, when a
     // trigger is on third_pu, third_pu_payments or third_pu_experience, nothing yet. With
-    // amounts, the amounts of the month rows too, for the reconciliation, in the same pass.
-    PackRowIds(Connection& connection, qlonglong packageId, bool withAmounts = false);
+    // amountsRead, the amounts of the month rows too, in the same pass, handed to it row by row.
+    PackRowIds(Connection& connection, qlonglong packageId, const AmountsRead& amountsRead = {});
 
     // Whether a trigger is on one of the tables, so that rows are looked up at each line.
     bool looksUp() const { return m_lookUp; }
@@ -37,18 +41,9 @@ public:
     const Rows& payments(qlonglong person, int month);
     void addPayment(qlonglong person, int month, qlonglong row);
 
-    // Read with the amounts: the draft pack's month totals as the merge found them, and the
-    // amounts of a person's month (its first row's), kept in step by setAmounts. Nothing when
-    // the amounts were not read, or rows are looked up.
-    const Reconciliation::MonthAmounts* startTotals() const;
     // The draft pack's month totals as the file holds them now: the rows that the ids are read
     // from, summed in one pass over them.
     static Reconciliation::MonthAmounts readTotals(Connection& connection, qlonglong packageId);
-    // Whether a person of the pack had several rows of one month when the merge began: its
-    // updates then write all of them, of which only the first's amounts are kept here.
-    bool severalRowsInAMonth() const { return m_severalRowsInAMonth; }
-    const Reconciliation::Amounts* amounts(qlonglong person, int month);
-    void setAmounts(qlonglong person, int month, const Reconciliation::Amounts& amounts);
 
     // The rows of third_pu_experience that "third_pu_id = person" selects; taken, they are gone
     // from here, as the caller deletes them.
@@ -61,18 +56,12 @@ private:
     struct Person {
         std::array<Rows, 12> months;
         QList<qlonglong> experience;
-        // Read with the amounts only: each month's amounts, as its first row holds them.
-        std::unique_ptr<std::array<Reconciliation::Amounts, 12>> amounts;
     };
     Person& person(qlonglong id);
-    std::array<Reconciliation::Amounts, 12>* personAmounts(qlonglong id);
 
     Connection& m_connection;
     bool m_lookUp; // a trigger is on one of the tables: rows are looked up at each line
-    bool m_withAmounts;
-    bool m_severalRowsInAMonth = false;
-    Reconciliation::MonthAmounts m_startTotals{};
-    Rows m_found; // the rows looked up last
+    Rows m_found;  // the rows looked up last
     std::vector<Person> m_persons;
     QHash<qlonglong, qsizetype> m_index; // person id -> place in m_persons
     qlonglong m_lastId = 0;

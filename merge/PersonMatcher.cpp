@@ -5,38 +5,39 @@
 #include "core/Text.h"
 #include "core/WorkLog.h"
 #include "db/Database.h"
+#include "db/Schema.h"
 #include "merge/LineWriter.h"
-#include "merge/MergeCounts.h"
+#include "merge/WalkObserver.h"
 
 namespace {
-const QString InsuranceNumber = QStringLiteral("insurance_number");
-const QString LastName = QStringLiteral("last_name");
-const QString FirstName = QStringLiteral("first_name");
-const QString MiddleName = QStringLiteral("middle_name");
-const QString CategoryCode = QStringLiteral("category_code");
+const QString InsuranceNumber = Schema::Person::InsuranceNumber;
+const QString LastName = Schema::Person::LastName;
+const QString FirstName = Schema::Person::FirstName;
+const QString MiddleName = Schema::Person::MiddleName;
+const QString CategoryCode = Schema::Person::CategoryCode;
 } // namespace
 
-PersonMatcher::PersonMatcher(Database& database, LineWriter& writer, WorkLog& log, Dialogs& dialogs)
+PersonMatcher::PersonMatcher(Database& database, LineWriter& writer, WorkLog& log, Dialogs& dialogs,
+                             WalkObserver& observer)
     : m_db(database)
     , m_writer(writer)
     , m_log(log)
     , m_dialogs(dialogs)
+    , m_observer(observer)
 { }
 
-Reconciliation::Found PersonMatcher::handleRecord(PersonFields fields)
+void PersonMatcher::handleRecord(PersonFields fields)
 {
     m_log.addEmptyLine();
     m_log.addLine(QStringLiteral("Сотрудник: ") + fields.joined());
     if (findPerson(fields)) {
         m_log.addLine(QStringLiteral("Сотрудник найден"));
-        return m_found;
+        return;
     }
     m_log.addLine(QStringLiteral("Исходные данные не найдены, создаем новую запись о сотруднике"));
     createPerson(fields);
-    if (m_counts)
-        ++m_counts->created;
+    m_observer.personFound(Reconciliation::Found::Created);
     m_log.addLine(QStringLiteral("Новый сотрудник добавлен"));
-    return Reconciliation::Found::Created;
 }
 
 bool PersonMatcher::searchByNumber(const PersonFields& fields)
@@ -69,12 +70,8 @@ bool PersonMatcher::findPerson(PersonFields& fields)
                       + QStringLiteral(" с кодом ") + fields.categoryCode
                       + QStringLiteral(" найден, проверяем ФИО"));
         if (namesAgree(fields)) {
-            m_found = retriedInLatin ? Reconciliation::Found::AfterLatin
-                                     : Reconciliation::Found::ByNumber;
-            if (m_counts) {
-                ++m_counts->foundByNumber;
-                m_counts->foundAfterLatin += retriedInLatin;
-            }
+            m_observer.personFound(retriedInLatin ? Reconciliation::Found::AfterLatin
+                                                  : Reconciliation::Found::ByNumber);
             return true;
         }
         m_log.addLine(QStringLiteral("ФИО сотрудника не совпали"));
@@ -113,40 +110,46 @@ bool PersonMatcher::searchByName(const PersonFields& fields)
         + row.text(LastName) + u' ' + row.text(FirstName) + u' ' + row.text(MiddleName) + u' '
         + row.text(CategoryCode) + u'\r' + QStringLiteral("Это правильная запись?");
     const bool confirmed = m_dialogs.askConfirmation(question) == Answer::Yes;
-    m_found = Reconciliation::Found::ByName;
-    if (confirmed && m_counts)
-        ++m_counts->foundByName;
+    if (confirmed)
+        m_observer.personFound(Reconciliation::Found::ByName);
     return confirmed;
 }
 
 qlonglong PersonMatcher::createPerson(const PersonFields& fields)
 {
+    using namespace Schema;
+    static const QString insert = QStringLiteral("insert into %1 (%2) values (?, ?, ?, ?, ?, ?)")
+                                      .arg(Person::Table,
+                                           listed({Person::PackageId, Person::InsuranceNumber,
+                                                   Person::LastName, Person::FirstName,
+                                                   Person::MiddleName, Person::CategoryCode}));
+    static const QString idOfRow
+        = QStringLiteral("select %1 from %2 where rowid = ?").arg(Person::Id, Person::Table);
+    static const QString setOriginal = QStringLiteral("update %1 set %2 = ? where %3 = ?")
+                                           .arg(Person::Table, Person::OriginalId, Person::Id);
+    static const QString newRow = QStringLiteral("select * from %1 where %2 = ? and %3 = ?")
+                                      .arg(Person::Table, Person::PackageId, Person::Id);
     Connection& connection = m_db.connection;
-    const qlonglong packageId = m_db.packages.value(QStringLiteral("id")).toLongLong();
-    connection.execute(QStringLiteral("insert into third_pu (package_id, insurance_number,"
-                                      " last_name, first_name, middle_name, category_code)"
-                                      " values (?, ?, ?, ?, ?, ?)"),
+    const qlonglong packageId = m_db.packages.value(Package::Id).toLongLong();
+    connection.execute(insert,
                        {packageId, fields.insuranceNumber, fields.lastName, fields.firstName,
                         fields.middleName, fields.categoryCode});
     // The engine names the row it has just added; the largest id of the table need not be it.
-    const QVariant newId = connection.scalar(
-        QStringLiteral("select id from third_pu where rowid = ?"), {connection.lastInsertRowId()});
+    const QVariant newId = connection.scalar(idOfRow, {connection.lastInsertRowId()});
     if (newId.isNull())
         throw Failure(QStringLiteral("Не удалось прочитать id нового сотрудника"));
     const qlonglong id = newId.toLongLong();
-    connection.execute(QStringLiteral("update third_pu set third_pu_original_id = ? where id = ?"),
-                       {id, id});
+    connection.execute(setOriginal, {id, id});
     // The person's month rows are the writer's, which, under a trigger, adds them now: before
     // the list reads the person's row and before the log says it was added.
     m_writer.startNewPerson(id);
     // The list now holds what reopening it would give: the persons of the pack, the new one
     // last, since the engine returns them in the order of their ids. Only the new row is read,
     // so that a pack of many new persons does not read the whole pack again for each of them.
-    m_db.persons.appendRows(
-        QStringLiteral("select * from third_pu where package_id = ? and id = ?"), {packageId, id});
+    m_db.persons.appendRows(newRow, {packageId, id});
     // The month and experience lines that follow go to the current person: it must be this one,
     // its id read back from the current row and compared as the integer it is.
-    const QString idColumn = QStringLiteral("id");
+    const QString idColumn = Person::Id;
     if (!m_db.persons.locate({idColumn}, {id}) || m_db.persons.value(idColumn).toLongLong() != id)
         throw Failure(
             QStringLiteral("Новый сотрудник с id %1 не найден в списке сотрудников пачки").arg(id));

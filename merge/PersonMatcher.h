@@ -6,8 +6,8 @@
 class Database;
 class Dialogs;
 class LineWriter;
+class WalkObserver;
 class WorkLog;
-struct MergeCounts;
 
 // Finds the person of an outgoing record among the persons of the current draft pack, or
 // creates one, and leaves that person current in persons. A created person goes to the
@@ -16,12 +16,12 @@ struct MergeCounts;
 class PersonMatcher
 {
 public:
-    PersonMatcher(Database& database, LineWriter& writer, WorkLog& log, Dialogs& dialogs);
-    // Where the records found and created are counted; nowhere when none is given.
-    void setCounts(MergeCounts* counts) { m_counts = counts; }
+    // How each record's person was found is told to observer, as soon as it is known.
+    PersonMatcher(Database& database, LineWriter& writer, WorkLog& log, Dialogs& dialogs,
+                  WalkObserver& observer);
 
-    // Logs the record, finds or creates the person; how it was found.
-    Reconciliation::Found handleRecord(PersonFields fields);
+    // Logs the record, finds or creates the person.
+    void handleRecord(PersonFields fields);
 
     bool findPerson(PersonFields& fields);
     qlonglong createPerson(const PersonFields& fields);
@@ -38,6 +38,5 @@ private:
     LineWriter& m_writer;
     WorkLog& m_log;
     Dialogs& m_dialogs;
-    MergeCounts* m_counts = nullptr;
-    Reconciliation::Found m_found = Reconciliation::Found::ByNumber; // by the last search
+    WalkObserver& m_observer;
 };

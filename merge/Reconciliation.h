@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Schema.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -14,18 +16,10 @@
 class Reconciliation
 {
 public:
-    // The amount columns of a month row that a month line writes, in the order of its fields.
-    static constexpr int AmountCount = 7;
-    static constexpr std::array<const char*, AmountCount> AmountColumns = {
-        "payment_sum",
-        "aid_sum",
-        "ins_accrued_contrib_worker",
-        "ins_accrued_contrib_pension",
-        "ins_accrued_contrib_social",
-        "ins_paid_contrib_worker",
-        "ins_paid_contrib_payer",
-    };
-    // Their titles, as the reconciliation shows them.
+    // The amounts of a month row that a month line writes, in the order of its fields: the
+    // columns Schema::Payment::Amounts.
+    static constexpr int AmountCount = Schema::Payment::AmountCount;
+    // Their titles, as the reconciliation shows them, in the order of Schema::Payment::Amounts.
     static const std::array<const char*, AmountCount> AmountTitles;
     using Amounts = std::array<double, AmountCount>;
 

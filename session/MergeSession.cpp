@@ -7,6 +7,7 @@
 #include "db/Transaction.h"
 #include "merge/PackFormat.h"
 #include "merge/PackWalk.h"
+#include "merge/ReconciliationRecorder.h"
 #include "session/BackupRestore.h"
 #include "session/Backups.h"
 #include "session/DatabaseChoice.h"
@@ -232,10 +233,14 @@ Outcome MergeSession::mergePack(const MergeSettings& settings)
         reconciliation.trial = trial;
         reconciliation.databasePath = m_databasePath;
         reconciliation.packPath = m_packPath;
-        PackWalk walk(m_database, m_packFile, m_workLog, m_dialogs, settings.monthsToKeep,
-                      settings.experienceMode, m_counts);
-        if (settings.reconcile)
-            walk.setReconciliation(&reconciliation);
+        // The walk's events counted, and recorded for the reconciliation when it is asked for.
+        MergeCounter counter(m_counts);
+        ReconciliationRecorder recorder(reconciliation);
+        WalkObservers recorded{&counter, &recorder};
+        WalkObserver& observer = settings.reconcile ? static_cast<WalkObserver&>(recorded)
+                                                    : static_cast<WalkObserver&>(counter);
+        PackWalk walk(m_database, m_packFile, m_workLog, m_dialogs, observer, settings.monthsToKeep,
+                      settings.experienceMode);
         walk.run([this](qint64 done, qint64 total) { emit mergeProgress(done, total); });
         // Every line of the walk has reached the user before its writes are kept: one that
         // cannot be shown still undoes them.

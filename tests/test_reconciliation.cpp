@@ -53,8 +53,8 @@ struct DraftMerge : DraftSession {
     static QString totalsSql()
     {
         QStringList sums;
-        for (const char* column : Reconciliation::AmountColumns)
-            sums << QStringLiteral("total(%1)").arg(QLatin1String(column));
+        for (const QLatin1String column : Schema::Payment::Amounts)
+            sums << QStringLiteral("total(%1)").arg(column);
         return "select month, " + sums.join(", ")
             + " from third_pu_payments where third_pu_id in"
               " (select id from third_pu where package_id = 1) group by month order by month";
@@ -323,8 +323,8 @@ void TestReconciliation::changesAreWhatTheRowsHold()
                      sql);
     QCOMPARE(merge.run(3), Outcome::Done);
     QStringList columns;
-    for (const char* column : Reconciliation::AmountColumns)
-        columns << QStringLiteral("p.") + QLatin1String(column);
+    for (const QLatin1String column : Schema::Payment::Amounts)
+        columns << QStringLiteral("p.") + column;
     QStringList shown;
     QStringList rows;
     for (const Reconciliation::Person& person : merge.session.reconciliation()->persons) {
@@ -424,7 +424,7 @@ void TestReconciliation::commandWritesTheReport()
                                        Reconciliation::AmountTitles.end(),
                                        [&](const char* t) { return row[1] == t; })
                           - Reconciliation::AmountTitles.begin());
-        const QString column = QLatin1String(Reconciliation::AmountColumns[size_t(a)]);
+        const QString column = Schema::Payment::Amounts[size_t(a)];
         QCOMPARE(month["before"][column].toDouble(), number(row[2]));
         QCOMPARE(month["after"][column].toDouble(), number(row[3]));
         QCOMPARE(month["pack"][column].toDouble(), number(row[5]));

@@ -1,0 +1,219 @@
+#include "merge/ReconciliationRecorder.h"
+
+#include "core/Text.h"
+#include "db/Connection.h"
+#include "db/DbList.h"
+#include "db/Schema.h"
+#include "merge/PackRowIds.h"
+#include "merge/PersonMatcher.h"
+
+namespace {
+
+constexpr int FirstAmountField = 3;
+
+// A personal number as the merge's search compares it: its look-alike letters Latin, letter case
+// aside. An empty one names nobody.
+QString numberKey(const QString& number)
+{
+    return Text::trimmed(number).isEmpty() ? QString()
+                                           : PersonMatcher::latinizeNumber(number).toCaseFolded();
+}
+
+} // namespace
+
+ReconciliationRecorder::ReconciliationRecorder(Reconciliation& reconciliation)
+    : m_reconciliation(reconciliation)
+{ }
+
+void ReconciliationRecorder::rowRead(qlonglong person, int month,
+                                     const Reconciliation::Amounts& amounts)
+{
+    Reconciliation::Amounts& totals = m_foundTotals[size_t(month - 1)];
+    for (int a = 0; a < Reconciliation::AmountCount; ++a)
+        totals[size_t(a)] += amounts[size_t(a)];
+    // A person's month with several rows: the merge's updates write them all alike, of which
+    // only the first's amounts are kept here.
+    PersonAmounts& known = m_amounts[person];
+    const quint16 bit = quint16(1u << (month - 1));
+    if (known.read & bit) {
+        m_severalRowsInAMonth = true;
+        return;
+    }
+    known.read |= bit;
+    known.months[size_t(month - 1)] = amounts;
+}
+
+void ReconciliationRecorder::walkStarted(const Start& start)
+{
+    m_start.emplace(start);
+    m_reconciliation.replacesExperience = start.experienceMode == ExperienceMode::Replace;
+    m_reconciliation.before = start.rows.looksUp()
+        ? PackRowIds::readTotals(start.connection, start.packageId)
+        : m_foundTotals;
+    const DbList& persons = start.persons;
+    const int id = persons.columnIndex(Schema::Person::Id);
+    const int number = persons.columnIndex(Schema::Person::InsuranceNumber);
+    const int last = persons.columnIndex(Schema::Person::LastName);
+    const int first = persons.columnIndex(Schema::Person::FirstName);
+    const int middle = persons.columnIndex(Schema::Person::MiddleName);
+    for (int row = 0; row < persons.rowCount(); ++row) {
+        m_draftPersons.append(
+            {persons.valueAt(row, id).toLongLong(),
+             {persons.valueAt(row, number).toString(),
+              Reconciliation::personName(persons.valueAt(row, last).toString(),
+                                         persons.valueAt(row, first).toString(),
+                                         persons.valueAt(row, middle).toString())}});
+    }
+}
+
+void ReconciliationRecorder::recordRead(const PackFormat::Fields& record, bool outgoing)
+{
+    m_reconciliation.persons.append(
+        {record.text(4),
+         Reconciliation::personName(record.text(5), record.text(6), record.text(7)),
+         record.text(8),
+         Reconciliation::Found::Skipped,
+         {},
+         {},
+         0,
+         {}});
+    m_recordNumber = numberKey(record.text(4));
+    if (!outgoing && !m_recordNumber.isEmpty())
+        m_skippedNumbers.insert(m_recordNumber);
+}
+
+void ReconciliationRecorder::personFound(Reconciliation::Found how)
+{
+    m_reconciliation.persons.last().found = how;
+    m_named.insert(m_start->persons.value(Schema::Person::Id).toLongLong());
+    if (!m_recordNumber.isEmpty())
+        m_outgoingNumbers.insert(m_recordNumber);
+}
+
+void ReconciliationRecorder::monthKept(int month, const PackFormat::Fields& line)
+{
+    // A kept month's line is not read for writing: an amount there that is no number stops
+    // nothing, and is no part of the totals.
+    Reconciliation::Amounts& totals = m_reconciliation.pack[size_t(month - 1)];
+    for (int a = 0; a < Reconciliation::AmountCount; ++a) {
+        const QStringView field = line.view(FirstAmountField + a);
+        if (Text::trimmed(field).isEmpty())
+            continue;
+        if (const std::optional<double> amount = PackFormat::readAmount(field))
+            totals[size_t(a)] += *amount;
+    }
+    m_reconciliation.persons.last().monthsKept << month;
+}
+
+void ReconciliationRecorder::monthLineRead(const MonthLine& line)
+{
+    Reconciliation::Amounts& totals = m_reconciliation.pack[size_t(line.month - 1)];
+    for (int a = 0; a < Reconciliation::AmountCount; ++a)
+        totals[size_t(a)] += line.amounts[size_t(a)]; // 0 where left out
+
+    m_changedPerson = line.person;
+    std::optional<Reconciliation::MonthChange>& change = m_changes[size_t(line.month - 1)];
+    if (!change) {
+        // The record's first line of the month: recordEnded lists the months in order.
+        change = Reconciliation::MonthChange{line.month, {}, {}};
+        // A created person had no row: its months start from nothing.
+        if (!line.newPerson)
+            change->before = storedAmounts(line.person, line.month);
+        change->after = change->before;
+    }
+    // Bit 0 of present is the min wage code; the amounts follow.
+    for (int a = 0; a < Reconciliation::AmountCount; ++a) {
+        if (line.present & (1u << (a + 1)))
+            change->after[size_t(a)] = line.amounts[size_t(a)];
+    }
+    // A later record of the same person starts from what this one leaves.
+    if (!m_start->rows.looksUp())
+        m_amounts[line.person].months[size_t(line.month - 1)] = change->after;
+}
+
+void ReconciliationRecorder::periodWritten()
+{
+    ++m_reconciliation.persons.last().experienceWritten;
+}
+
+void ReconciliationRecorder::recordEnded()
+{
+    Reconciliation::Person* person = nullptr;
+    for (std::optional<Reconciliation::MonthChange>& change : m_changes) {
+        if (!change)
+            continue;
+        if (!person)
+            person = &m_reconciliation.persons.last();
+        person->monthsWritten << change->month;
+        // A trigger may have changed what the lines wrote, or ignored it: the row tells.
+        if (m_start->rows.looksUp())
+            change->after = storedAmounts(m_changedPerson, change->month);
+        if (change->before != change->after) {
+            person->changes << *change;
+            Reconciliation::Amounts& moved = m_reconciliation.moved[size_t(change->month - 1)];
+            for (int a = 0; a < Reconciliation::AmountCount; ++a)
+                moved[size_t(a)] += change->after[size_t(a)] - change->before[size_t(a)];
+        }
+        change.reset();
+    }
+}
+
+void ReconciliationRecorder::walkEnded()
+{
+    // Where each month row that the merge wrote is one it knows the amounts of, before and
+    // after, the totals after are those before moved by what it wrote; the tests hold them to
+    // the rows' own sums. Otherwise the rows are summed again.
+    if (!m_start->rows.looksUp() && !m_severalRowsInAMonth) {
+        for (int m = 0; m < 12; ++m) {
+            for (int a = 0; a < Reconciliation::AmountCount; ++a) {
+                m_reconciliation.after[size_t(m)][size_t(a)] = m_foundTotals[size_t(m)][size_t(a)]
+                    + m_reconciliation.moved[size_t(m)][size_t(a)];
+            }
+        }
+    } else {
+        m_reconciliation.after = PackRowIds::readTotals(m_start->connection, m_start->packageId);
+    }
+    // A person that a record names is no person the file left out, whoever the merge found for
+    // the record; one entered twice in the draft is one person. Those named only by records
+    // that are not outgoing are told apart.
+    QSet<std::pair<QString, QString>> listed;
+    for (const auto& [id, person] : std::as_const(m_draftPersons)) {
+        const QString key = numberKey(person.insuranceNumber);
+        if (m_named.contains(id) || (!key.isEmpty() && m_outgoingNumbers.contains(key))
+            || listed.contains({key, person.name}))
+            continue;
+        listed.insert({key, person.name});
+        if (!key.isEmpty() && m_skippedNumbers.contains(key))
+            m_reconciliation.notOutgoing.append(person);
+        else
+            m_reconciliation.untouched.append(person);
+    }
+}
+
+// The amounts of the person's row of the month (the first, where the outside program keeps
+// several, as its updates write them all alike), as kept, or else read; nothing where it has
+// none yet.
+Reconciliation::Amounts ReconciliationRecorder::storedAmounts(qlonglong person, int month)
+{
+    if (!m_start->rows.looksUp())
+        return m_amounts.value(person).months[size_t(month - 1)];
+    Reconciliation::Amounts amounts{};
+    const PackRowIds::Rows& rows = m_start->rows.payments(person, month);
+    if (rows.isEmpty())
+        return amounts;
+    static const QString sql = [] {
+        QStringList columns;
+        for (const QLatin1String column : Schema::Payment::Amounts)
+            columns << column;
+        return QStringLiteral("select ") + columns.join(QStringLiteral(", "))
+            + QStringLiteral(" from ") + Schema::Payment::Table
+            + QStringLiteral(" where rowid = ?");
+    }();
+    Statement select(m_start->connection, sql);
+    select.bind(1, rows.first());
+    if (select.step()) {
+        for (int a = 0; a < Reconciliation::AmountCount; ++a)
+            amounts[size_t(a)] = select.value(a).toDouble();
+    }
+    return amounts;
+}
