@@ -1,5 +1,6 @@
 #include "gui/ReconciliationWindow.h"
 
+#include "merge/ReconciliationTables.h"
 #include "session/ReportFile.h"
 
 #include <QComboBox>
@@ -11,31 +12,57 @@
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QSortFilterProxyModel>
-#include <QStandardItemModel>
+#include <QIdentityProxyModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 
-// What the grids sort by: the number behind an amount or a month, the text elsewhere.
-constexpr int SortRole = Qt::UserRole + 1;
-// A difference that is not zero is marked so that the eye finds it.
+// A difference that is not zero, a person not in the file: marked so that the eye finds them.
 const QColor ChangedBackground(255, 232, 150);
 
-QStandardItem* cell(const QString& text, const QVariant& sortKey = {})
+// The cells that a table marks (MarkedRole) drawn with the marking's background, and bold where
+// they are amounts.
+class MarkedCells : public QIdentityProxyModel
 {
-    auto* item = new QStandardItem(text);
-    item->setEditable(false);
-    item->setData(sortKey.isValid() ? sortKey : QVariant(text), SortRole);
-    return item;
-}
+public:
+    MarkedCells(int markedRole, bool bold, QObject* parent)
+        : QIdentityProxyModel(parent)
+        , m_markedRole(markedRole)
+        , m_bold(bold)
+    { }
 
-QStandardItem* amountCell(double amount)
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::BackgroundRole && role != Qt::FontRole)
+            return QIdentityProxyModel::data(index, role);
+        if (!QIdentityProxyModel::data(index, m_markedRole).toBool())
+            return {};
+        if (role == Qt::BackgroundRole)
+            return QBrush(ChangedBackground);
+        if (!m_bold)
+            return {};
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+
+private:
+    int m_markedRole;
+    bool m_bold;
+};
+
+// The grid over a table, sorted by the table's sort role, filtered by the given role.
+QSortFilterProxyModel* sortedOver(QAbstractItemModel* table, int markedRole, bool bold,
+                                  int sortRole, QObject* parent)
 {
-    QStandardItem* item = cell(Reconciliation::amountText(amount), amount);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
+    auto* marked = new MarkedCells(markedRole, bold, parent);
+    marked->setSourceModel(table);
+    auto* sorted = new QSortFilterProxyModel(parent);
+    sorted->setSourceModel(marked);
+    sorted->setSortRole(sortRole);
+    return sorted;
 }
 
 QTableView* makeGrid(QAbstractItemModel* model, const QString& name)
@@ -70,17 +97,17 @@ ReconciliationWindow::ReconciliationWindow(Reconciliation reconciliation, Dialog
                        : QStringLiteral("Сверка"));
     resize(980, 560);
 
-    m_monthTotals = new QStandardItemModel(this);
-    auto* sortedTotals = new QSortFilterProxyModel(this);
-    sortedTotals->setSourceModel(m_monthTotals);
-    sortedTotals->setSortRole(SortRole);
-    m_monthTotalsView = makeGrid(sortedTotals, QStringLiteral("monthTotalsView"));
+    m_monthTotals = new MonthTotalsTable(m_reconciliation, this);
+    m_monthTotalsView = makeGrid(sortedOver(m_monthTotals, MonthTotalsTable::MarkedRole, true,
+                                            MonthTotalsTable::SortRole, this),
+                                 QStringLiteral("monthTotalsView"));
 
-    m_persons = new QStandardItemModel(this);
-    m_shownPersons = new QSortFilterProxyModel(this);
-    m_shownPersons->setSourceModel(m_persons);
-    m_shownPersons->setSortRole(SortRole);
-    m_shownPersons->setFilterKeyColumn(3);
+    m_persons = new PersonsTable(m_reconciliation, this);
+    m_shownPersons = sortedOver(m_persons, PersonsTable::MarkedRole, false, PersonsTable::SortRole,
+                                this);
+    // By how the person was found, never by the text shown.
+    m_shownPersons->setFilterRole(PersonsTable::FoundRole);
+    m_shownPersons->setFilterKeyColumn(PersonsTable::Found);
     m_personsView = makeGrid(m_shownPersons, QStringLiteral("personsView"));
 
     m_foundFilter = new QComboBox;
@@ -118,7 +145,6 @@ ReconciliationWindow::ReconciliationWindow(Reconciliation reconciliation, Dialog
     layout->addWidget(m_tabs);
     layout->addLayout(buttons);
 
-    fillMonthTotals();
     fillPersons();
     connect(m_foundFilter, &QComboBox::currentIndexChanged, this,
             &ReconciliationWindow::filterPersons);
@@ -137,86 +163,27 @@ void ReconciliationWindow::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void ReconciliationWindow::fillMonthTotals()
-{
-    const Reconciliation& r = m_reconciliation;
-    m_monthTotals->setHorizontalHeaderLabels(
-        {QStringLiteral("Месяц"), QStringLiteral("Показатель"), QStringLiteral("До объединения"),
-         QStringLiteral("После объединения"), QStringLiteral("Разница"),
-         QStringLiteral("В файле пачки")});
-    for (int m = 0; m <= 12; ++m) {
-        for (int a = 0; a < Reconciliation::AmountCount; ++a) {
-            const auto [before, after, pack] = r.totalsLine(m, a);
-            QStandardItem* difference = amountCell(after - before);
-            if (Reconciliation::amountText(after - before) != Reconciliation::amountText(0)) {
-                difference->setBackground(ChangedBackground);
-                QFont bold = difference->font();
-                bold.setBold(true);
-                difference->setFont(bold);
-            }
-            // The month and then the order of the amounts, whatever the sort: the month's
-            // number carries the amount's place as its fraction.
-            m_monthTotals->appendRow(
-                {cell(m < 12 ? QString::number(m + 1) : QStringLiteral("Год"), (m + 1) * 10 + a),
-                 cell(QString::fromUtf8(Reconciliation::AmountTitles[a])), amountCell(before),
-                 amountCell(after), difference, amountCell(pack)});
-        }
-    }
-    m_monthTotalsView->resizeColumnsToContents();
-}
-
 void ReconciliationWindow::fillPersons()
 {
     const Reconciliation& r = m_reconciliation;
-    m_persons->setHorizontalHeaderLabels(
-        {QStringLiteral("Номер страхования"), QStringLiteral("ФИО"), QStringLiteral("Категория"),
-         QStringLiteral("Как найден"), QStringLiteral("Записаны месяцы"),
-         QStringLiteral("Сохранены месяцы"), r.experienceTitle(),
-         QStringLiteral("Выплаты: было → стало")});
-    for (const Reconciliation::Person& person : r.persons) {
-        QStringList changes;
-        for (const Reconciliation::MonthChange& change : person.changes) {
-            changes << QStringLiteral("%1: %2 → %3")
-                           .arg(change.month)
-                           .arg(Reconciliation::amountText(change.before[0]),
-                                Reconciliation::amountText(change.after[0]));
-        }
-        QStandardItem* experience = cell(QString::number(person.experienceWritten),
-                                         person.experienceWritten);
-        experience->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_persons->appendRow({cell(person.insuranceNumber), cell(person.name),
-                              cell(person.categoryCode),
-                              cell(Reconciliation::foundText(person.found)),
-                              cell(Reconciliation::monthsText(person.monthsWritten)),
-                              cell(Reconciliation::monthsText(person.monthsKept)), experience,
-                              cell(changes.join(QStringLiteral("; ")))});
-    }
-    for (const Reconciliation::Untouched& person : r.untouched) {
-        QList<QStandardItem*> row{cell(person.insuranceNumber), cell(person.name), cell({}),
-                                  cell(Reconciliation::untouchedText())};
-        for (int c = 4; c < 8; ++c)
-            row << cell({});
-        for (QStandardItem* item : row)
-            item->setBackground(ChangedBackground);
-        m_persons->appendRow(row);
-    }
+    m_monthTotalsView->resizeColumnsToContents();
     m_personsView->resizeColumnsToContents();
 
-    m_foundFilter->addItem(QStringLiteral("всех (%1)").arg(m_persons->rowCount()), QString());
+    m_foundFilter->addItem(QStringLiteral("всех (%1)").arg(m_persons->rowCount()), QVariant());
     using Found = Reconciliation::Found;
     for (const Found found :
          {Found::ByNumber, Found::AfterLatin, Found::ByName, Found::Created, Found::Skipped}) {
         const int n = r.count(found);
         if (n > 0) {
-            const QString text = Reconciliation::foundText(found);
-            m_foundFilter->addItem(QStringLiteral("%1 (%2)").arg(text).arg(n), text);
+            m_foundFilter->addItem(
+                QStringLiteral("%1 (%2)").arg(Reconciliation::foundText(found)).arg(n), int(found));
         }
     }
     QStringList told;
     if (!r.untouched.isEmpty()) {
         m_foundFilter->addItem(
             QStringLiteral("%1 (%2)").arg(Reconciliation::untouchedText()).arg(r.untouched.size()),
-            Reconciliation::untouchedText());
+            PersonsTable::NotInPack);
         told << QStringLiteral("В рабочей пачке %1 сотрудник(ов), которых нет в файле пачки")
                     .arg(r.untouched.size());
     }
@@ -229,11 +196,10 @@ void ReconciliationWindow::fillPersons()
 
 void ReconciliationWindow::filterPersons()
 {
-    const QString found = m_foundFilter->currentData().toString();
-    // The whole text of the column, not a part of it: "создан" is no part of another choice.
+    const QVariant found = m_foundFilter->currentData();
+    // The whole value of the role, not a part of it.
     m_shownPersons->setFilterRegularExpression(
-        found.isEmpty() ? QString()
-                        : QStringLiteral("^%1$").arg(QRegularExpression::escape(found)));
+        found.isValid() ? QStringLiteral("^%1$").arg(found.toInt()) : QString());
 }
 
 QString ReconciliationWindow::proposedFile() const

@@ -8,8 +8,9 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class MonthTotalsTable;
+class PersonsTable;
 class QSortFilterProxyModel;
-class QStandardItemModel;
 class QTabWidget;
 class QTableView;
 
@@ -37,7 +38,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void fillMonthTotals();
     void fillPersons();
     void filterPersons();
     void save();
@@ -46,9 +46,9 @@ private:
     Dialogs& m_dialogs;
     QTabWidget* m_tabs;
     QTableView* m_monthTotalsView;
-    QStandardItemModel* m_monthTotals;
+    MonthTotalsTable* m_monthTotals;
     QTableView* m_personsView;
-    QStandardItemModel* m_persons;
+    PersonsTable* m_persons;
     QSortFilterProxyModel* m_shownPersons;
     QComboBox* m_foundFilter;
     QLabel* m_untouchedLabel;

@@ -1,5 +1,7 @@
 #include "merge/Reconciliation.h"
 
+#include "merge/ReconciliationTables.h"
+
 #include "core/Text.h"
 
 #include <cmath>
@@ -203,49 +205,43 @@ QByteArray Reconciliation::toCsv() const
         .field(trial ? QStringLiteral("Пробный запуск: изменения не сохранены") : QString())
         .endLine();
     csv.endLine();
+    // The two tables as the window shows them, their amounts written as the numbers they are.
     csv.field("Итоги по месяцам").endLine();
-    csv.fields({QStringLiteral("Месяц"), QStringLiteral("Показатель"),
-                QStringLiteral("До объединения"), QStringLiteral("После объединения"),
-                QStringLiteral("Разница"), QStringLiteral("В файле пачки")})
-        .endLine();
-    for (int m = 0; m <= 12; ++m) {
-        for (int a = 0; a < AmountCount; ++a) {
-            const TotalsLine line = totalsLine(m, a);
-            if (m < 12)
-                csv.number(m + 1);
-            else
-                csv.field("Год");
-            csv.field(AmountTitles[size_t(a)])
-                .amount(line.before)
-                .amount(line.after)
-                .amount(line.after - line.before)
-                .amount(line.pack);
-            csv.endLine();
-        }
+    using Totals = MonthTotalsTable;
+    for (int c = 0; c < Totals::ColumnCount; ++c)
+        csv.field(Totals::title(Totals::Column(c)));
+    csv.endLine();
+    const MonthTotalsTable totals(*this);
+    for (int row = 0; row < totals.rowCount(); ++row) {
+        const TotalsLine line = totalsLine(Totals::monthOf(row), Totals::amountOf(row));
+        csv.field(totals.text(row, Totals::Month))
+            .field(totals.text(row, Totals::Indicator))
+            .amount(line.before)
+            .amount(line.after)
+            .amount(line.after - line.before)
+            .amount(line.pack);
+        csv.endLine();
     }
 
     csv.endLine();
     csv.field("Сотрудники").endLine();
-    csv.fields({QStringLiteral("Номер страхования"), QStringLiteral("ФИО"),
-                QStringLiteral("Категория"), QStringLiteral("Как найден"),
-                QStringLiteral("Записаны месяцы"), QStringLiteral("Сохранены месяцы"),
-                experienceTitle()})
-        .endLine();
-    for (const Person& person : persons) {
-        csv.field(person.insuranceNumber)
-            .field(person.name)
-            .field(person.categoryCode)
-            .field(foundText(person.found))
-            .field(monthsText(person.monthsWritten))
-            .field(monthsText(person.monthsKept))
-            .number(person.experienceWritten)
-            .endLine();
+    // Every column but the payments changed, which the next table gives whole; the records
+    // alone, the persons not in the file after them.
+    for (int c = 0; c < PersonsTable::PaymentChanges; ++c)
+        csv.field(PersonsTable::title(PersonsTable::Column(c), *this));
+    csv.endLine();
+    const PersonsTable table(*this);
+    for (int row = 0; row < persons.size(); ++row) {
+        for (int c = 0; c < PersonsTable::PaymentChanges; ++c)
+            csv.field(table.text(row, PersonsTable::Column(c)));
+        csv.endLine();
     }
 
     csv.endLine();
     csv.field("Изменения по месяцам").endLine();
-    csv.fields(
-        {QStringLiteral("Номер страхования"), QStringLiteral("ФИО"), QStringLiteral("Месяц")});
+    csv.field(PersonsTable::title(PersonsTable::InsuranceNumber, *this))
+        .field(PersonsTable::title(PersonsTable::Name, *this))
+        .field(Totals::title(Totals::Month));
     for (const char* title : AmountTitles) {
         csv.field(QString::fromUtf8(title) + QStringLiteral(": было"))
             .field(QString::fromUtf8(title) + QStringLiteral(": стало"));
@@ -262,7 +258,9 @@ QByteArray Reconciliation::toCsv() const
 
     csv.endLine();
     csv.field("Сотрудники рабочей пачки, которых нет в файле пачки").endLine();
-    csv.fields({QStringLiteral("Номер страхования"), QStringLiteral("ФИО")}).endLine();
+    csv.field(PersonsTable::title(PersonsTable::InsuranceNumber, *this))
+        .field(PersonsTable::title(PersonsTable::Name, *this))
+        .endLine();
     for (const Untouched& person : untouched)
         csv.field(person.insuranceNumber).field(person.name).endLine();
     return bytes;

@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "gui/ReconciliationWindow.h"
 #include "merge/Reconciliation.h"
+#include "merge/ReconciliationTables.h"
 #include "session/MergeSession.h"
 #include "demo/Fixtures.h"
 #include "support/CommandRunner.h"
@@ -679,13 +680,14 @@ void TestReconciliation::windowShowsAndFilters()
     auto* persons = window.findChild<QTableView*>("personsView");
     auto* filter = window.findChild<QComboBox*>("foundFilter");
     QCOMPARE(persons->model()->rowCount(), 4); // three records and the one not in the file
-    const int created = filter->findData(QStringLiteral("создан"));
+    // By how the person was found, not by the text shown.
+    const int created = filter->findData(int(Reconciliation::Found::Created));
     QVERIFY(created > 0);
     filter->setCurrentIndex(created);
     QCOMPARE(persons->model()->rowCount(), 1);
     QCOMPARE(persons->model()->index(0, 1).data().toString(),
              QStringLiteral("ООО \"Ромашка\"; филиал"));
-    filter->setCurrentIndex(filter->findData(Reconciliation::untouchedText()));
+    filter->setCurrentIndex(filter->findData(PersonsTable::NotInPack));
     QCOMPARE(persons->model()->rowCount(), 1);
     QCOMPARE(persons->model()->index(0, 0).data().toString(), QStringLiteral("4050681В002РВ3"));
     filter->setCurrentIndex(0);
