@@ -4,10 +4,9 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <sqlite3.h>
 #include <string>
 #include <string_view>
 #include <unordered_map>

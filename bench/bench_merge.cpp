@@ -16,10 +16,10 @@
 // same database: the figures are medians, and the ratio of the two, taken run by run, says what
 // the command costs above the bare statements however fast or loaded the machine is that day.
 
-#include "bench/Median.h"
-#include "bench/PlainMerge.h"
 #include "session/MergeSession.h"
 #include "demo/Fixtures.h"
+#include "bench/Median.h"
+#include "bench/PlainMerge.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
@@ -29,13 +29,12 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 namespace {
 

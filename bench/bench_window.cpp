@@ -6,10 +6,10 @@
 // figures are medians, the ratio taken run by run. The window's merge includes the reconciliation
 // it opens; the time to show it is also given alone.
 
-#include "bench/Median.h"
-#include "demo/Fixtures.h"
 #include "gui/MainWindow.h"
 #include "gui/ReconciliationWindow.h"
+#include "demo/Fixtures.h"
+#include "bench/Median.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowControls.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/TerminalDialogs.h"
 #include "core/ExperienceMode.h"
+#include "cli/TerminalDialogs.h"
 
 #include <QString>
 #include <QStringList>

@@ -10,10 +10,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstring>
+#include <sqlite3.h>
 
 // The window keeps the database it has chosen to itself until it ends or another is chosen: it
 // may be the other program too.

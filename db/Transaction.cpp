@@ -1,8 +1,7 @@
 #include "db/Transaction.h"
 
-#include "db/Connection.h"
-
 #include "core/Failure.h"
+#include "db/Connection.h"
 
 namespace {
 // With the file locked for itself the engine never looks at the path again, so a file that

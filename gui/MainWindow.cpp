@@ -1,13 +1,13 @@
 #include "gui/MainWindow.h"
 
+#include "core/Failure.h"
+#include "core/Maker.h"
 #include "db/Schema.h"
 #include "gui/AboutDialog.h"
 #include "gui/AnchorLayout.h"
-#include "core/Failure.h"
 #include "gui/ListGrid.h"
 #include "gui/LogPane.h"
 #include "gui/ReconciliationWindow.h"
-#include "core/Maker.h"
 #include "gui/WindowDialogs.h"
 
 #include <QApplication>

@@ -8,11 +8,11 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QSortFilterProxyModel>
-#include <QIdentityProxyModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>

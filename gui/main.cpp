@@ -1,6 +1,6 @@
 #include "gui/ControlPlaces.h"
-#include "gui/QtTranslations.h"
 #include "gui/MainWindow.h"
+#include "gui/QtTranslations.h"
 #include "gui/WindowDialogs.h"
 
 #include <QApplication>

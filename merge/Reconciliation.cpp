@@ -1,8 +1,7 @@
 #include "merge/Reconciliation.h"
 
-#include "merge/ReconciliationTables.h"
-
 #include "core/Text.h"
+#include "merge/ReconciliationTables.h"
 
 #include <cmath>
 

@@ -14,9 +14,9 @@
 #include "support/CommandRunner.h"
 #include "support/OtherProgram.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WhenModal.h"
 #include "support/WindowControls.h"
 #include "support/WindowTest.h"
-#include "support/WhenModal.h"
 
 #include <QCheckBox>
 #include <QDir>

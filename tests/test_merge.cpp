@@ -2,13 +2,13 @@
 // Windows-1251, the merge run, and then the rows and the work log lines.
 
 #include "core/Failure.h"
-#include "session/MergeSession.h"
 #include "db/Connection.h"
 #include "merge/PackFormat.h"
 #include "merge/PersonMatcher.h"
+#include "session/MergeSession.h"
 #include "demo/Fixtures.h"
-#include "support/PackLines.h"
 #include "support/DraftSession.h"
+#include "support/PackLines.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>

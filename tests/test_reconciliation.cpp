@@ -3,14 +3,14 @@
 
 #include "core/Failure.h"
 #include "db/Connection.h"
-#include "gui/ReconciliationWindow.h"
 #include "merge/Reconciliation.h"
 #include "merge/ReconciliationTables.h"
 #include "session/MergeSession.h"
+#include "gui/ReconciliationWindow.h"
 #include "demo/Fixtures.h"
 #include "support/CommandRunner.h"
-#include "support/PackLines.h"
 #include "support/DraftSession.h"
+#include "support/PackLines.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -18,9 +18,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>

@@ -4,14 +4,14 @@
 #include "core/Failure.h"
 #include "db/BackupFile.h"
 #include "db/Connection.h"
-#include "gui/MainWindow.h"
-#include "gui/RestoreDialog.h"
 #include "session/Backups.h"
 #include "session/MergeSession.h"
+#include "gui/MainWindow.h"
+#include "gui/RestoreDialog.h"
 #include "demo/Fixtures.h"
 #include "support/CommandRunner.h"
-#include "support/OtherProgram.h"
 #include "support/DraftSession.h"
+#include "support/OtherProgram.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SyncWatch.h"
 #include "support/WindowControls.h"
@@ -19,17 +19,16 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
-
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QTest>
+#include <QTimer>
 
 #ifndef _WIN32
 #include <csignal>

@@ -1,16 +1,16 @@
 #include "core/Clock.h"
+#include "core/Maker.h"
 #include "gui/ControlPlaces.h"
 #include "gui/ListGrid.h"
-#include "core/Maker.h"
+#include "gui/MainWindow.h"
 #include "gui/QtTranslations.h"
 #include "gui/ReconciliationWindow.h"
-#include "gui/MainWindow.h"
 #include "gui/WindowDialogs.h"
 #include "demo/Fixtures.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WhenModal.h"
 #include "support/WindowControls.h"
 #include "support/WindowTest.h"
-#include "support/WhenModal.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -27,16 +27,16 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextLayout>
-#include <QScopeGuard>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <memory>

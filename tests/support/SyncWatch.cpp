@@ -1,12 +1,11 @@
 #include "support/SyncWatch.h"
 
-#include <sqlite3.h>
-
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstring>
 #include <new>
+#include <sqlite3.h>
 
 namespace {
 
