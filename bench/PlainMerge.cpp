@@ -238,12 +238,12 @@ double PlainMerge::run(const QString& database, const QString& pack, int monthsT
                 m.given = true;
                 m.minWage = minWage;
                 for (int v = 0; v < 7; ++v)
-                    m.amounts[v] = amount(f[size_t(3 + v)]);
+                    m.amounts[v] = amount(f[3 + size_t(v)]);
                 continue;
             }
             bindText(updateMonth, 1, minWage);
             for (int v = 0; v < 7; ++v)
-                sqlite3_bind_double(updateMonth, 2 + v, amount(f[size_t(3 + v)]));
+                sqlite3_bind_double(updateMonth, 2 + v, amount(f[3 + size_t(v)]));
             int index = 9;
             for (const sqlite3_int64 value :
                  {sqlite3_int64(1), sqlite3_int64(28), sqlite3_int64(6), person, person})

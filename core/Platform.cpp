@@ -424,8 +424,9 @@ std::optional<QString> Platform::decodeText(const QByteArray& bytes, const QByte
                         reinterpret_cast<wchar_t*>(text.data()), length);
     return text;
 #else
-    const iconv_t converter = iconv_open("UTF-8", name.constData());
-    if (converter == iconv_t(-1))
+    iconv_t converter = iconv_open("UTF-8", name.constData());
+    // iconv's own value for a converter it has none of.
+    if (converter == iconv_t(-1)) // NOLINT(performance-no-int-to-ptr)
         return std::nullopt;
     QByteArray in = bytes;
     QByteArray out(bytes.size() * 4 + 16, Qt::Uninitialized);

@@ -23,7 +23,7 @@ const QString DatabaseFailure::BusyMessage = QStringLiteral(
 const QString Connection::BackupBusyMessage = QStringLiteral(
     "Файл резервной копии занят другой программой. Закройте ее и повторите действие");
 
-DatabaseFailure::DatabaseFailure(QString message, int code)
+DatabaseFailure::DatabaseFailure(const QString& message, int code)
     : DatabaseFailure(message, message, QString(), code)
 { }
 

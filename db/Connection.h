@@ -22,7 +22,7 @@ class DatabaseFailure : public Failure
 {
 public:
     // A failure told in the user's words alone.
-    DatabaseFailure(QString message, int code);
+    DatabaseFailure(const QString& message, int code);
     // A failure of the engine in its own words, which are English: the message is the user's
     // sentence for the code, with what to do, and on the next line the engine's words, for
     // whoever helps the user.

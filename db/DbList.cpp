@@ -269,7 +269,7 @@ const QHash<QString, int>& DbList::indexFor(const QList<int>& columns)
         if (!key.isEmpty() && !index.firstRow.contains(key))
             index.firstRow.insert(key, row);
     }
-    return m_indexes.insert(name, std::move(index))->firstRow;
+    return m_indexes.insert(name, index)->firstRow;
 }
 
 void DbList::appendRows(const QString& sql, const QVariantList& params)

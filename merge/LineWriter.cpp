@@ -22,7 +22,7 @@ using namespace Schema;
 constexpr std::array<QLatin1String, LineWriter::ValueCount> ValueColumns = [] {
     std::array<QLatin1String, LineWriter::ValueCount> columns{Payment::MinWageCode};
     for (int a = 0; a < Payment::AmountCount; ++a)
-        columns[size_t(a + 1)] = Payment::Amounts[size_t(a)];
+        columns[size_t(a) + 1] = Payment::Amounts[size_t(a)];
     return columns;
 }();
 // What every update and insert of a month row writes besides the values of its line: the

@@ -1,7 +1,9 @@
 # shellcheck shell=bash
 # Sourced by the scripts, from their own folder, first: what several of them do alike. A script
 # that sources it stops at the first command that fails, at an unset variable and at a failure
-# inside a pipe; the folder stays the caller's, $root is the top of the tree.
+# inside a pipe; the folder stays the caller's, $root is the top of the tree. A function that
+# sets variables of the caller's says so by its name (set_…) and in its comment; the others
+# give their results on their output.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -44,9 +46,9 @@ build_targets() {
   fi
 }
 
-# windows_build [BUILD_DIR]: the build of scripts/package/build-windows.sh (build-windows by
-# default), whose folder is then $build, its version $version and its installer $setup.
-windows_build() {
+# set_windows_build [BUILD_DIR]: sets $build to the build of scripts/package/build-windows.sh
+# (build-windows by default), $version to its version and $setup to its installer.
+set_windows_build() {
   build=$(cd "${1:-build-windows}" && pwd)
   version=$(project_version)
   setup=$build/pu3merge-$version-setup.exe
@@ -68,7 +70,7 @@ dpu_cfg() {
 }
 
 # --- A display of the script's own, and the window on it --------------------------------------
-# stop_display ends what start_display and start_window started; a script calls it from its own
+# stop_display ends what set_up_display and set_up_window started; a script calls it from its own
 # cleanup.
 xvfb_pid=
 window_manager_pid=
@@ -77,9 +79,9 @@ app_pid=
 window=
 controls=
 
-# start_display [--window-manager]: a virtual display (DISPLAY is set), with openbox on it when
-# asked (Wine's windows want one).
-start_display() {
+# set_up_display [--window-manager]: a virtual display, with openbox on it when asked (Wine's
+# windows want one); sets and exports DISPLAY, and sets $xvfb_pid and $window_manager_pid.
+set_up_display() {
   local display=:$((90 + RANDOM % 100))
   Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
@@ -109,20 +111,21 @@ wait_for_window() {
   [ -n "$id" ] && echo "$id"
 }
 
-# start_window APPDATA COMMAND [ARG ...]: the program on the display, with its own APPDATA;
-# $app_pid is its process, then as for window_up.
-start_window() {
+# set_up_window APPDATA COMMAND [ARG ...]: the program on the display, with its own APPDATA;
+# sets $app_pid to its process, then $window and $controls as set_window does.
+set_up_window() {
   local appdata=$1
   shift
   controls=$(mktemp)
   APPDATA=$appdata PU3MERGE_CONTROL_PLACES=$controls QT_QPA_PLATFORM=xcb "$@" >/dev/null 2>&1 &
   app_pid=$!
-  window_up 30 "Объединение пачек ПУ-3"
+  set_window 30 "Объединение пачек ПУ-3"
 }
 
-# window_up SECONDS TITLE: waits for the program's window ($window) and for the file in which it
-# says where its controls are ($controls, which PU3MERGE_CONTROL_PLACES named to it).
-window_up() {
+# set_window SECONDS TITLE: waits for the program's window and sets $window to it, and for the
+# file in which it says where its controls are ($controls, which PU3MERGE_CONTROL_PLACES named to
+# it).
+set_window() {
   window=$(wait_for_window "$1" "$2") || fail "the window did not appear"
   for _ in $(seq $(($1 * 10))); do
     [ -s "$controls" ] && return 0
@@ -182,11 +185,12 @@ runas=
 wine() { $runas /usr/lib/wine/wine64 "$@"; }
 wineserver() { $runas /usr/lib/wine/wineserver "$@"; }
 
-# wine_session TEMPLATE: a work folder of the script's own ($work, mktemp -d TEMPLATE), which is
-# Wine's home and holds its prefix, in the Russian locale (ANSI code page 1251, console 866); no
-# Mono or Gecko installation prompt when the prefix is made, no Linux menu entries for the Start
-# menu's. When the script ends, Wine's programs and the display stop and the folder goes.
-wine_session() {
+# set_up_wine_session TEMPLATE: sets $work to a work folder of the script's own (mktemp -d
+# TEMPLATE), which is Wine's home and holds its prefix, and exports Wine's settings: the Russian
+# locale (ANSI code page 1251, console 866), no Mono or Gecko installation prompt when the prefix
+# is made, no Linux menu entries for the Start menu's. When the script ends, Wine's programs and
+# the display stop and the folder goes.
+set_up_wine_session() {
   work=$(mktemp -d "$1")
   trap end_wine_session EXIT
   locale -a | grep -qx 'ru_RU.utf8' || localedef -i ru_RU -f UTF-8 ru_RU.UTF-8

@@ -464,7 +464,10 @@ void TestPackFile::amountsReadAsTheLibraryReadsThem()
             QString(text).replace(u',', u'.').toLatin1().constData(), nullptr);
         const std::optional<double> read = PackFormat::readAmount(text);
         QVERIFY2(read, qPrintable(text));
-        QVERIFY2(std::memcmp(&*read, &expected, sizeof expected) == 0, qPrintable(text));
+        // The very bits: the same double, not one that compares equal to it.
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+        const bool same = std::memcmp(&*read, &expected, sizeof expected) == 0;
+        QVERIFY2(same, qPrintable(text));
     }
 }
 

@@ -56,8 +56,8 @@ ls "$work"/demo/*.bak >/dev/null
 
 # The window, started as the menu starts it; its log folder is made at the exit.
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/pu3merge.desktop)
-start_display
-start_window "$work/appdata" $exec_line
+set_up_display
+set_up_window "$work/appdata" $exec_line
 click exitButton    # "Выход"
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app_pid" 2>/dev/null; then echo "the window did not close" >&2; exit 1; fi

@@ -22,7 +22,7 @@
 # build/)
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
-windows_build "${1:-}"
+set_windows_build "${1:-}"
 linux=$root/build
 
 install_missing wine64 locales sqlite3 expect xvfb xauth x11-utils openbox xdotool unzip \
@@ -34,7 +34,7 @@ qt=$(sed -n 's/^Qt6_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6$/\1/p' "$build/CMakeCache.t
 qt_version=$(basename "$qt" | sed 's/^qt-\(.*\)-mingw64$/\1/')
 sqlite_lib=$(sed -n 's/^SQLite3_LIBRARY:FILEPATH=//p' "$build/CMakeCache.txt")
 
-wine_session /tmp/pu3merge-wine.XXXXXX
+set_up_wine_session /tmp/pu3merge-wine.XXXXXX
 # Wine as root lets the owner write a file marked read-only, and an accountant is no
 # administrator: as root, the Windows programs run as the user nobody, in a prefix of its own.
 if [ "$(id -u)" = 0 ]; then
@@ -114,7 +114,7 @@ pe_lacks() { # FILE
 
 # A display of its own from the start: Wine's desktop process, made with the prefix, serves
 # every window of the session.
-start_display --window-manager
+set_up_display --window-manager
 
 # The build's programs, where the user the programs run as owns them; the tests start the staged
 # command, which PU3MERGE_CLI names.
@@ -413,7 +413,7 @@ give "$appdata/Quorvine/log.txt"
 # The window says where its controls are in a file of the work folder, which its user owns.
 controls=$work/controls.txt
 PU3MERGE_CONTROL_PLACES=$(winpath "$controls") wine "$installed/pu3merge.exe" >/dev/null 2>&1 &
-window_up 60 "^Объединение пачек ПУ-3$"
+set_window 60 "^Объединение пачек ПУ-3$"
 sleep 2
 # A file dialog of the window, Windows' own (untitled under Wine): the path typed into its name
 # box, as a user does.

@@ -6,15 +6,15 @@
 # Usage: scripts/pictures/installer-screenshots.sh [BUILD_DIR]   (build-windows by default)
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
-windows_build "${1:-}"
+set_windows_build "${1:-}"
 
 install_missing wine64 locales xvfb xauth x11-utils openbox xdotool imagemagick
 
-wine_session /tmp/pu3merge-screens.XXXXXX
+set_up_wine_session /tmp/pu3merge-screens.XXXXXX
 # The user's folders are named after USER, as an accountant's would be.
 export USER=Бухгалтер
 
-start_display --window-manager
+set_up_display --window-manager
 make_wine_prefix
 installed=$WINEPREFIX/drive_c/users/$USER/AppData/Local/Programs/pu3merge
 

@@ -59,8 +59,8 @@ fi
 mkdir -p "$work/appdata/Quorvine"
 
 # A window manager, as on a desktop: windows are activated and stacked as a user sees them.
-start_display --window-manager
-start_window "$work/appdata" "$build/gui/pu3merge"
+set_up_display --window-manager
+set_up_window "$work/appdata" "$build/gui/pu3merge"
 
 # A file dialog of the window, Qt's own: the path typed into its name box, as a user would.
 choose_file() { # CONTROL PATH

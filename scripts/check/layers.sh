@@ -3,7 +3,7 @@
 # folder and the folders below it; gui and cli do not include each other; demo stands apart and
 # includes none of them. Below gui no Qt Widgets header is named (the build adds none there).
 set -u
-cd "${1:-$(dirname "$0")/..}" || exit 2
+cd "${1:-$(dirname "$0")/../..}" || exit 2
 
 declare -A allowed=(
   [core]="core"
