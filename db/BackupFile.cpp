@@ -2,8 +2,6 @@
 
 #include "db/Schema.h"
 
-#include <sqlite3.h>
-
 BackupFile::BackupFile(const QString& path)
 {
     m_connection.setFile(path);
@@ -25,7 +23,7 @@ Problem BackupFile::problem()
                 probe.run();
             } catch (const DatabaseFailure& failure) {
                 // A table or a column that the tool reads missing.
-                if (failure.code() == SQLITE_ERROR)
+                if (failure.statementRefused())
                     return {OpenProblem::OtherKind, {failure.engineText()}};
                 throw;
             }

@@ -34,6 +34,11 @@ DatabaseFailure::DatabaseFailure(QString sentence, QString message, QString engi
     , m_code(code)
 { }
 
+bool DatabaseFailure::statementRefused() const
+{
+    return m_code == SQLITE_ERROR;
+}
+
 Problem DatabaseFailure::problem() const
 {
     switch (m_code) {

@@ -38,6 +38,8 @@ public:
     bool busy() const;
     // The file is no database, a damaged one, or one without the outside program's tables.
     bool notADatabase() const;
+    // The engine refused a statement as it stands: a table or a column it names is missing.
+    bool statementRefused() const;
 
     // The message of a busy database: the engine's own one is English.
     static const QString BusyMessage;

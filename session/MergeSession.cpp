@@ -18,8 +18,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-const QString MergeSession::NoDatabaseChosen = QStringLiteral(
-    "Не выбран файл программы ВводДПУ с исходными данными");
+QString MergeSession::noDatabaseChosen()
+{
+    return QStringLiteral("Не выбран файл программы ВводДПУ с исходными данными");
+}
 
 MergeSession::MergeSession(Dialogs& dialogs, QObject* parent)
     : QObject(parent)
@@ -39,8 +41,8 @@ Outcome MergeSession::requireDatabaseChosen()
 {
     if (!m_databasePath.isEmpty())
         return Outcome::Done;
-    m_dialogs.showNotice(NoDatabaseChosen);
-    return Outcome::stopped(NoDatabaseChosen);
+    m_dialogs.showNotice(noDatabaseChosen());
+    return Outcome::stopped(noDatabaseChosen());
 }
 
 Outcome MergeSession::openDatabase(const DatabaseChoiceSettings& settings)
@@ -144,7 +146,7 @@ Outcome MergeSession::restoreBackup(const QString& chosenPath)
     const QString backupPath = QDir::toNativeSeparators(
         QFileInfo(Text::trimmed(chosenPath).toString()).absoluteFilePath());
     if (m_databasePath.isEmpty())
-        return stop(NoDatabaseChosen);
+        return stop(noDatabaseChosen());
     if (!m_database.connection.isConnected())
         return stop(QStringLiteral("База данных %1 не открыта. Выберите ее снова кнопкой «...» "
                                    "(если она открыта в программе ВводДПУ, сначала закройте "

@@ -56,7 +56,7 @@ public:
     ~MergeSession() override;
 
     // The notice of an operation that needs a database when none is chosen.
-    static const QString NoDatabaseChosen;
+    static QString noDatabaseChosen();
 
     Dialogs& dialogs() const { return m_dialogs; }
     WorkLog& workLog() { return m_workLog; }
@@ -96,7 +96,7 @@ public:
     // the backup was refused, a Failure when the restore failed; the database unchanged in
     // both, the user told why.
     Outcome restoreBackup(const QString& backupPath);
-    // The notice NoDatabaseChosen, and Stopped, when no database is chosen; Done otherwise.
+    // The notice noDatabaseChosen(), and Stopped, when no database is chosen; Done otherwise.
     Outcome requireDatabaseChosen();
     void showMonthsToKeep(int months);
     void showHelp();
