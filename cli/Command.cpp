@@ -73,8 +73,7 @@ void writeReport(const CommandOptions& options, CommandResult& result,
         return;
     }
     const QString path = fullPath(options.report);
-    const QString problem = ReportFile::save(path, result.reconciliation->toCsv(), result.database,
-                                             result.pack);
+    const QString problem = ReportFile::save(path, *result.reconciliation);
     if (problem.isEmpty()) {
         result.report = path;
         return;

@@ -10,6 +10,7 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <string>
 #include <windows.h>
 #else
 #include <QTemporaryFile>
@@ -364,6 +365,47 @@ QByteArray Platform::ansiCodePage()
     return GetACP() == CP_UTF8 ? QByteArrayLiteral("UTF-8") : QByteArrayLiteral("Locale");
 #else
     return "windows-1251";
+#endif
+}
+
+#ifdef _WIN32
+namespace {
+
+// The path in the ANSI code page, when each of its characters has a place there.
+std::optional<QByteArray> inAnsiCodePage(const std::wstring& path)
+{
+    BOOL lost = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0,
+                                         nullptr, &lost);
+    if (size <= 0 || lost)
+        return std::nullopt;
+    QByteArray bytes(size, '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, bytes.data(), size, nullptr,
+                        &lost);
+    bytes.chop(1);
+    return lost ? std::nullopt : std::optional<QByteArray>(bytes);
+}
+
+} // namespace
+#endif
+
+QByteArray Platform::narrowPath(const QString& path)
+{
+#ifdef _WIN32
+    const std::wstring wide = QDir::toNativeSeparators(path).toStdWString();
+    if (const std::optional<QByteArray> bytes = inAnsiCodePage(wide))
+        return *bytes;
+    const DWORD size = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    if (size == 0)
+        return {};
+    std::wstring shortPath(size, L'\0');
+    const DWORD written = GetShortPathNameW(wide.c_str(), shortPath.data(), size);
+    if (written == 0 || written >= size)
+        return {};
+    shortPath.resize(written);
+    return inAnsiCodePage(shortPath).value_or(QByteArray());
+#else
+    return QFile::encodeName(path);
 #endif
 }
 

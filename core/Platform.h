@@ -81,6 +81,12 @@ QByteArray fileStamp(const QString& path);
 // words of the pack format.
 QByteArray ansiCodePage();
 
+// The path of an existing file or folder as the C library's narrow file functions take it (a
+// library that opens files by char paths): its own bytes elsewhere; on Windows in the ANSI code
+// page, or where a character has no place there, through the short names of the file system.
+// Empty when it has no such form.
+QByteArray narrowPath(const QString& path);
+
 // Text in the encoding that name gives (as an XML declaration names it: "windows-1251",
 // "cp866", "koi8-r" ...), by Qt's converter where it has one for the name, else by the
 // system's: Windows' code pages, iconv elsewhere. Nothing when neither knows the name or the

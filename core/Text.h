@@ -38,4 +38,16 @@ inline QString withLineFeeds(QStringView text)
     return shown;
 }
 
+// A count with its noun in the Russian form that the number takes: one (1, 21, 101 …), few (2 to
+// 4, 22 …) or many (0, 5 to 20, 25 …): "1 сотрудник", "2 сотрудника", "5 сотрудников".
+inline QString counted(qint64 n, const QString& one, const QString& few, const QString& many)
+{
+    const qint64 last = (n < 0 ? -n : n) % 100;
+    const QString& noun = last / 10 == 1   ? many
+        : last % 10 == 1                   ? one
+        : last % 10 >= 2 && last % 10 <= 4 ? few
+                                           : many;
+    return QString::number(n) + u' ' + noun;
+}
+
 } // namespace Text

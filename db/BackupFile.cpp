@@ -1,5 +1,6 @@
 #include "db/BackupFile.h"
 
+#include "db/Database.h"
 #include "db/Schema.h"
 
 BackupFile::BackupFile(const QString& path)
@@ -56,14 +57,10 @@ QList<BackupFile::Pack> BackupFile::packs()
     QList<Pack> packs;
     Statement rows(m_connection, sql);
     while (rows.step()) {
-        QString name = rows.value(1).toString();
-        const QString year = rows.value(2).toString();
-        const QString quarter = rows.value(3).toString();
-        if (!year.isEmpty())
-            name += QStringLiteral(", %1 год").arg(year);
-        if (!quarter.isEmpty() && quarter != QStringLiteral("0"))
-            name += QStringLiteral(", %1 квартал").arg(quarter);
-        packs << Pack{rows.value(0).toString(), name, int(rows.integer(4))};
+        packs << Pack{rows.value(0).toString(),
+                      Database::packageTitle(rows.value(1).toString(), rows.value(2).toString(),
+                                             rows.value(3).toString()),
+                      int(rows.integer(4))};
     }
     return packs;
 }

@@ -36,3 +36,28 @@ void Database::loadPersons()
     persons.setParams({packages.value(Package::Id)});
     persons.open();
 }
+
+QString Database::packageTitle(const QString& alias, const QString& year, const QString& quarter)
+{
+    QString name = alias;
+    if (!year.isEmpty())
+        name += QStringLiteral(", %1 год").arg(year);
+    if (!quarter.isEmpty() && quarter != QStringLiteral("0"))
+        name += QStringLiteral(", %1 квартал").arg(quarter);
+    return name;
+}
+
+QString Database::organizationTitle() const
+{
+    return organizations.rowCount() > 0 ? organizations.value(Organization::Title).toString()
+                                        : QString();
+}
+
+QString Database::packageTitle() const
+{
+    if (packages.rowCount() == 0)
+        return {};
+    return packageTitle(packages.value(Package::Alias).toString(),
+                        packages.value(Package::Year).toString(),
+                        packages.value(Package::Quarter).toString());
+}

@@ -19,4 +19,11 @@ public:
 
     void loadPackages();
     void loadPersons();
+
+    // A draft pack as the user names it: its alias, its year and quarter where it has them
+    // ("Годовая, 2019 год, 4 квартал").
+    static QString packageTitle(const QString& alias, const QString& year, const QString& quarter);
+    // The current organisation's name and the current pack's title; empty where there is none.
+    QString organizationTitle() const;
+    QString packageTitle() const;
 };

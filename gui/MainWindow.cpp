@@ -529,6 +529,7 @@ void MainWindow::merge()
             // its own beside this one.
             if (const std::optional<Reconciliation>& done = m_session->reconciliation()) {
                 auto* reconciliation = new ReconciliationWindow(*done, m_session->dialogs(), this);
+                reconciliation->setAttribute(Qt::WA_DeleteOnClose);
                 reconciliation->show();
             }
         }

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QUrl>
 
@@ -162,6 +163,19 @@ std::optional<QString> WindowDialogs::chooseFileToSave(const QString& caption,
     dialog.setDefaultSuffix(file.suffix());
     dialog.setDirectory(file.absolutePath());
     dialog.selectFile(file.fileName());
+    // Another type chosen gives the name its extension, when it had the former one.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        const QRegularExpressionMatch pattern
+            = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(f);
+        if (!pattern.hasMatch() || dialog.selectedFiles().isEmpty())
+            return;
+        const QString suffix = pattern.captured(1);
+        const QFileInfo typed(dialog.selectedFiles().constFirst());
+        if (!typed.suffix().isEmpty() && typed.suffix() != dialog.defaultSuffix())
+            return;
+        dialog.setDefaultSuffix(suffix);
+        dialog.selectFile(typed.completeBaseName() + u'.' + suffix);
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());

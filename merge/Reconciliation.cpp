@@ -42,6 +42,11 @@ public:
         return *this;
     }
     CsvWriter& field(const char* text) { return field(QString::fromUtf8(text)); }
+    // A text that a spreadsheet keeps as it stands: ="01", not the number 1, nor "1-3" a date.
+    CsvWriter& text(const QString& text)
+    {
+        return text.isEmpty() ? field(text) : field(QStringLiteral("=\"%1\"").arg(text));
+    }
     CsvWriter& fields(const QStringList& texts)
     {
         for (const QString& text : texts)
@@ -183,11 +188,48 @@ void Reconciliation::appendAmount(QByteArray& bytes, double amount)
     bytes.append(at, end - at);
 }
 
+QString Reconciliation::amountShown(double amount)
+{
+    QString text = amountText(amount);
+    const qsizetype comma = text.indexOf(u',');
+    const qsizetype first = text.startsWith(u'-') ? 1 : 0;
+    for (qsizetype at = comma - 3; at > first; at -= 3)
+        text.insert(at, QChar(0x202F));
+    return text;
+}
+
+QString Reconciliation::personsCounted(qint64 n)
+{
+    return Text::counted(n, QStringLiteral("сотрудник"), QStringLiteral("сотрудника"),
+                         QStringLiteral("сотрудников"));
+}
+
 QString Reconciliation::amountText(double amount)
 {
     QByteArray bytes;
     appendAmount(bytes, amount);
     return QString::fromLatin1(bytes);
+}
+
+QList<std::pair<QString, QString>> Reconciliation::headerLines() const
+{
+    QList<std::pair<QString, QString>> lines{
+        {QStringLiteral("Файл базы данных"), databasePath},
+        {QStringLiteral("Организация"), organization},
+        {QStringLiteral("Рабочая пачка"), packageName},
+        {QStringLiteral("Файл пачки"), packPath},
+        {QStringLiteral("Дата и время"), madeAt.toString(QStringLiteral("dd.MM.yyyy HH:mm"))},
+    };
+    if (trial)
+        lines.append({QStringLiteral("Пробный запуск"),
+                      QStringLiteral("изменения не сохранены в базе данных")});
+    return lines;
+}
+
+QString Reconciliation::changeTitle(int amount, bool after)
+{
+    return QString::fromUtf8(AmountTitles[size_t(amount)])
+        + (after ? QStringLiteral(": стало") : QStringLiteral(": было"));
 }
 
 QByteArray Reconciliation::toCsv() const
@@ -200,11 +242,13 @@ QByteArray Reconciliation::toCsv() const
     bytes.reserve(4096 + persons.size() * 100 + changes * 160 + untouched.size() * 60);
     CsvWriter csv(bytes);
 
-    csv.field("Сверка")
-        .field(trial ? QStringLiteral("Пробный запуск: изменения не сохранены") : QString())
-        .endLine();
+    csv.field("Сверка").endLine();
+    for (const auto& [label, value] : headerLines())
+        csv.field(label).field(value).endLine();
     csv.endLine();
-    // The two tables as the window shows them, their amounts written as the numbers they are.
+    // The tables as the window shows them, their amounts written as the numbers they are, and
+    // the texts that a spreadsheet would take for numbers or dates ("01", "1-3") as formulas
+    // that give the text.
     csv.field("Итоги по месяцам").endLine();
     using Totals = MonthTotalsTable;
     for (int c = 0; c < Totals::ColumnCount; ++c)
@@ -212,27 +256,27 @@ QByteArray Reconciliation::toCsv() const
     csv.endLine();
     const MonthTotalsTable totals(*this);
     for (int row = 0; row < totals.rowCount(); ++row) {
-        const TotalsLine line = totalsLine(Totals::monthOf(row), Totals::amountOf(row));
-        csv.field(totals.text(row, Totals::Month))
-            .field(totals.text(row, Totals::Indicator))
-            .amount(line.before)
-            .amount(line.after)
-            .amount(line.after - line.before)
-            .amount(line.pack);
+        csv.field(totals.text(row, Totals::Month)).field(totals.text(row, Totals::Indicator));
+        for (int c = Totals::Before; c < Totals::ColumnCount; ++c)
+            csv.amount(totals.amount(row, Totals::Column(c)));
         csv.endLine();
     }
 
     csv.endLine();
     csv.field("Сотрудники").endLine();
-    // Every column but the payments changed, which the next table gives whole; the records
-    // alone, the persons not in the file after them.
-    for (int c = 0; c < PersonsTable::PaymentChanges; ++c)
+    // The records alone; the persons not in the file have a table of their own.
+    for (int c = 0; c < PersonsTable::ColumnCount; ++c)
         csv.field(PersonsTable::title(PersonsTable::Column(c), *this));
     csv.endLine();
     const PersonsTable table(*this);
     for (int row = 0; row < persons.size(); ++row) {
-        for (int c = 0; c < PersonsTable::PaymentChanges; ++c)
-            csv.field(table.text(row, PersonsTable::Column(c)));
+        for (int c = 0; c < PersonsTable::ColumnCount; ++c) {
+            const auto column = PersonsTable::Column(c);
+            if (PersonsTable::isText(column))
+                csv.text(table.text(row, column));
+            else
+                csv.field(table.text(row, column));
+        }
         csv.endLine();
     }
 
@@ -241,10 +285,8 @@ QByteArray Reconciliation::toCsv() const
     csv.field(PersonsTable::title(PersonsTable::InsuranceNumber, *this))
         .field(PersonsTable::title(PersonsTable::Name, *this))
         .field(Totals::title(Totals::Month));
-    for (const char* title : AmountTitles) {
-        csv.field(QString::fromUtf8(title) + QStringLiteral(": было"))
-            .field(QString::fromUtf8(title) + QStringLiteral(": стало"));
-    }
+    for (int a = 0; a < AmountCount; ++a)
+        csv.field(changeTitle(a, false)).field(changeTitle(a, true));
     csv.endLine();
     for (const Person& person : persons) {
         for (const MonthChange& change : person.changes) {

@@ -3,6 +3,7 @@
 #include "db/Schema.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -57,9 +58,13 @@ public:
 
     bool trial = false;
     bool replacesExperience = false; // the periods written replaced the person's periods
-    // The files of the merge: the database written and the pack file read.
+    // What it is of: the database written, the organisation and its draft pack, the pack file
+    // read, and when.
     QString databasePath;
+    QString organization;
+    QString packageName;
     QString packPath;
+    QDateTime madeAt;
     MonthAmounts before{};
     MonthAmounts after{};
     MonthAmounts pack{}; // the month lines of every outgoing record, kept months included
@@ -86,11 +91,22 @@ public:
     // Persons by how they were found.
     int count(Found found) const;
 
-    // Both tables as one file for a spreadsheet as a Russian Excel opens it: UTF-8 with the
-    // byte-order mark, fields divided by ";", decimal commas, lines ending in CR LF.
+    // What the reconciliation is of, label and value, as the files head it: the database, the
+    // organisation, the draft pack, the pack file, the time, and a trial run when it was one.
+    QList<std::pair<QString, QString>> headerLines() const;
+    // The title of an amount's column before the merge or after it, in the table of changes.
+    static QString changeTitle(int amount, bool after);
+    // The tables as one file for a spreadsheet as a Russian Excel opens it: UTF-8 with the
+    // byte-order mark, fields divided by ";", decimal commas, lines ending in CR LF; headed by
+    // headerLines.
     QByteArray toCsv() const;
-    // An amount as the file and the window show it: two decimals and a decimal comma.
+    // An amount as the file for a spreadsheet writes it: two decimals and a decimal comma.
     static QString amountText(double amount);
+    // An amount as the window shows it, as Russians read it: its digits in groups of three,
+    // parted by a narrow no-break space, two decimals and a decimal comma ("3 002 990,50").
+    static QString amountShown(double amount);
+    // A count of persons in words: "1 сотрудник", "2 сотрудника", "5 сотрудников".
+    static QString personsCounted(qint64 n);
     static void appendAmount(QByteArray& bytes, double amount);
     // Months as an accountant writes them: "1-3, 5, 7-12".
     static QString monthsText(const QList<int>& months);

@@ -1,5 +1,15 @@
 #include "merge/ReconciliationTables.h"
 
+namespace {
+
+// The alignment of amounts and counts.
+QVariant rightAligned()
+{
+    return int(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+} // namespace
+
 MonthTotalsTable::MonthTotalsTable(const Reconciliation& reconciliation, QObject* parent)
     : QAbstractTableModel(parent)
     , m_reconciliation(reconciliation)
@@ -15,44 +25,56 @@ QString MonthTotalsTable::title(Column column)
     case Before:
         return QStringLiteral("До объединения");
     case After:
-        return QStringLiteral("После объединения");
+        return QStringLiteral("После");
     case Difference:
         return QStringLiteral("Разница");
     case InPack:
         return QStringLiteral("В файле пачки");
+    case AfterLessPack:
+        return QStringLiteral("После − в файле пачки");
     case ColumnCount:
         break;
     }
     return {};
+}
+
+double MonthTotalsTable::amount(int row, Column column) const
+{
+    const Reconciliation::TotalsLine line = m_reconciliation.totalsLine(monthOf(row),
+                                                                        indicatorOf(row));
+    switch (column) {
+    case Before:
+        return line.before;
+    case After:
+        return line.after;
+    case Difference:
+        return line.after - line.before;
+    case InPack:
+        return line.pack;
+    case AfterLessPack:
+        return line.after - line.pack;
+    default:
+        return 0;
+    }
 }
 
 QString MonthTotalsTable::text(int row, Column column) const
 {
-    const int month = monthOf(row);
-    const int amount = amountOf(row);
-    const Reconciliation::TotalsLine line = m_reconciliation.totalsLine(month, amount);
     switch (column) {
     case Month:
-        return month < 12 ? QString::number(month + 1) : QStringLiteral("Год");
+        return monthOf(row) < 12 ? QString::number(monthOf(row) + 1) : QStringLiteral("Год");
     case Indicator:
-        return QString::fromUtf8(Reconciliation::AmountTitles[size_t(amount)]);
-    case Before:
-        return Reconciliation::amountText(line.before);
-    case After:
-        return Reconciliation::amountText(line.after);
-    case Difference:
-        return Reconciliation::amountText(line.after - line.before);
-    case InPack:
-        return Reconciliation::amountText(line.pack);
+        return QString::fromUtf8(Reconciliation::AmountTitles[size_t(indicatorOf(row))]);
     case ColumnCount:
-        break;
+        return {};
+    default:
+        return Reconciliation::amountShown(amount(row, column));
     }
-    return {};
 }
 
 int MonthTotalsTable::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : 13 * Reconciliation::AmountCount;
+    return parent.isValid() ? 0 : MonthRows * Reconciliation::AmountCount;
 }
 
 int MonthTotalsTable::columnCount(const QModelIndex& parent) const
@@ -66,38 +88,21 @@ QVariant MonthTotalsTable::data(const QModelIndex& index, int role) const
         return {};
     const auto column = Column(index.column());
     const int row = index.row();
-    const Reconciliation::TotalsLine line = m_reconciliation.totalsLine(monthOf(row),
-                                                                        amountOf(row));
     switch (role) {
     case Qt::DisplayRole:
         return text(row, column);
     case Qt::TextAlignmentRole:
-        return column >= Before ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+        return isAmount(column) ? rightAligned() : QVariant();
     case SortRole:
-        switch (column) {
-        case Month:
-            // The month and then the order of the amounts, whatever the sort: the month's
-            // number carries the amount's place as its last digit.
-            return (monthOf(row) + 1) * 10 + amountOf(row);
-        case Indicator:
-            return text(row, column);
-        case Before:
-            return line.before;
-        case After:
-            return line.after;
-        case Difference:
-            return line.after - line.before;
-        case InPack:
-            return line.pack;
-        case ColumnCount:
-            break;
-        }
-        return {};
+        if (column == Month)
+            return monthOf(row);
+        return isAmount(column) ? QVariant(amount(row, column)) : QVariant(text(row, column));
     case MarkedRole:
         // A difference that rounds to no cent is none.
-        return column == Difference
-            && Reconciliation::amountText(line.after - line.before)
-            != Reconciliation::amountText(0);
+        return (column == Difference || column == AfterLessPack)
+            && Reconciliation::amountText(amount(row, column)) != Reconciliation::amountText(0);
+    case IndicatorRole:
+        return indicatorOf(row);
     default:
         return {};
     }
@@ -133,8 +138,6 @@ QString PersonsTable::title(Column column, const Reconciliation& reconciliation)
         return QStringLiteral("Сохранены месяцы");
     case Periods:
         return reconciliation.experienceTitle();
-    case PaymentChanges:
-        return QStringLiteral("Выплаты: было → стало");
     case ColumnCount:
         break;
     }
@@ -173,16 +176,6 @@ QString PersonsTable::text(int row, Column column) const
         return Reconciliation::monthsText(person.monthsKept);
     case Periods:
         return QString::number(person.experienceWritten);
-    case PaymentChanges: {
-        QStringList changes;
-        for (const Reconciliation::MonthChange& change : person.changes) {
-            changes << QStringLiteral("%1: %2 → %3")
-                           .arg(change.month)
-                           .arg(Reconciliation::amountText(change.before[0]),
-                                Reconciliation::amountText(change.after[0]));
-        }
-        return changes.join(QStringLiteral("; "));
-    }
     case ColumnCount:
         break;
     }
@@ -212,8 +205,7 @@ QVariant PersonsTable::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return text(row, column);
     case Qt::TextAlignmentRole:
-        return column == Periods && record ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
-                                           : QVariant();
+        return column == Periods && record ? rightAligned() : QVariant();
     case SortRole:
         if (column == Periods && record)
             return m_reconciliation.persons[row].experienceWritten;
@@ -222,6 +214,8 @@ QVariant PersonsTable::data(const QModelIndex& index, int role) const
         return !record;
     case FoundRole:
         return record ? int(m_reconciliation.persons[row].found) : NotInPack;
+    case RecordRole:
+        return record ? row : -1;
     default:
         return {};
     }
@@ -233,4 +227,100 @@ QVariant PersonsTable::headerData(int section, Qt::Orientation orientation, int 
         || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     return title(Column(section), m_reconciliation);
+}
+
+PersonMonthsTable::PersonMonthsTable(QObject* parent)
+    : QAbstractTableModel(parent)
+{ }
+
+void PersonMonthsTable::setPerson(const Reconciliation::Person* person)
+{
+    beginResetModel();
+    m_person = person;
+    endResetModel();
+}
+
+QString PersonMonthsTable::title(Column column)
+{
+    if (column == Month)
+        return QStringLiteral("Месяц");
+    if (column == State)
+        return QStringLiteral("Строка файла");
+    return QString::fromUtf8(Reconciliation::AmountTitles[size_t(column - FirstAmount)]);
+}
+
+const Reconciliation::MonthChange* PersonMonthsTable::changeOf(int month) const
+{
+    for (const Reconciliation::MonthChange& change : m_person->changes) {
+        if (change.month == month)
+            return &change;
+    }
+    return nullptr;
+}
+
+QString PersonMonthsTable::text(int month, Column column) const
+{
+    if (column == Month)
+        return QString::number(month);
+    if (!m_person)
+        return {};
+    if (column == State) {
+        if (m_person->monthsKept.contains(month))
+            return QStringLiteral("сохранен");
+        if (m_person->monthsWritten.contains(month))
+            return changeOf(month) ? QStringLiteral("записан")
+                                   : QStringLiteral("записан, без изменений");
+        return {};
+    }
+    const Reconciliation::MonthChange* change = changeOf(month);
+    if (!change)
+        return {};
+    const size_t a = size_t(column - FirstAmount);
+    if (change->before[a] == change->after[a])
+        return Reconciliation::amountShown(change->after[a]);
+    return Reconciliation::amountShown(change->before[a]) + QStringLiteral(" → ")
+        + Reconciliation::amountShown(change->after[a]);
+}
+
+int PersonMonthsTable::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 12;
+}
+
+int PersonMonthsTable::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant PersonMonthsTable::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int month = index.row() + 1;
+    const auto column = Column(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(month, column);
+    case Qt::TextAlignmentRole:
+        return column >= FirstAmount || column == Month ? rightAligned() : QVariant();
+    case MarkedRole: {
+        if (!m_person || column < FirstAmount)
+            return false;
+        const Reconciliation::MonthChange* change = changeOf(month);
+        const size_t a = size_t(column - FirstAmount);
+        return change && change->before[a] != change->after[a];
+    }
+    case KeptRole:
+        return m_person && m_person->monthsKept.contains(month);
+    default:
+        return {};
+    }
+}
+
+QVariant PersonMonthsTable::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return title(Column(section));
 }

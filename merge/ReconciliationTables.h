@@ -4,27 +4,40 @@
 
 #include <QAbstractTableModel>
 
-// The two tables of a reconciliation, as models that the window's grids show and the file for a
-// spreadsheet writes: their columns and titles are spelled here alone. They refer to the
+// The tables of a reconciliation, as models that the window's grids show and the files for a
+// spreadsheet write: their columns and titles are spelled here alone. They refer to the
 // reconciliation they are made over, which must outlive them.
 
-// The month totals: a row for each month and amount, then the year's; the draft pack's total
-// before the merge, after it, the difference, and the pack file's total.
+// The month totals: a row for each indicator (the seven amounts of a month line) and month, the
+// year's after the months; the draft pack's total before the merge, after it, the difference, the
+// pack file's total, and what the draft holds after the merge less what the file holds.
 class MonthTotalsTable : public QAbstractTableModel
 {
 public:
-    enum Column { Month, Indicator, Before, After, Difference, InPack, ColumnCount };
+    enum Column { Month, Indicator, Before, After, Difference, InPack, AfterLessPack, ColumnCount };
     enum Role {
         SortRole = Qt::UserRole + 1, // the number behind a text, for sorting
         MarkedRole,                  // true where the eye should be drawn: a difference
+        IndicatorRole,               // the indicator of the row, 0 to 6
     };
+    // Rows a block an indicator: 12 months and the year.
+    static constexpr int MonthRows = 13;
 
     explicit MonthTotalsTable(const Reconciliation& reconciliation, QObject* parent = nullptr);
+    // Shows the reconciliation anew, after it was given other content.
+    void refresh()
+    {
+        beginResetModel();
+        endResetModel();
+    }
 
     static QString title(Column column);
-    // Month 0 to 11, or 12 for the year, and amount a, of row.
-    static int monthOf(int row) { return row / Reconciliation::AmountCount; }
-    static int amountOf(int row) { return row % Reconciliation::AmountCount; }
+    static bool isAmount(Column column) { return column >= Before; }
+    // Month 0 to 11, or 12 for the year, and indicator a, of row.
+    static int monthOf(int row) { return row % MonthRows; }
+    static int indicatorOf(int row) { return row / MonthRows; }
+    // The amount of an amount column, and the text of any column as the window shows it.
+    double amount(int row, Column column) const;
     QString text(int row, Column column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -50,21 +63,32 @@ public:
         MonthsWritten,
         MonthsKept,
         Periods,
-        PaymentChanges, // the payment sum before and after in each month that changed
         ColumnCount
     };
     enum Role {
         SortRole = Qt::UserRole + 1, // the number behind a text, for sorting
         MarkedRole,                  // true where the eye should be drawn: a person not in the file
         FoundRole,                   // how the row's person was found, or NotInPack
+        RecordRole,                  // the record's place in Reconciliation::persons, or -1
     };
     // What FoundRole gives for a person of the draft pack that no record named.
     static constexpr int NotInPack = -1;
 
     explicit PersonsTable(const Reconciliation& reconciliation, QObject* parent = nullptr);
+    // Shows the reconciliation anew, after it was given other content.
+    void refresh()
+    {
+        beginResetModel();
+        endResetModel();
+    }
 
     // The titles; the periods' says whether they were added or replaced.
     static QString title(Column column, const Reconciliation& reconciliation);
+    // Columns whose texts a spreadsheet would take for numbers or dates ("01", "1-3").
+    static bool isText(Column column)
+    {
+        return column == Category || column == MonthsWritten || column == MonthsKept;
+    }
     QString text(int row, Column column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -75,4 +99,40 @@ public:
 
 private:
     const Reconciliation& m_reconciliation;
+};
+
+// One record's months, 1 to 12: whether each was written or kept, and each indicator's amount
+// before and after where the record changed it.
+class PersonMonthsTable : public QAbstractTableModel
+{
+public:
+    enum Column {
+        Month,
+        State,
+        FirstAmount,
+        ColumnCount = FirstAmount + Reconciliation::AmountCount
+    };
+    enum Role {
+        MarkedRole = Qt::UserRole + 2, // an amount the record changed
+        KeptRole,                      // a month kept as it was
+    };
+
+    explicit PersonMonthsTable(QObject* parent = nullptr);
+    // The record shown; none when null. It must outlive its showing.
+    void setPerson(const Reconciliation::Person* person);
+    const Reconciliation::Person* person() const { return m_person; }
+
+    static QString title(Column column);
+    QString text(int month, Column column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    const Reconciliation::MonthChange* changeOf(int month) const;
+
+    const Reconciliation::Person* m_person = nullptr;
 };

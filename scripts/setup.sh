@@ -6,7 +6,8 @@
 . "$(dirname "$0")/lib.sh"
 cd "$root"
 
-install_missing cmake ninja-build g++ qt6-base-dev libsqlite3-dev qt6-translations-l10n \
+install_missing cmake ninja-build g++ qt6-base-dev libsqlite3-dev libxlsxwriter-dev zlib1g-dev \
+  qt6-translations-l10n \
   ${PU3_EXTRA_PACKAGES:-}
 
 build=${1:-build}

@@ -1,5 +1,6 @@
 #include "session/MergeSession.h"
 
+#include "core/Clock.h"
 #include "core/Failure.h"
 #include "core/Platform.h"
 #include "core/Text.h"
@@ -234,7 +235,10 @@ Outcome MergeSession::mergePack(const MergeSettings& settings)
         Reconciliation reconciliation;
         reconciliation.trial = trial;
         reconciliation.databasePath = m_databasePath;
+        reconciliation.organization = m_database.organizationTitle();
+        reconciliation.packageName = m_database.packageTitle();
         reconciliation.packPath = m_packPath;
+        reconciliation.madeAt = Clock::now();
         // The walk's events counted, and recorded for the reconciliation when it is asked for.
         MergeCounter counter(m_counts);
         ReconciliationRecorder recorder(reconciliation);

@@ -1,8 +1,14 @@
 #include "session/ReportFile.h"
 
 #include "core/Platform.h"
+#include "merge/ReconciliationWorkbook.h"
 #include "session/Backups.h"
 #include "session/WorkLogFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 QString ReportFile::whyNot(const QString& path, const QString& databasePath,
                            const QString& packPath)
@@ -29,11 +35,33 @@ QString ReportFile::whyNot(const QString& path, const QString& databasePath,
     return {};
 }
 
-QString ReportFile::save(const QString& path, const QByteArray& bytes, const QString& databasePath,
-                         const QString& packPath)
+bool ReportFile::isWorkbook(const QString& path)
 {
-    if (const QString what = whyNot(path, databasePath, packPath); !what.isEmpty())
+    return QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0;
+}
+
+QString ReportFile::save(const QString& path, const Reconciliation& reconciliation)
+{
+    if (const QString what = whyNot(path, reconciliation.databasePath, reconciliation.packPath);
+        !what.isEmpty())
         return QStringLiteral("Файл сверки %1 не может быть %2").arg(path, what);
+    QByteArray bytes;
+    if (isWorkbook(path)) {
+        // The library writes a file of its own, which is then written whole in the file's place
+        // as any other.
+        QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("pu3merge-XXXXXX")));
+        if (!folder.isValid())
+            return QStringLiteral("Не удалось сохранить файл %1: нет временной папки").arg(path);
+        if (const QString failed = ReconciliationWorkbook::writeInto(folder.path(), reconciliation);
+            !failed.isEmpty())
+            return QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, failed);
+        QFile file(folder.filePath(QString::fromLatin1(ReconciliationWorkbook::FileName)));
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, file.errorString());
+        bytes = file.readAll();
+    } else {
+        bytes = reconciliation.toCsv();
+    }
     const Platform::SaveResult saved = Platform::saveWhole(path, bytes);
     if (saved.saved())
         return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "merge/Reconciliation.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,10 +16,14 @@ namespace ReportFile {
 // log's file. Empty when it may.
 QString whyNot(const QString& path, const QString& databasePath, const QString& packPath);
 
-// Checks path once more, since files may have appeared since, and writes the bytes whole, on the
-// disk before it returns. Empty when written; otherwise what went wrong, a sentence that names
-// the file, the file as it was.
-QString save(const QString& path, const QByteArray& bytes, const QString& databasePath,
-             const QString& packPath);
+// Whether the file at path is to be a workbook for Excel (.xlsx) rather than a file of
+// separated values (.csv, or any other name).
+bool isWorkbook(const QString& path);
+
+// Checks path once more against the files of the reconciliation's merge, since files may have
+// appeared since, and writes the reconciliation to it whole, on the disk before it returns: a
+// workbook or the separated values, by its name. Empty when written; otherwise what went wrong,
+// a sentence that names the file, the file as it was.
+QString save(const QString& path, const Reconciliation& reconciliation);
 
 } // namespace ReportFile

@@ -6,12 +6,15 @@
 #include "merge/Reconciliation.h"
 #include "merge/ReconciliationTables.h"
 #include "session/MergeSession.h"
+#include "session/ReportFile.h"
 #include "gui/ReconciliationWindow.h"
 #include "demo/Fixtures.h"
 #include "support/CommandRunner.h"
 #include "support/DraftSession.h"
 #include "support/PackLines.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TabWalk.h"
+#include "support/WorkbookReader.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,8 +24,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -149,11 +155,23 @@ double number(const QString& text)
     return ok ? value : qQNaN();
 }
 
+// The file from its first table on: without the header lines, which name the database and the
+// time.
+QByteArray tables(const QByteArray& csv)
+{
+    return csv.mid(csv.indexOf("\r\n\r\n"));
+}
+
 // A reconciliation of every kind of row, with texts that a file must quote.
 Reconciliation sample()
 {
     Reconciliation r;
     r.replacesExperience = true;
+    r.databasePath = QStringLiteral("C:\\Данные\\dpu.db");
+    r.organization = QStringLiteral("ООО \"Ромашка\"");
+    r.packageName = QStringLiteral("Годовая, 2019 год");
+    r.packPath = QStringLiteral("C:\\Данные\\ПУ-3 2019.txt");
+    r.madeAt = QDateTime(QDate(2026, 12, 17), QTime(9, 5, 41));
     r.before[0] = {100.0, 0, 1.04, 28, 6, 1, 34};
     r.after[0] = {1500.5, 0, 15.0, 420, 90, 15, 510};
     r.pack[0] = {1500.5, 0, 15.0, 420, 90, 15, 510};
@@ -199,7 +217,10 @@ private slots:
     void amountTexts_data();
     void amountTexts();
     void fileReadsBackWithTheSameFigures();
+    void workbookReadsBack();
     void windowShowsAndFilters();
+    void windowKeyboard();
+    void windowPlacedBesideTheMainOne();
     void windowSavesBesideThePack();
     void windowTellsWhyItCouldNotSave();
 };
@@ -363,9 +384,8 @@ void TestReconciliation::trialRunGivesWhatTheRealRunDoes()
     QCOMPARE(real.run(0), Outcome::Done);
     QVERIFY(trial.session.reconciliation()->trial);
     QVERIFY(!real.session.reconciliation()->trial);
-    const auto withoutFirstLine = [](const QByteArray& csv) { return csv.mid(csv.indexOf('\n')); };
-    QCOMPARE(withoutFirstLine(trial.session.reconciliation()->toCsv()),
-             withoutFirstLine(real.session.reconciliation()->toCsv()));
+    QCOMPARE(tables(trial.session.reconciliation()->toCsv()),
+             tables(real.session.reconciliation()->toCsv()));
     // The trial wrote nothing: the file's totals are still those before.
     QCOMPARE(trial.totalsNow(), trial.totalsBefore);
 }
@@ -403,14 +423,17 @@ void TestReconciliation::commandWritesTheReport()
     const CommandRun trial = command.run(arguments + QStringList{"--dry-run"});
     QCOMPARE(trial.status, 0);
     const QByteArray trialCsv = Fixtures::readBytes(report);
-    QVERIFY(readCsv(trialCsv)[0].contains("Пробный запуск: изменения не сохранены"));
+    QVERIFY(readCsv(trialCsv).contains(
+        QStringList{"Пробный запуск", "изменения не сохранены в базе данных"}));
 
     const CommandRun real = command.run(arguments);
     QCOMPARE(real.status, 0);
     const QJsonObject json = real.json();
     QCOMPARE(json["report"].toString(), QDir::toNativeSeparators(report));
     const QByteArray csv = Fixtures::readBytes(report);
-    QCOMPARE(csv.mid(csv.indexOf('\n')), trialCsv.mid(trialCsv.indexOf('\n')));
+    QCOMPARE(tables(csv), tables(trialCsv));
+    QVERIFY(!readCsv(csv).contains(
+        QStringList{"Пробный запуск", "изменения не сохранены в базе данных"}));
 
     // The JSON's totals are the file's.
     const QJsonObject reconciliation = json["reconciliation"].toObject();
@@ -439,6 +462,17 @@ void TestReconciliation::commandWritesTheReport()
     // The demo's Sidorov is in the file, in a record not marked outgoing.
     QCOMPARE(reconciliation["not_in_pack"].toInt(), 0);
     QCOMPARE(reconciliation["not_outgoing"].toInt(), 1);
+
+    // A workbook, by the file's name.
+    const QString workbook = dir.filePath("сверка.xlsx");
+    QCOMPARE(
+        command.run({"--db", db, "--pack", packPath, "--yes", "--dry-run", "--report", workbook})
+            .status,
+        0);
+    const WorkbookReader book(workbook);
+    QCOMPARE(book.sheetNames().size(), 4);
+    QCOMPARE(book.sheet("Итоги").row(2, 2),
+             (QStringList{"Файл базы данных", QDir::toNativeSeparators(db)}));
 
     // A merge that a check stops writes no file, and says so.
     QVERIFY(QFile::remove(report));
@@ -559,7 +593,6 @@ void TestReconciliation::windowSavesNoReportOverTheMergesFiles()
     merged.packPath = merge.pack;
     ScriptedDialogs dialogs;
     ReconciliationWindow window(merged, dialogs);
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
     const QString path = QDir::toNativeSeparators(merge.dir.filePath(report));
     dialogs.expectWarningBox();
     QVERIFY(!window.saveTo(path));
@@ -602,7 +635,7 @@ void TestReconciliation::fileReadsBackWithTheSameFigures()
     // Twelve months and the year, each amount a row of its own.
     const QList<QStringList> totals = table(rows, QStringLiteral("Итоги по месяцам"));
     QCOMPARE(totals.size(), 1 + 13 * Reconciliation::AmountCount);
-    QCOMPARE(totals[0].size(), 6);
+    QCOMPARE(totals[0].size(), 7);
     for (const QStringList& row : totals.mid(1)) {
         const int m = row[0] == "Год" ? 12 : row[0].toInt() - 1;
         const int a = int(std::find_if(Reconciliation::AmountTitles.begin(),
@@ -620,18 +653,20 @@ void TestReconciliation::fileReadsBackWithTheSameFigures()
         QCOMPARE(number(row[3]), std::round(after * 100) / 100);
         QCOMPARE(number(row[4]), std::round((after - before) * 100) / 100);
         QCOMPARE(number(row[5]), std::round(pack * 100) / 100);
+        QCOMPARE(number(row[6]), std::round((after - pack) * 100) / 100);
     }
-    QVERIFY(totals.contains(QStringList{"5", "Сумма выплат", "0,30", "0,30", "0,00", "0,00"}));
+    QVERIFY(
+        totals.contains(QStringList{"5", "Сумма выплат", "0,30", "0,30", "0,00", "0,00", "0,30"}));
     QVERIFY(totals.contains(QStringList{"Год", "Уплачено взносов плательщиком", "34,00", "510,00",
-                                        "476,00", "497,75"}));
+                                        "476,00", "497,75", "12,25"}));
 
     QCOMPARE(table(rows, QStringLiteral("Сотрудники")),
              (QList<QStringList>{
                  {"Номер страхования", "ФИО", "Категория", "Как найден", "Записаны месяцы",
                   "Сохранены месяцы", "Периоды стажа (заменены)"},
-                 {"3120379A001PB1", "Иванов Иван Иванович", "01", "найден по номеру", "1-3, 5", "4",
-                  "2"},
-                 {"", "ООО \"Ромашка\"; филиал", "02", "создан", "1-12", "", "0"},
+                 {"3120379A001PB1", "Иванов Иван Иванович", "=\"01\"", "найден по номеру",
+                  "=\"1-3, 5\"", "=\"4\"", "2"},
+                 {"", "ООО \"Ромашка\"; филиал", "=\"02\"", "создан", "=\"1-12\"", "", "0"},
                  {"5111290C003PB7", "Сидоров Пётр", "", "пропущен: не отмечен как исходящий", "",
                   "", "0"},
              }));
@@ -643,43 +678,139 @@ void TestReconciliation::fileReadsBackWithTheSameFigures()
     QCOMPARE(
         table(rows, QStringLiteral("Сотрудники рабочей пачки, которых нет в файле пачки")),
         (QList<QStringList>{{"Номер страхования", "ФИО"}, {"4050681В002РВ3", "Петрова Мария"}}));
-    QCOMPARE(rows[0], (QStringList{"Сверка", ""}));
+    // Headed by what it is of.
+    QCOMPARE(rows.mid(0, 7),
+             (QList<QStringList>{{"Сверка"},
+                                 {"Файл базы данных", "C:\\Данные\\dpu.db"},
+                                 {"Организация", "ООО \"Ромашка\""},
+                                 {"Рабочая пачка", "Годовая, 2019 год"},
+                                 {"Файл пачки", "C:\\Данные\\ПУ-3 2019.txt"},
+                                 {"Дата и время", "17.12.2026 09:05"},
+                                 {""}}));
 
     Reconciliation trial = r;
     trial.trial = true;
-    QCOMPARE(readCsv(trial.toCsv())[0],
-             (QStringList{"Сверка", "Пробный запуск: изменения не сохранены"}));
+    QCOMPARE(readCsv(trial.toCsv())[6],
+             (QStringList{"Пробный запуск", "изменения не сохранены в базе данных"}));
 }
 
+// The workbook as a spreadsheet reads it: its four sheets, the amounts as numbers in the group
+// format, the codes and month ranges as texts, the header rows frozen and filtering.
+void TestReconciliation::workbookReadsBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("сверка 2019.xlsx"));
+    const Reconciliation r = sample();
+    QCOMPARE(ReportFile::save(path, r), QString());
+    const WorkbookReader book(path);
+    QCOMPARE(book.error(), QString());
+    QCOMPARE(book.sheetNames(),
+             (QStringList{"Итоги", "Сотрудники", "Изменения по месяцам", "Нет в файле пачки"}));
+
+    const WorkbookReader::Sheet totals = book.sheet("Итоги");
+    QVERIFY(totals.cell("A1").bold);
+    QCOMPARE(totals.row(1, 2), (QStringList{"Сверка", ""}));
+    QCOMPARE(totals.row(2, 2), (QStringList{"Файл базы данных", "C:\\Данные\\dpu.db"}));
+    QCOMPARE(totals.row(6, 2), (QStringList{"Дата и время", "17.12.2026 09:05"}));
+    QCOMPARE(totals.row(8, 7),
+             (QStringList{"Месяц", "Показатель", "До объединения", "После", "Разница",
+                          "В файле пачки", "После − в файле пачки"}));
+    QCOMPARE(totals.frozenRows, 8);
+    QCOMPARE(totals.autoFilter, QStringLiteral("A8:G99"));
+    // January's payments, then May's, whose sum of binary fractions is the cents it shows.
+    QCOMPARE(totals.row(9, 7),
+             (QStringList{"1", "Сумма выплат", "100", "1500.5", "1400.5", "1500.5", "0"}));
+    QCOMPARE(totals.cell("G13").value, QStringLiteral("0.3"));
+    QCOMPARE(totals.cell("A21").value, QStringLiteral("Год"));
+    QVERIFY(!totals.cell("A21").isNumber);
+    for (const char* cell : {"A9", "C9", "D9", "E9", "F9", "G9", "G99"})
+        QVERIFY2(totals.cell(cell).isNumber, qPrintable(cell));
+    for (const char* cell : {"C9", "G99"})
+        QCOMPARE(totals.cell(cell).format, QStringLiteral("#,##0.00"));
+    QVERIFY(totals.widths.value(2) >= QStringLiteral("Уплачено взносов плательщиком").size());
+
+    const WorkbookReader::Sheet persons = book.sheet("Сотрудники");
+    QCOMPARE(persons.row(2, 7),
+             (QStringList{"3120379A001PB1", "Иванов Иван Иванович", "01", "найден по номеру",
+                          "1-3, 5", "4", "2"}));
+    for (const char* cell : {"C2", "E2", "F2", "E3"})
+        QVERIFY2(!persons.cell(cell).isNumber, qPrintable(cell));
+    QCOMPARE(persons.cell("E3").value, QStringLiteral("1-12"));
+    QVERIFY(persons.cell("G2").isNumber);
+    QCOMPARE(persons.frozenRows, 1);
+    QCOMPARE(persons.autoFilter, QStringLiteral("A1:G4"));
+    QVERIFY(persons.widths.value(2) >= QStringLiteral("ООО \"Ромашка\"; филиал").size());
+
+    const WorkbookReader::Sheet changes = book.sheet("Изменения по месяцам");
+    QCOMPARE(changes.row(2, 5),
+             (QStringList{"3120379A001PB1", "Иванов Иван Иванович", "1", "100", "1500.5"}));
+    QCOMPARE(changes.cell("E2").format, QStringLiteral("#,##0.00"));
+    QCOMPARE(changes.rowCount, 2);
+    QCOMPARE(book.sheet("Нет в файле пачки").row(2, 2),
+             (QStringList{"4050681В002РВ3", "Петрова Мария"}));
+
+    Reconciliation trial = r;
+    trial.trial = true;
+    QCOMPARE(ReportFile::save(path, trial), QString());
+    const WorkbookReader::Sheet trialTotals = WorkbookReader(path).sheet("Итоги");
+    QCOMPARE(trialTotals.row(7, 2),
+             (QStringList{"Пробный запуск", "изменения не сохранены в базе данных"}));
+    QCOMPARE(trialTotals.frozenRows, 9);
+}
+
+// The window: the months of one indicator at a time on one screen, the persons filtered by how
+// they were found, the months of the one selected, amounts grouped as Russians read them.
 void TestReconciliation::windowShowsAndFilters()
 {
     ScriptedDialogs dialogs;
     ReconciliationWindow window(sample(), dialogs);
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.windowTitle(), QStringLiteral("Сверка"));
     QVERIFY(!window.isModal());
     auto* tabs = window.findChild<QTabWidget*>("reconciliationTabs");
     QCOMPARE(tabs->tabText(0), QStringLiteral("Итоги по месяцам"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("Сотрудники"));
+    QVERIFY(window.findChild<QLabel*>("reconciliationHeaderLabel")
+                ->text()
+                .startsWith(QStringLiteral("ООО \"Ромашка\", рабочая пачка «Годовая, 2019 год»")));
 
-    // A difference that is not zero is marked; one that rounds to zero is not.
+    // The twelve months and the year of the payments first, all in sight; a difference that is
+    // not zero is marked, one that rounds to zero is not.
     auto* totals = window.findChild<QTableView*>("monthTotalsView");
     QAbstractItemModel* model = totals->model();
-    QCOMPARE(model->rowCount(), 13 * Reconciliation::AmountCount);
-    QCOMPARE(model->index(0, 4).data().toString(), QStringLiteral("1400,50"));
-    QVERIFY(model->index(0, 4).data(Qt::BackgroundRole).isValid());
-    const int may = 4 * Reconciliation::AmountCount;
-    QCOMPARE(model->index(may, 0).data().toString(), QStringLiteral("5"));
-    QVERIFY(!model->index(may, 4).data(Qt::BackgroundRole).isValid());
-    // Sorting by the difference puts the largest last, by its number ("476,00" would come
-    // after it by its text).
-    totals->sortByColumn(4, Qt::AscendingOrder);
-    QCOMPARE(model->index(model->rowCount() - 1, 4).data().toString(), QStringLiteral("1400,50"));
+    QCOMPARE(model->rowCount(), 13);
+    QCOMPARE(totals->verticalScrollBar()->maximum(), 0);
+    using Totals = MonthTotalsTable;
+    QVERIFY(totals->isColumnHidden(Totals::Indicator));
+    QCOMPARE(model->index(0, Totals::Difference).data().toString(),
+             QStringLiteral("1\u202F400,50"));
+    QCOMPARE(model->index(0, Totals::Difference).data(Qt::TextAlignmentRole).toInt(),
+             int(Qt::AlignRight | Qt::AlignVCenter));
+    QVERIFY(model->index(0, Totals::Difference).data(Qt::BackgroundRole).isValid());
+    QCOMPARE(model->index(4, Totals::Month).data().toString(), QStringLiteral("5"));
+    QVERIFY(!model->index(4, Totals::Difference).data(Qt::BackgroundRole).isValid());
+    QVERIFY(model->index(4, Totals::AfterLessPack).data(Qt::BackgroundRole).isValid());
+    // Sorting by the difference puts the largest last, by its number.
+    totals->sortByColumn(Totals::Difference, Qt::AscendingOrder);
+    QCOMPARE(model->index(12, Totals::Difference).data().toString(),
+             QStringLiteral("1\u202F400,50"));
+    totals->sortByColumn(Totals::Month, Qt::AscendingOrder);
+    auto* indicator = window.findChild<QComboBox*>("indicatorChoice");
+    QCOMPARE(indicator->count(), Reconciliation::AmountCount);
+    QCOMPARE(indicator->currentText(), QStringLiteral("Сумма выплат"));
+    indicator->setCurrentIndex(6);
+    QCOMPARE(model->rowCount(), 13);
+    QCOMPARE(model->index(12, Totals::Month).data().toString(), QStringLiteral("Год"));
+    QCOMPARE(model->index(12, Totals::InPack).data().toString(), QStringLiteral("497,75"));
+    QCOMPARE(model->index(12, Totals::AfterLessPack).data().toString(), QStringLiteral("12,25"));
 
     auto* persons = window.findChild<QTableView*>("personsView");
     auto* filter = window.findChild<QComboBox*>("foundFilter");
     QCOMPARE(persons->model()->rowCount(), 4); // three records and the one not in the file
+    QCOMPARE(persons->model()->columnCount(), int(PersonsTable::ColumnCount));
+    QCOMPARE(window.findChild<QLabel*>("untouchedLabel")->text(),
+             QStringLiteral("Нет в файле пачки: 1 сотрудник рабочей пачки"));
     // By how the person was found, not by the text shown.
     const int created = filter->findData(int(Reconciliation::Found::Created));
     QVERIFY(created > 0);
@@ -690,15 +821,35 @@ void TestReconciliation::windowShowsAndFilters()
     filter->setCurrentIndex(filter->findData(PersonsTable::NotInPack));
     QCOMPARE(persons->model()->rowCount(), 1);
     QCOMPARE(persons->model()->index(0, 0).data().toString(), QStringLiteral("4050681В002РВ3"));
+    auto* label = window.findChild<QLabel*>("personLabel");
+    QVERIFY2(label->text().contains(QStringLiteral("нет в файле пачки")),
+             qPrintable(label->text()));
     filter->setCurrentIndex(0);
     QCOMPARE(persons->model()->rowCount(), 4);
-    QCOMPARE(persons->model()->index(0, 7).data().toString(),
-             QStringLiteral("1: 100,00 → 1500,50"));
+
+    // The months of the person selected: what each amount was and became, the kept ones greyed.
+    persons->setCurrentIndex(persons->model()->index(0, 0));
+    QVERIFY2(label->text().contains(QStringLiteral("периодов стажа записано 2 (заменили прежние)")),
+             qPrintable(label->text()));
+    QAbstractItemModel* months = window.findChild<QTableView*>("personMonthsView")->model();
+    QCOMPARE(months->rowCount(), 12);
+    QCOMPARE(months->index(0, PersonMonthsTable::FirstAmount).data().toString(),
+             QStringLiteral("100,00 → 1\u202F500,50"));
+    QVERIFY(months->index(0, PersonMonthsTable::FirstAmount).data(Qt::BackgroundRole).isValid());
+    QCOMPARE(months->index(1, PersonMonthsTable::State).data().toString(),
+             QStringLiteral("записан, без изменений"));
+    QCOMPARE(months->index(3, PersonMonthsTable::State).data().toString(),
+             QStringLiteral("сохранен"));
+    QVERIFY(months->index(3, PersonMonthsTable::Month).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(months->index(5, PersonMonthsTable::State).data().toString(), QString());
 
     Reconciliation trial = sample();
     trial.trial = true;
     ReconciliationWindow trialWindow(trial, dialogs);
     QVERIFY(trialWindow.windowTitle().contains(QStringLiteral("пробный запуск")));
+    // Another merge's reconciliation in the same window.
+    window.setReconciliation(trial);
+    QCOMPARE(window.windowTitle(), trialWindow.windowTitle());
 
     // Esc on the open list closes the list alone; then it closes the window, as it closes a
     // dialog.
@@ -714,6 +865,59 @@ void TestReconciliation::windowShowsAndFilters()
     QVERIFY(!window.isVisible());
 }
 
+// Tab walks the window as the eye reads it and leaves a grid at once; Enter presses the focused
+// button.
+void TestReconciliation::windowKeyboard()
+{
+    ScriptedDialogs dialogs;
+    ReconciliationWindow window(sample(), dialogs);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* tabs = window.findChild<QTabWidget*>("reconciliationTabs");
+    QCOMPARE(tabWalk(tabs->tabBar()),
+             (QStringList{"qt_tabwidget_tabbar", "indicatorChoice", "monthTotalsView",
+                          "saveReconciliationButton", "closeReconciliationButton"}));
+    tabs->setCurrentIndex(1);
+    QCOMPARE(tabWalk(tabs->tabBar()),
+             (QStringList{"qt_tabwidget_tabbar", "foundFilter", "personsView", "personMonthsView",
+                          "saveReconciliationButton", "closeReconciliationButton"}));
+    auto* close = window.findChild<QPushButton*>("closeReconciliationButton");
+    close->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(close, Qt::Key_Return);
+    QVERIFY(!window.isVisible());
+}
+
+// Beside the main window where the screen has room, to the right first; else over it, within
+// the screen.
+void TestReconciliation::windowPlacedBesideTheMainOne()
+{
+    ScriptedDialogs dialogs;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int narrow = screen.width() - 780;
+    QVERIFY(narrow > 0);
+    struct Case {
+        QRect main;
+        const char* where;
+    };
+    for (const auto& [main, where] :
+         {Case{{screen.left(), screen.top(), narrow, 300}, "right"},
+          Case{{screen.right() + 1 - narrow, screen.top(), narrow, 300}, "left"},
+          Case{screen, "over"}}) {
+        ReconciliationWindow window(sample(), dialogs);
+        window.placeBeside(main);
+        const QRect placed = window.geometry();
+        QVERIFY2(screen.contains(placed.topLeft()), where);
+        QVERIFY2(placed.right() <= screen.right(), where);
+        if (QByteArray(where) == "right")
+            QVERIFY2(placed.left() > main.right(), where);
+        else if (QByteArray(where) == "left")
+            QVERIFY2(placed.right() < main.left(), where);
+        else
+            QVERIFY2(placed.intersects(main), where);
+    }
+}
+
 void TestReconciliation::windowSavesBesideThePack()
 {
     QTemporaryDir dir;
@@ -726,20 +930,26 @@ void TestReconciliation::windowSavesBesideThePack()
     trial.trial = true;
     QCOMPARE(
         ReconciliationWindow(trial, dialogs).proposedFile(),
-        QDir::toNativeSeparators(dir.filePath(QStringLiteral("pack 2019 - пробная сверка.csv"))));
+        QDir::toNativeSeparators(dir.filePath(QStringLiteral("pack 2019 - пробная сверка.xlsx"))));
 
     ReconciliationWindow window(merged, dialogs);
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     const QString proposed = QDir::toNativeSeparators(
-        dir.filePath(QStringLiteral("pack 2019 - сверка.csv")));
+        dir.filePath(QStringLiteral("pack 2019 - сверка.xlsx")));
     QCOMPARE(window.proposedFile(), proposed);
 
+    // A workbook by default; the separated values when the name says so.
     dialogs.expectFileToSave(proposed);
     QTest::mouseClick(window.findChild<QPushButton*>("saveReconciliationButton"), Qt::LeftButton);
     QCOMPARE(dialogs.shown.last(),
-             "FileToSave: Сохранить сверку (Файлы для Excel (*.csv)) " + proposed);
-    QCOMPARE(Fixtures::readBytes(proposed), sample().toCsv());
+             "FileToSave: Сохранить сверку (Книга Excel (*.xlsx);;Текст с разделителями для Excel "
+             "(*.csv)) "
+                 + proposed);
+    QCOMPARE(WorkbookReader(proposed).sheetNames().size(), 4);
+    const QString csv = QDir::toNativeSeparators(dir.filePath(QStringLiteral("сверка.csv")));
+    dialogs.expectFileToSave(csv);
+    QTest::mouseClick(window.findChild<QPushButton*>("saveReconciliationButton"), Qt::LeftButton);
+    QCOMPARE(Fixtures::readBytes(csv), merged.toCsv());
 
     // Cancelled: nothing is written.
     QVERIFY(QFile::remove(proposed));
@@ -754,7 +964,6 @@ void TestReconciliation::windowTellsWhyItCouldNotSave()
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     ReconciliationWindow window(sample(), dialogs);
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
     const QString path = dir.filePath(QStringLiteral("нет такой папки/сверка.csv"));
     dialogs.expectWarningBox();
     QVERIFY(!window.saveTo(path));

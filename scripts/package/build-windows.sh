@@ -54,7 +54,7 @@ build=$(cd "$build" && pwd)
 
 install_missing cmake ninja-build make gcc g++-mingw-w64-x86-64-posix \
   binutils-mingw-w64-x86-64 qt6-base-dev qt6-base-dev-tools qt6-translations-l10n \
-  libsqlite3-dev tcl dpkg-dev xz-utils nsis zip python3
+  libsqlite3-dev tcl dpkg-dev xz-utils nsis zip python3 libz-mingw-w64-dev libxlsxwriter-dev
 
 # One build at a time fills the cache, which every work tree of the machine shares.
 exec 9>"$cache/.lock"
@@ -141,6 +141,31 @@ if [ ! -f "$sqlite/bin/sqlite3.dll" ]; then
   mv "$sqlite.part" "$sqlite"
   rm -rf "$work"
 fi
+# libxlsxwriter, the Linux build's version, from Debian's source, as a static library linked into
+# the programs (no DLL to ship), with zlib from Debian's MinGW-w64 build of it, the library's own
+# MD5 and minizip, and its locale-independent number writer (Windows' printf would write a decimal
+# comma where the user's locale has one). The hardening of the programs, as for SQLite.
+xlsxwriter_version=$(dpkg-query -W -f '${Version}' libxlsxwriter-dev)
+xlsxwriter_options=(-DBUILD_SHARED_LIBS=OFF -DUSE_SYSTEM_MINIZIP=OFF -DUSE_OPENSSL_MD5=OFF
+  -DUSE_DTOA_LIBRARY=ON -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
+  "-DCMAKE_C_FLAGS=-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2")
+xlsxwriter_key=$(printf '%s\n' "${xlsxwriter_options[@]}" | sha256sum | cut -c1-8)
+xlsxwriter=$cache/xlsxwriter-$xlsxwriter_version-mingw64-$xlsxwriter_key
+if [ ! -f "$xlsxwriter/lib/libxlsxwriter.a" ]; then
+  echo "libxlsxwriter $xlsxwriter_version for MinGW-w64: building from Debian's source"
+  work=$cache/xlsxwriter-$xlsxwriter_version.work
+  rm -rf "$work" "$xlsxwriter"
+  scripts/package/debian-source.sh "libxlsxwriter=$xlsxwriter_version" "$work"
+  (cd "$work" && dpkg-source -x -q libxlsxwriter_*.dsc source >/dev/null 2>&1)
+  cmake -S "$work/source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/windows/mingw-w64.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$xlsxwriter.part" "${xlsxwriter_options[@]}" >"$work/configure.log"
+  cmake --build "$work/build" >"$work/build.log"
+  cmake --install "$work/build" >"$work/install.log"
+  cp "$work/source/License.txt" "$work/source/debian/copyright" "$xlsxwriter.part/"
+  mv "$xlsxwriter.part" "$xlsxwriter"
+  rm -rf "$work"
+fi
 flock -u 9
 
 # The programs and, unless left out, the tests, in Release.
@@ -151,6 +176,10 @@ tests=ON
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCMAKE_BUILD_TYPE=Release -DPU3_BUILD_TESTS=$tests -DPU3_WERROR="${PU3_WERROR:-OFF}" \
   -DSQLite3_INCLUDE_DIR="$sqlite/include" -DSQLite3_LIBRARY="$sqlite/lib/libsqlite3.dll.a" \
+  -DXLSXWRITER_INCLUDE_DIR="$xlsxwriter/include" \
+  -DXLSXWRITER_LIBRARY="$xlsxwriter/lib/libxlsxwriter.a" \
+  -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include \
+  -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a \
   >"$build/configure.log"
 cmake --build "$build"
 
