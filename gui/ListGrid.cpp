@@ -75,8 +75,7 @@ ListGrid::ListGrid(DbList& list, QList<ListModel::Column> columns, QWidget* pare
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (const ListModel::Column& column : m_model.shownColumns())
         m_widths.append(column.width > 0 ? column.width : horizontalHeader()->defaultSectionSize());
-    for (int c = 0; c < m_widths.size(); ++c)
-        horizontalHeader()->resizeSection(c, m_widths[c]);
+    fitColumns();
 
     // A reset of the model (the list was reloaded) would give every column its default width
     // again; the widths the user set stay.
@@ -85,8 +84,7 @@ ListGrid::ListGrid(DbList& list, QList<ListModel::Column> columns, QWidget* pare
             m_widths[c] = horizontalHeader()->sectionSize(c);
     });
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
-        for (int c = 0; c < m_widths.size(); ++c)
-            horizontalHeader()->resizeSection(c, m_widths[c]);
+        fitColumns();
         showListRow();
     });
     connect(&m_list, &DbList::currentChanged, this, [this] {
@@ -99,6 +97,18 @@ ListGrid::ListGrid(DbList& list, QList<ListModel::Column> columns, QWidget* pare
                 if (current.isValid() && current.row() != m_list.currentRow())
                     moveList([this, row = current.row()] { m_list.moveTo(row); });
             });
+}
+
+void ListGrid::fitColumns()
+{
+    // The title and the texts of the first rows: the rows of a list are alike.
+    const int rows = std::min(m_model.rowCount(), 200);
+    for (int c = 0; c < m_widths.size(); ++c) {
+        int width = std::max(m_widths[c], horizontalHeader()->sectionSizeHint(c));
+        for (int row = 0; row < rows; ++row)
+            width = std::max(width, sizeHintForIndex(m_model.index(row, c)).width());
+        horizontalHeader()->resizeSection(c, width);
+    }
 }
 
 void ListGrid::moveList(const std::function<void()>& move)

@@ -36,6 +36,8 @@ protected:
 
 private:
     void moveList(const std::function<void()>& move);
+    // Each column as wide as it was made or set, or wider where its title or its texts need it.
+    void fitColumns();
     int rowsPerPage() const;
 
     DbList& m_list;

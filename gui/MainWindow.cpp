@@ -5,6 +5,7 @@
 #include "db/Schema.h"
 #include "gui/AboutDialog.h"
 #include "gui/AnchorLayout.h"
+#include "gui/LinkLabel.h"
 #include "gui/ListGrid.h"
 #include "gui/LogPane.h"
 #include "gui/ReconciliationWindow.h"
@@ -178,6 +179,16 @@ QLineEdit* makeBox(QWidget* parent, const char* name)
     return box;
 }
 
+LinkLabel* makeLink(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* link = new LinkLabel(QLatin1String(name), caption, parent);
+    link->setObjectName(QLatin1String(name));
+    QFont linkFont = parent->font();
+    linkFont.setPixelSize(15);
+    link->setFont(linkFont);
+    return link;
+}
+
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
 {
     auto* button = new QPushButton(text, parent);
@@ -284,28 +295,11 @@ void MainWindow::createControls()
 
     m_exitButton = makeButton(this, "exitButton", QStringLiteral("Выход"));
     auto* creditLabel = makeLabel(this, "creditLabel", Maker::CreditLine);
-    // A link that the label reports instead of opening it, so that the click runs showAbout.
-    m_aboutLink = makeLabel(
-        this, "aboutLink",
-        // The link's own underline is taken off inside it: Qt draws links underlined.
-        QStringLiteral("<a href=\"about\"><span style=\"color: blue;"
-                       " text-decoration: none\">%1</span></a>")
-            .arg(Maker::AboutCaption.toHtmlEscaped()));
-    m_restoreLink = makeLabel(this, "restoreLink",
-                              QStringLiteral("<a href=\"restore\"><span style=\"color: blue;"
-                                             " text-decoration: none\">%1</span></a>")
-                                  .arg(RestoreCaption.toHtmlEscaped()));
-    QFont linkFont = font();
-    linkFont.setPixelSize(15);
-    for (QLabel* link : {m_aboutLink, m_restoreLink}) {
-        link->setTextFormat(Qt::RichText);
-        link->setOpenExternalLinks(false);
-        link->setFont(linkFont);
-        QPalette linkPalette = link->palette();
-        linkPalette.setColor(QPalette::WindowText, Qt::blue);
-        link->setPalette(linkPalette);
-        link->setCursor(Qt::PointingHandCursor);
-    }
+    m_aboutLink = makeLink(this, "aboutLink", Maker::AboutCaption);
+    m_restoreLink = makeLink(this, "restoreLink", RestoreCaption);
+    // The last merge's reconciliation, once there is one.
+    m_reconciliationLink = makeLink(this, "reconciliationLink", QStringLiteral("Сверка…"));
+    m_reconciliationLink->hide();
 
     m_experienceModeGroup = new QGroupBox(QStringLiteral("Сведения о стаже"), this);
     m_experienceModeGroup->setObjectName(QStringLiteral("experienceModeGroup"));
@@ -321,6 +315,9 @@ void MainWindow::createControls()
     m_experienceButtons->addButton(add, 0);
     m_experienceButtons->addButton(replace, 1);
     replace->setChecked(true);
+    // Tab comes to the group at its checked button, as on Windows; then Qt keeps the focus on
+    // the one last chosen.
+    add->setFocusPolicy(Qt::ClickFocus);
 
     auto* packageGridLabel = makeLabel(this, "packageGridLabel",
                                        QStringLiteral("Рабочие пачки ПУ-3 (выберите нужную):"));
@@ -363,25 +360,31 @@ void MainWindow::createControls()
     layout->place(creditLabel, labelRect(creditLabel, 25, 648, 139, 16), A::Left | A::Bottom);
     layout->place(m_aboutLink, labelRect(m_aboutLink, 192, 648, 87, 16), A::Left | A::Bottom);
     layout->place(m_restoreLink, labelRect(m_restoreLink, 310, 648, 240, 16), A::Left | A::Bottom);
+    layout->place(m_reconciliationLink, labelRect(m_reconciliationLink, 575, 648, 60, 16),
+                  A::Left | A::Bottom);
 
-    // The tab order does not follow the visual order.
+    // Tab goes as the eye reads: the database and what it holds, the pack file and the choices
+    // of the merge, the merge and its log, the links, the help and the exit.
     const QList<QWidget*> tabOrder{m_databasePathEdit,
                                    m_chooseDatabaseButton,
+                                   m_organizationGrid,
+                                   m_packageGrid,
+                                   m_personGrid,
                                    m_packPathEdit,
                                    m_choosePackButton,
-                                   m_personGrid,
-                                   m_mergeButton,
-                                   m_helpButton,
-                                   m_logPane,
                                    m_keepMonthsSlider,
                                    m_keepMonthsEdit,
-                                   m_trialRunCheck,
-                                   m_saveLogCheck,
-                                   m_exitButton,
                                    add,
                                    replace,
-                                   m_packageGrid,
-                                   m_organizationGrid};
+                                   m_saveLogCheck,
+                                   m_trialRunCheck,
+                                   m_mergeButton,
+                                   m_logPane,
+                                   m_aboutLink,
+                                   m_restoreLink,
+                                   m_reconciliationLink,
+                                   m_helpButton,
+                                   m_exitButton};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
@@ -397,6 +400,8 @@ void MainWindow::connectControls()
     connect(m_keepMonthsSlider, &QSlider::valueChanged, this, &MainWindow::keepMonthsChanged);
     connect(m_aboutLink, &QLabel::linkActivated, this, &MainWindow::showAbout);
     connect(m_restoreLink, &QLabel::linkActivated, this, &MainWindow::restoreFromBackup);
+    connect(m_reconciliationLink, &QLabel::linkActivated, this,
+            qOverload<>(&MainWindow::showReconciliation));
 
     // The choices live in their controls; the operations read them when they run. Only the
     // merge reads the trial run's: choosing the database makes its backup either way.
@@ -408,6 +413,9 @@ void MainWindow::connectControls()
     };
     connect(&s, &MergeSession::databaseProposed, this, showIn(m_databasePathEdit));
     connect(&s, &MergeSession::databaseChosen, this, showIn(m_databasePathEdit));
+    // What a merge did to another database, or to this one before a restore, is no longer what
+    // the database holds.
+    connect(&s, &MergeSession::databaseChosen, this, &MainWindow::forgetReconciliation);
     connect(&s, &MergeSession::packFileChosen, this, showIn(m_packPathEdit));
     connect(&s, &MergeSession::monthsTextChanged, this, showIn(m_keepMonthsEdit));
     connect(&s.workLog(), &WorkLog::lineAdded, this, &MainWindow::appendToLogPane);
@@ -527,11 +535,8 @@ void MainWindow::merge()
                                                  + m_session->counts().summaryLines().join(u'\n'));
             // Then what the merge did, month by month and person by person, in a window of
             // its own beside this one.
-            if (const std::optional<Reconciliation>& done = m_session->reconciliation()) {
-                auto* reconciliation = new ReconciliationWindow(*done, m_session->dialogs(), this);
-                reconciliation->setAttribute(Qt::WA_DeleteOnClose);
-                reconciliation->show();
-            }
+            if (const std::optional<Reconciliation>& done = m_session->reconciliation())
+                showReconciliation(*done);
         }
     });
 }
@@ -549,7 +554,47 @@ void MainWindow::showAbout()
 
 void MainWindow::restoreFromBackup()
 {
-    runHandler([this] { m_session->restoreFromBackup(); });
+    runHandler([this] {
+        if (m_session->restoreFromBackup() == Outcome::Done)
+            forgetReconciliation();
+    });
+}
+
+void MainWindow::showReconciliation(const Reconciliation& reconciliation)
+{
+    if (m_reconciliationWindow) {
+        m_reconciliationWindow->setReconciliation(reconciliation);
+    } else {
+        m_reconciliationWindow = std::make_unique<ReconciliationWindow>(reconciliation,
+                                                                        m_session->dialogs());
+        m_reconciliationWindow->setWindowIcon(windowIcon());
+        m_reconciliationWindow->placeBeside(frameGeometry());
+    }
+    m_reconciliationLink->show();
+    showReconciliation();
+}
+
+void MainWindow::showReconciliation()
+{
+    if (!m_reconciliationWindow)
+        return;
+    m_reconciliationWindow->show();
+    m_reconciliationWindow->raise();
+    m_reconciliationWindow->activateWindow();
+}
+
+void MainWindow::forgetReconciliation()
+{
+    m_reconciliationWindow.reset();
+    m_reconciliationLink->hide();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The reconciliation is a window of its own: it goes with this one.
+    if (m_reconciliationWindow)
+        m_reconciliationWindow->close();
+    QWidget::closeEvent(event);
 }
 
 void MainWindow::showHelp()

@@ -14,7 +14,9 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class LinkLabel;
 class LogPane;
+class ReconciliationWindow;
 class QPushButton;
 class QSlider;
 class WindowDialogs;
@@ -47,11 +49,19 @@ public:
     // "Восстановить из резервной копии…": the backups of the chosen database listed, one picked,
     // confirmed and restored.
     void restoreFromBackup();
+    // "Сверка…": the last merge's reconciliation shown again, where the window was.
+    void showReconciliation();
     // The browse chain's two reactions, loadPackages and loadPersons, are the database's own
     // (db/Database.h): the command needs them as much as the window.
 
     // The work log as the pane shows it, a line a display line: what the log file receives.
     QStringList logPaneLines();
+    // The window of the last merge's reconciliation, shown or closed; null when there is none
+    // (no merge yet, or the database was chosen or restored since).
+    ReconciliationWindow* reconciliationWindow() { return m_reconciliationWindow.get(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The controls, each found by tests under its member's name as its object name.
@@ -71,8 +81,9 @@ private:
     QPushButton* m_mergeButton = nullptr;
     QPushButton* m_helpButton = nullptr;
     QPushButton* m_exitButton = nullptr;
-    QLabel* m_aboutLink = nullptr;
-    QLabel* m_restoreLink = nullptr;
+    LinkLabel* m_aboutLink = nullptr;
+    LinkLabel* m_restoreLink = nullptr;
+    LinkLabel* m_reconciliationLink = nullptr;
 
     void createControls();
     void connectControls();
@@ -81,9 +92,14 @@ private:
     void appendToLogPane(const QString& line);
     void flushLogPane();
     void showTrialRunArmed();
+    // A merge's reconciliation in its window: one window, beside this one, its content replaced
+    // by each merge.
+    void showReconciliation(const Reconciliation& reconciliation);
+    void forgetReconciliation();
 
     std::unique_ptr<WindowDialogs> m_windowDialogs;
     std::unique_ptr<MergeSession> m_session;
     QButtonGroup* m_experienceButtons = nullptr;
     QStringList m_pendingLog; // work log lines not yet in the pane
+    std::unique_ptr<ReconciliationWindow> m_reconciliationWindow;
 };

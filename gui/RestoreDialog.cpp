@@ -35,6 +35,8 @@ RestoreDialog::RestoreDialog(const QString& databasePath, const QList<BackupRow>
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the list for the buttons; the arrows move inside it, Enter restores.
+    m_list->setTabKeyNavigation(false);
     m_list->verticalHeader()->hide();
     m_list->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < backups.size(); ++row) {
@@ -57,7 +59,8 @@ RestoreDialog::RestoreDialog(const QString& databasePath, const QList<BackupRow>
     QPushButton* restore = m_buttons->addButton(QStringLiteral("Восстановить…"),
                                                 QDialogButtonBox::AcceptRole);
     restore->setObjectName(QStringLiteral("restoreButton"));
-    m_buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    m_buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("cancelRestoreButton"));
     restore->setEnabled(false);
     connect(m_list, &QTableWidget::itemSelectionChanged, this,
             [this, restore] { restore->setEnabled(!m_list->selectedItems().isEmpty()); });

@@ -14,6 +14,7 @@
 #include "support/OtherProgram.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SyncWatch.h"
+#include "support/TabWalk.h"
 #include "support/WindowControls.h"
 #include "support/WindowTest.h"
 
@@ -665,9 +666,14 @@ void TestRestore::listOfBackupsShowsAndPicks()
         QCOMPARE(list->item(1, 2)->text(), QStringLiteral("32 КБ"));
         QVERIFY(list->item(0, 0)->foreground() != list->item(1, 0)->foreground());
         QCOMPARE(list->selectedItems().value(0), list->item(1, 0));
-        QTimer::singleShot(0, &dialog, [&dialog, restore] {
+        QTimer::singleShot(0, &dialog, [&dialog, restore, list] {
+            // Tab goes from the list to the buttons and back; Enter in the list restores.
+            QApplication::setActiveWindow(&dialog);
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            QCOMPARE(tabWalk(list),
+                     (QStringList{"backupList", "restoreButton", "cancelRestoreButton"}));
             if (restore)
-                QTest::mouseClick(dialog.findChild<QPushButton*>("restoreButton"), Qt::LeftButton);
+                QTest::keyClick(list, Qt::Key_Return);
             else
                 dialog.reject();
         });

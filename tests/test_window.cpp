@@ -8,6 +8,7 @@
 #include "gui/WindowDialogs.h"
 #include "demo/Fixtures.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TabWalk.h"
 #include "support/WhenModal.h"
 #include "support/WindowControls.h"
 #include "support/WindowTest.h"
@@ -56,7 +57,7 @@ private slots:
     void controlGeometry_data();
     void controlGeometry();
     void controlPlacesForScripts();
-    void tabFromPackButtonGoesToPersons();
+    void keyboardWalksAsTheEyeReads();
     void monthsBox();
     void boxesShowWhatWasChosen();
     void gridsFollowTheLists();
@@ -369,17 +370,40 @@ void TestWindow::controlPlacesForScripts()
     QCOMPARE(slider->value(), 0);
 }
 
-void TestWindow::tabFromPackButtonGoesToPersons()
+// Tab goes as the eye reads, the links included, and leaves a grid at once; the links open by
+// the keys of a button.
+void TestWindow::keyboardWalksAsTheEyeReads()
 {
     QApplication::setActiveWindow(m_form.get());
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-    WindowControls(*m_form).choosePackButton->setFocus();
-    QTest::keyClick(WindowControls(*m_form).choosePackButton, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(),
-             static_cast<QWidget*>(WindowControls(*m_form).personGrid));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(),
-             static_cast<QWidget*>(WindowControls(*m_form).mergeButton));
+    const WindowControls ui(*m_form);
+    QCOMPARE(tabWalk(ui.databasePathEdit),
+             (QStringList{"databasePathEdit", "chooseDatabaseButton", "organizationGrid",
+                          "packageGrid", "personGrid", "packPathEdit", "choosePackButton",
+                          "keepMonthsSlider", "keepMonthsEdit", "replaceExperienceButton",
+                          "saveLogCheck", "trialRunCheck", "mergeButton", "logPane", "aboutLink",
+                          "restoreLink", "helpButton", "exitButton"}));
+
+    // No database chosen: the restore says so, by Space and by Enter.
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        m_dialogs->expectNotice();
+        ui.restoreLink->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ui.restoreLink, key);
+        QVERIFY(m_dialogs->scriptDone());
+    }
+    bool aboutShown = false;
+    whenModal([&](QWidget* modal) {
+        aboutShown = modal->objectName() == QStringLiteral("aboutDialog");
+        modal->close();
+    });
+    ui.aboutLink->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ui.aboutLink, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(aboutShown);
+    // Enter presses the button that has the focus.
+    m_dialogs->expectNotice();
+    ui.mergeButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ui.mergeButton, Qt::Key_Return);
+    QVERIFY(m_dialogs->scriptDone());
 }
 
 void TestWindow::monthsBox()
@@ -520,10 +544,24 @@ void TestWindow::gridsFollowTheLists()
                                                 " first_name, middle_name, category_code,"
                                                 " ifnull(order_date, ''), ifnull(order_number, '')"
                                                 " from third_pu where package_id = 1")));
-    // The reloads keep the widths.
-    QCOMPARE(gridWidths(ui.organizationGrid), (QList<int>{165, 70, 70}));
-    QCOMPARE(gridWidths(ui.packageGrid), (QList<int>{80, 50, 70, 105}));
-    QCOMPARE(gridWidths(ui.personGrid).mid(0, 6), (QList<int>{140, 160, 80, 80, 78, 80}));
+    // Each column as it was made, or wider where its title or a text needs it: nothing is cut,
+    // whatever the font. The reloads keep the widths.
+    const auto fitted = [](ListGrid* grid, const QList<int>& least) {
+        const QList<int> widths = gridWidths(grid);
+        for (int c = 0; c < least.size(); ++c) {
+            QVERIFY(widths[c] >= least[c]);
+            QVERIFY(widths[c] >= grid->horizontalHeader()->sectionSizeHint(c));
+            for (int row = 0; row < grid->model()->rowCount(); ++row) {
+                const QModelIndex cell = grid->model()->index(row, c);
+                QVERIFY2(widths[c] >= grid->sizeHintForIndex(cell).width(),
+                         qPrintable(cell.data().toString()));
+            }
+        }
+    };
+    fitted(ui.organizationGrid, {165, 70, 70});
+    fitted(ui.packageGrid, {80, 50, 70, 105});
+    fitted(ui.personGrid, {140, 160, 80, 80, 78, 80});
+    const QList<int> widths = gridWidths(ui.organizationGrid);
 
     // A move of the list moves its grid and reloads the grids below.
     Database& d = f.session().database();
@@ -533,6 +571,7 @@ void TestWindow::gridsFollowTheLists()
     QCOMPARE(gridRows(ui.packageGrid), QStringList{QStringLiteral("ИСХД|2019|4|Василёк")});
     QCOMPARE(ui.packageGrid->currentIndex().row(), 0);
     QCOMPARE(gridRows(ui.personGrid).size(), 1);
+    QCOMPARE(gridWidths(ui.organizationGrid), widths);
 }
 
 void TestWindow::gridMovesReachTheLists()
@@ -718,7 +757,8 @@ void TestWindow::trialRunWritesNothingThenRealRunWrites()
     QCOMPARE(persons.size(), 3);
 
     // No months kept: the warning is asked in both runs, and answered Yes. After the closing
-    // box, the reconciliation comes up in a window of its own, beside the main one.
+    // box, the reconciliation comes up in a window of its own, beside the main one: one window,
+    // which the next merge fills anew.
     QList<QPointer<ReconciliationWindow>> reconciliations;
     const auto run = [&](QStringList& log, QStringList& boxes) {
         const qsizetype logFrom = f.session().workLog().lines().size();
@@ -729,11 +769,13 @@ void TestWindow::trialRunWritesNothingThenRealRunWrites()
         log = f.session().workLog().lines().mid(logFrom);
         boxes = m_dialogs->shown.mid(boxesFrom);
         QCOMPARE(boxes.size(), 2);
-        const auto shown = f.findChildren<ReconciliationWindow*>();
-        QCOMPARE(shown.size(), reconciliations.size() + 1);
-        reconciliations << shown.last();
-        QVERIFY(shown.last()->isVisible() && shown.last()->isWindow());
-        QVERIFY(!shown.last()->isModal() && !QApplication::activeModalWidget());
+        ReconciliationWindow* shown = f.reconciliationWindow();
+        QVERIFY(shown);
+        reconciliations << shown;
+        QVERIFY(shown->isVisible() && shown->isWindow());
+        // Not kept above the main window: a window without a parent.
+        QVERIFY(!shown->parentWidget() && !shown->windowHandle()->transientParent());
+        QVERIFY(!shown->isModal() && !QApplication::activeModalWidget());
     };
     QStringList trialLog, trialBoxes;
     run(trialLog, trialBoxes);
@@ -770,12 +812,25 @@ void TestWindow::trialRunWritesNothingThenRealRunWrites()
              QStringLiteral("Information: Пробный запуск завершен: изменения не сохранены\n\n")
                  + summary);
     QCOMPARE(realBoxes.last(), QStringLiteral("Information: Объединение завершено\n\n") + summary);
+    QCOMPARE(reconciliations[1], reconciliations[0]);
     QCOMPARE(reconciliations[1]->windowTitle(), QStringLiteral("Сверка"));
-    // The window goes when it is closed; the main one stays.
+    QVERIFY(reconciliations[1]->reconciliation().madeAt.isValid());
+    // Closed, it opens again by the link, as it was; the main one stays.
+    auto* link = f.findChild<QLabel*>("reconciliationLink");
+    QVERIFY(link->isVisible());
     QTest::mouseClick(reconciliations[1]->findChild<QPushButton*>("closeReconciliationButton"),
                       Qt::LeftButton);
-    QTRY_VERIFY(!reconciliations[1]);
+    QVERIFY(!reconciliations[1]->isVisible());
     QVERIFY(f.isVisible());
+    link->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(link, Qt::Key_Return);
+    QVERIFY(reconciliations[1]->isVisible());
+    QCOMPARE(reconciliations[1]->windowTitle(), QStringLiteral("Сверка"));
+    // The database chosen again: the merge is of the past, and its window goes with its link.
+    openDatabase();
+    QVERIFY(!reconciliations[1]);
+    QVERIFY(!f.reconciliationWindow());
+    QVERIFY(!link->isVisible());
 }
 
 void TestWindow::closeBoxWritesNoLog()
