@@ -3,6 +3,7 @@
 #include "core/Maker.h"
 #include "core/Platform.h"
 #include "db/Connection.h"
+#include "merge/ReconciliationWorkbook.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -44,11 +45,13 @@ QString AboutDialog::noticesText()
         return text;
     return QStringLiteral(
                "Программа использует библиотеки системы, установленные вместе с ней из её пакетов:\n"
-               "Qt %1 (GNU LGPL 3.0) и SQLite %2 (общественное достояние).\n"
+               "Qt %1 (GNU LGPL 3.0), SQLite %2 (общественное достояние) и libxlsxwriter %3\n"
+               "(лицензия FreeBSD; ее части — под лицензиями zlib, MPL 2.0 и другими).\n"
                "Их лицензии и авторы указаны в файлах copyright их пакетов,\n"
-               "например /usr/share/doc/libqt6core6/copyright и "
-               "/usr/share/doc/libsqlite3-0/copyright.\n")
-        .arg(QString::fromLatin1(qVersion()), Connection::engineVersion());
+               "например /usr/share/doc/libqt6core6/copyright,\n"
+               "/usr/share/doc/libsqlite3-0/copyright и /usr/share/doc/libxlsxwriter4/copyright.\n")
+        .arg(QString::fromLatin1(qVersion()), Connection::engineVersion(),
+             ReconciliationWorkbook::libraryVersion());
 }
 
 AboutDialog::AboutDialog(QWidget* parent)
@@ -64,11 +67,11 @@ AboutDialog::AboutDialog(QWidget* parent)
                        "программы «ВводДПУ».</p>"
                        "<p>© 2026 pu3merge developers. Программа свободно распространяется на "
                        "условиях лицензии MIT: её текст — на вкладке «Лицензия».</p>"
-                       "<p>Программа использует Qt %2 (GNU LGPL 3.0) и SQLite %3 (общественное "
-                       "достояние); их лицензии и сведения о других компонентах — на вкладке "
-                       "«Сторонние компоненты».</p>")
+                       "<p>Программа использует Qt %2 (GNU LGPL 3.0), SQLite %3 (общественное "
+                       "достояние) и libxlsxwriter %4 (лицензия FreeBSD); их лицензии и сведения "
+                       "о других компонентах — на вкладке «Сторонние компоненты».</p>")
             .arg(QStringLiteral(PU3MERGE_VERSION), QString::fromLatin1(qVersion()),
-                 Connection::engineVersion()));
+                 Connection::engineVersion(), ReconciliationWorkbook::libraryVersion()));
     summary->setObjectName(QStringLiteral("aboutSummary"));
     summary->setWordWrap(true);
     summary->setMargin(10);

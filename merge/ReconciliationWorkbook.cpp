@@ -115,6 +115,10 @@ void writeTotals(const Reconciliation& r, Sheet sheet, lxw_format* bold)
     Widths widths(Totals::ColumnCount);
     for (int c = 0; c < Totals::ColumnCount; ++c)
         widths.text(c, Totals::title(Totals::Column(c)));
+    // The header's labels whole beside their values; the values may run on over the empty
+    // cells to their right.
+    for (const auto& line : header)
+        widths.text(0, line.first);
     for (int row = 0; row < totals.rowCount(); ++row) {
         widths.text(Totals::Indicator, totals.text(row, Totals::Indicator));
         for (int c = Totals::Before; c < Totals::ColumnCount; ++c)
@@ -243,6 +247,11 @@ void writeUntouched(const Reconciliation& r, Sheet sheet, lxw_format* bold)
 }
 
 } // namespace
+
+QString ReconciliationWorkbook::libraryVersion()
+{
+    return QString::fromLatin1(lxw_version());
+}
 
 QString ReconciliationWorkbook::writeInto(const QString& folder,
                                           const Reconciliation& reconciliation)

@@ -13,6 +13,9 @@
 // (merge/ReconciliationTables.h).
 namespace ReconciliationWorkbook {
 
+// The version of libxlsxwriter that writes the workbooks ("1.1.4").
+QString libraryVersion();
+
 // The name of the workbook's file in the folder it is written to.
 inline constexpr char FileName[] = "workbook.xlsx";
 
