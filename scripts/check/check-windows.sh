@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # Compiles every source of the product (not the tests or benchmarks) syntax-only for Windows
-# with MinGW-w64, against this system's Qt and SQLite headers, so that the code under
+# with MinGW-w64, against this system's Qt, SQLite and libxlsxwriter headers, so that the code under
 # #ifdef _WIN32 cannot rot unseen. Nothing is linked and no Windows Qt is needed: the headers
 # of the Linux Qt read the same on Windows, except what their configuration decides.
 # Usage: scripts/check/check-windows.sh [SOURCE...]   (every source of the product by default)
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
 
-install_missing g++-mingw-w64-x86-64 qt6-base-dev libsqlite3-dev
+install_missing g++-mingw-w64-x86-64 qt6-base-dev libsqlite3-dev libxlsxwriter-dev
 
 compiler=x86_64-w64-mingw32-g++-posix
 qt=$(dirname "$(find /usr/include -maxdepth 3 -type d -name QtCore -path '*qt6*' | head -n 1)")
-# sqlite3.h alone, from a folder of its own: /usr/include as a whole would put the Linux C
-# library in front of MinGW's.
+# sqlite3.h and libxlsxwriter's headers alone, from a folder of their own: /usr/include as a
+# whole would put the Linux C library in front of MinGW's.
 headers=$(mktemp -d)
 trap 'rm -rf "$headers"' EXIT
 ln -s /usr/include/sqlite3.h "$headers/sqlite3.h"
+ln -s /usr/include/xlsxwriter.h "$headers/xlsxwriter.h"
+ln -s /usr/include/xlsxwriter "$headers/xlsxwriter"
 
 # The definitions that the build gives some sources.
 version=$(project_version)

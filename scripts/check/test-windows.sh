@@ -306,6 +306,16 @@ normalize() { sed -e "s|$1|DIR|g" -e 's|DIR.dat[0-9]*\.bak|DIR/BACKUP|' -e 's|\\
 diff <(normalize "$work/linux" "$work/linux.log") <(normalize "${dos_demo//\\/\\\\}" "$work/wine.log") ||
   fail "the work log under Wine differs from the Linux one"
 grep -q 'Сотрудник:' "$work/wine.log" || fail "no person in the log: the pack was not decoded"
+# The reconciliation as a workbook in the Cyrillic folder (a trial run: no backup, nothing written).
+wine "$cli" --db "$dos_demo\\data.db" --pack "$dos_demo\\pack.txt" --keep-months 3 \
+  --confirm-name yes --dry-run --report "$dos_demo\\сверка.xlsx" >/dev/null 2>"$work/report.err" \
+  </dev/null || { cat "$work/report.err"; fail "the command could not write the workbook"; }
+[ "$(unzip -Z1 "$demo/сверка.xlsx" | grep -c '^xl/worksheets/sheet[0-9]*\.xml$')" = 4 ] ||
+  fail "the workbook written under Wine has not its four sheets"
+unzip -p "$demo/сверка.xlsx" xl/worksheets/sheet1.xml | grep -Eq '<c r="C[0-9]+" s="[0-9]+"><v>[0-9.]+</v>' ||
+  fail "the workbook written under Wine has not the numbers of the month totals"
+rm "$demo/сверка.xlsx"
+echo "Windows: the command writes the reconciliation's workbook into a folder with a Cyrillic name"
 dump() { sqlite3 "$1" .dump; }
 diff <(dump "$work/linux/data.db") <(dump "$demo/data.db") ||
   fail "the rows after the merge under Wine differ from the Linux ones"

@@ -145,7 +145,8 @@ fi
 # the programs (no DLL to ship), with zlib from Debian's MinGW-w64 build of it, the library's own
 # MD5 and minizip, and its locale-independent number writer (Windows' printf would write a decimal
 # comma where the user's locale has one). The hardening of the programs, as for SQLite.
-xlsxwriter_version=$(dpkg-query -W -f '${Version}' libxlsxwriter-dev)
+# The source package's version: the binary one may carry a rebuild's suffix (+b1).
+xlsxwriter_version=$(dpkg-query -W -f '${source:Version}' libxlsxwriter-dev)
 xlsxwriter_options=(-DBUILD_SHARED_LIBS=OFF -DUSE_SYSTEM_MINIZIP=OFF -DUSE_OPENSSL_MD5=OFF
   -DUSE_DTOA_LIBRARY=ON -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
   "-DCMAKE_C_FLAGS=-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2")
@@ -203,7 +204,8 @@ cp "$ru" "$stage/translations/"
 find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
 # The licence, and the notices of every library shipped, made from the sources of the build.
 sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
-/usr/bin/python3 scripts/package/make-notices.py "$qt" "$stage" "$version" "$build/THIRD-PARTY-NOTICES.txt"
+/usr/bin/python3 scripts/package/make-notices.py "$qt" "$stage" "$version" \
+  "$build/THIRD-PARTY-NOTICES.txt" "$xlsxwriter"
 cp "$build/THIRD-PARTY-NOTICES.txt" "$stage/"
 
 rm -f "$build/$name-windows-x64.zip"

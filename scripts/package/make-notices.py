@@ -3,7 +3,8 @@
 
 Every file of the staging folder must belong to a part that the notices name: the project's own
 files, Qt (its libraries, plugins and Russian texts), SQLite, and the MinGW-w64 runtime; a file of
-no known part stops the build. Nothing is written by hand about the libraries themselves:
+no known part stops the build. libxlsxwriter and zlib are linked into the programs: their notices
+come with the programs'. Nothing is written by hand about the libraries themselves:
 
 - Qt: its provenance (PROVENANCE.txt of the Qt for MinGW: Debian's source package, the patches,
   the configure options), its licence texts (attributions/LICENSES), and each third-party
@@ -13,8 +14,10 @@ no known part stops the build. Nothing is written by hand about the libraries th
   named, to be on the safe side.
 - The Russian texts of Qt, SQLite and the MinGW runtime: Debian's copyright files of the packages
   they come from, as installed on this machine, and the package versions.
+- libxlsxwriter: the licence file of its source and Debian's copyright file, which the build put
+  in XLSXWRITER_DIR beside the library; zlib: Debian's copyright file of its MinGW-w64 build.
 
-Usage: make-notices.py QT_DIR STAGE_DIR VERSION OUTPUT
+Usage: make-notices.py QT_DIR STAGE_DIR VERSION OUTPUT XLSXWRITER_DIR
        make-notices.py --missing QT_DIR   prints the licence files that the attributions name
                                           and the Qt's attributions/ folder lacks
 """
@@ -29,7 +32,7 @@ import sys
 if sys.argv[1] == '--missing':
     QT_DIR = sys.argv[2]
 else:
-    QT_DIR, STAGE, VERSION, OUTPUT = sys.argv[1:5]
+    QT_DIR, STAGE, VERSION, OUTPUT, XLSXWRITER_DIR = sys.argv[1:6]
 ATTRIBUTIONS = os.path.join(QT_DIR, 'attributions')
 RULE = '=' * 78
 
@@ -232,6 +235,8 @@ def main():
     out.append(section('The files and what they are'))
     names = {
         'pu3merge': 'pu3merge, MIT licence (LICENSE.txt); the icon was drawn for the project',
+        'programs': 'pu3merge, MIT licence (LICENSE.txt), with libxlsxwriter and zlib linked in '
+                    '(see "libxlsxwriter and zlib")',
         'Qt': f'Qt {qt_version.split("+")[0]}, LGPL-3.0 (see "Qt" below)',
         'Qt translations': 'Qt\'s Russian texts, GPL-3.0 with the Qt GPL exception 1.0 '
                            '(see "Qt\'s Russian texts")',
@@ -241,7 +246,10 @@ def main():
         'winpthreads': 'MinGW-w64 winpthreads, MIT (expat) and BSD licences (see "winpthreads")',
     }
     for path in files:
-        out.append(f'{path}\n    {names[part_of(path)]}\n')
+        part = part_of(path)
+        if part == 'pu3merge' and path.endswith('.exe'):
+            part = 'programs'
+        out.append(f'{path}\n    {names[part]}\n')
 
     if 'Qt' in parts:
         out.append(section('Qt'))
@@ -292,6 +300,29 @@ def main():
                    '        May you share freely, never taking more than you give.\n\n'
                    'Debian\'s copyright file of the package:\n\n'
                    + read('/usr/share/doc/libsqlite3-0/copyright'))
+
+    programs = [path for path in parts.get('pu3merge', []) if path.endswith('.exe')]
+    if programs:
+        out.append(section('libxlsxwriter and zlib'))
+        version = subprocess.run(['dpkg-query', '-W', '-f', '${source:Version}',
+                                  'libxlsxwriter-dev'], check=True, capture_output=True,
+                                 text=True).stdout
+        zlib = package_version('libz-mingw-w64-dev')
+        out.append(' and '.join(programs) + f' contain libxlsxwriter {version.split("-")[0]}, which '
+                   'writes the workbooks for Excel,\nlinked in statically. It is built from '
+                   f'Debian\'s libxlsxwriter source package {version} with its own\nminizip, MD5 '
+                   'and emyg_dtoa, and tmpfileplus, whose licence is the Mozilla Public License '
+                   '2.0:\nits source code, as that of the whole library, is in that source '
+                   'package in Debian\'s\narchive (https://deb.debian.org/debian/pool/main/libx/'
+                   'libxlsxwriter/, older versions at\nhttps://snapshot.debian.org/package/'
+                   'libxlsxwriter/). The library\'s licence file, then Debian\'s\ncopyright '
+                   'file of the package:\n\n'
+                   + read(os.path.join(XLSXWRITER_DIR, 'License.txt')) + '\n'
+                   + read(os.path.join(XLSXWRITER_DIR, 'copyright')))
+        out.append(f'\nThey also contain zlib, from Debian\'s package libz-mingw-w64-dev {zlib}; its '
+                   'copyright file:\n\n' + read('/usr/share/doc/libz-mingw-w64-dev/copyright'))
+        out.append('\nThe Mozilla Public License 2.0, under which tmpfileplus is:\n\n'
+                   + read('/usr/share/common-licenses/MPL-2.0'))
 
     if 'GCC runtime' in parts:
         out.append(section('The GCC runtime'))

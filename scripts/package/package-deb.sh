@@ -7,8 +7,8 @@
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
 
-install_missing cmake ninja-build g++ qt6-base-dev libsqlite3-dev dpkg-dev \
-  qt6-translations-l10n >&2
+install_missing cmake ninja-build g++ qt6-base-dev libsqlite3-dev libxlsxwriter-dev zlib1g-dev \
+  dpkg-dev qt6-translations-l10n >&2
 
 build=${1:-build-deb}
 version=$(project_version)
