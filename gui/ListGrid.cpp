@@ -101,12 +101,14 @@ ListGrid::ListGrid(DbList& list, QList<ListModel::Column> columns, QWidget* pare
 
 void ListGrid::fitColumns()
 {
-    // The title and the texts of the first rows: the rows of a list are alike.
+    // The title and the texts of the first rows (the rows of a list are alike), with the grid's
+    // line and a pixel or two for the fractions of a text's width, which would elide it.
     const int rows = std::min(m_model.rowCount(), 200);
+    const int spare = (showGrid() ? 1 : 0) + 2;
     for (int c = 0; c < m_widths.size(); ++c) {
         int width = std::max(m_widths[c], horizontalHeader()->sectionSizeHint(c));
         for (int row = 0; row < rows; ++row)
-            width = std::max(width, sizeHintForIndex(m_model.index(row, c)).width());
+            width = std::max(width, sizeHintForIndex(m_model.index(row, c)).width() + spare);
         horizontalHeader()->resizeSection(c, width);
     }
 }

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -138,6 +139,14 @@ public:
     }
 };
 
+// The height of a grid that shows rows whole under its titles.
+int heightFor(QTableView* view, int rows, bool scrollBarAcross)
+{
+    return view->horizontalHeader()->sizeHint().height()
+        + rows * view->verticalHeader()->defaultSectionSize() + 2 * view->frameWidth()
+        + (scrollBarAcross ? view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
+}
+
 // The columns as wide as their titles and texts, within the least given.
 void fitColumns(QTableView* view, int least)
 {
@@ -157,7 +166,7 @@ ReconciliationWindow::ReconciliationWindow(Reconciliation reconciliation, Dialog
     , m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("reconciliationWindow"));
-    resize(1000, 600);
+    resize(1040, 600);
 
     m_headerLabel = new QLabel;
     m_headerLabel->setObjectName(QStringLiteral("reconciliationHeaderLabel"));
@@ -195,7 +204,9 @@ ReconciliationWindow::ReconciliationWindow(Reconciliation reconciliation, Dialog
     // By how the person was found, never by the text shown.
     m_shownPersons->setFilterRole(PersonsTable::FoundRole);
     m_shownPersons->setFilterKeyColumn(PersonsTable::Found);
-    m_personsView = makeGrid(m_shownPersons, QStringLiteral("personsView"), true);
+    auto* titledPersons = new TwoLineTitles(this);
+    titledPersons->setSourceModel(m_shownPersons);
+    m_personsView = makeGrid(titledPersons, QStringLiteral("personsView"), true);
 
     m_foundFilter = new QComboBox;
     m_foundFilter->setObjectName(QStringLiteral("foundFilter"));
@@ -210,7 +221,10 @@ ReconciliationWindow::ReconciliationWindow(Reconciliation reconciliation, Dialog
     titledMonths->setSourceModel(markedMonths);
     m_personMonthsView = makeGrid(titledMonths, QStringLiteral("personMonthsView"), false);
     m_personMonthsView->setSelectionMode(QAbstractItemView::NoSelection);
-    m_personMonthsView->horizontalHeader()->setStretchLastSection(true);
+    // The twelve months in sight at once, with room for a scroll bar across where the amounts
+    // are too wide; the persons above take what is left, three rows at the least.
+    m_personMonthsView->setMinimumHeight(heightFor(m_personMonthsView, 12, true));
+    m_personsView->setMinimumHeight(heightFor(m_personsView, 3, false));
     m_personLabel = new QLabel;
     m_personLabel->setObjectName(QStringLiteral("personLabel"));
     m_personLabel->setTextFormat(Qt::PlainText);
@@ -294,12 +308,15 @@ void ReconciliationWindow::showReconciliation()
     setWindowTitle(r.trial
                        ? QStringLiteral("Сверка — пробный запуск: в базу данных ничего не записано")
                        : QStringLiteral("Сверка"));
-    const QString what
-        = QStringLiteral("%1, рабочая пачка «%2»").arg(r.organization, r.packageName);
+    QString what = r.organization;
+    if (!r.packageName.isEmpty())
+        what += QStringLiteral(", рабочая пачка «%1»").arg(r.packageName);
     m_headerLabel->setText(
         what
-        + QStringLiteral("\nФайл пачки: %1    Объединение: %2")
-              .arg(r.packPath, r.madeAt.toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+        + QStringLiteral("\nФайл пачки: %1    %2: %3")
+              .arg(r.packPath,
+                   r.trial ? QStringLiteral("Пробный запуск") : QStringLiteral("Объединение"),
+                   r.madeAt.toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
 
     showIndicator();
     fitColumns(m_monthTotalsView, 120);
@@ -332,7 +349,14 @@ void ReconciliationWindow::showReconciliation()
         told.first()[0] = told.first()[0].toUpper();
     m_untouchedLabel->setText(told.join(QStringLiteral("; ")));
     filterPersons();
+    // The short columns as their texts, the names in what is left of the width.
+    QHeaderView* personColumns = m_personsView->horizontalHeader();
+    personColumns->setSectionResizeMode(QHeaderView::Interactive);
     m_personsView->resizeColumnsToContents();
+    // How a person was found is told whole by its tip and by the filter's list.
+    m_personsView->setColumnWidth(PersonsTable::Found,
+                                  std::min(m_personsView->columnWidth(PersonsTable::Found), 220));
+    personColumns->setSectionResizeMode(PersonsTable::Name, QHeaderView::Stretch);
     fitColumns(m_personMonthsView, 60);
 }
 
@@ -455,7 +479,13 @@ void ReconciliationWindow::save()
 
 bool ReconciliationWindow::saveTo(const QString& path)
 {
-    const QString problem = ReportFile::save(path, m_reconciliation);
+    QString problem;
+    {
+        // A workbook of tens of thousands of persons takes seconds: the pointer says so.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        problem = ReportFile::save(path, m_reconciliation);
+    }
     if (problem.isEmpty())
         return true;
     // A file of the merge is refused: another name is what to do. Otherwise the folder or

@@ -203,6 +203,7 @@ QVariant PersonsTable::data(const QModelIndex& index, int role) const
     const bool record = row < m_reconciliation.persons.size();
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole:
         return text(row, column);
     case Qt::TextAlignmentRole:
         return column == Periods && record ? rightAligned() : QVariant();
@@ -245,7 +246,7 @@ QString PersonMonthsTable::title(Column column)
     if (column == Month)
         return QStringLiteral("Месяц");
     if (column == State)
-        return QStringLiteral("Строка файла");
+        return QStringLiteral("Что сделано");
     return QString::fromUtf8(Reconciliation::AmountTitles[size_t(column - FirstAmount)]);
 }
 
@@ -268,8 +269,7 @@ QString PersonMonthsTable::text(int month, Column column) const
         if (m_person->monthsKept.contains(month))
             return QStringLiteral("сохранен");
         if (m_person->monthsWritten.contains(month))
-            return changeOf(month) ? QStringLiteral("записан")
-                                   : QStringLiteral("записан, без изменений");
+            return changeOf(month) ? QStringLiteral("записан") : QStringLiteral("не изменен");
         return {};
     }
     const Reconciliation::MonthChange* change = changeOf(month);

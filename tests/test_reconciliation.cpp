@@ -27,12 +27,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef _WIN32
+#include <string>
+#include <windows.h>
+#endif
 
 using namespace PackLines;
 
@@ -218,6 +224,8 @@ private slots:
     void amountTexts();
     void fileReadsBackWithTheSameFigures();
     void workbookReadsBack();
+    void workbookWhateverTheTemporaryFolder_data();
+    void workbookWhateverTheTemporaryFolder();
     void windowShowsAndFilters();
     void windowKeyboard();
     void windowPlacedBesideTheMainOne();
@@ -760,6 +768,40 @@ void TestReconciliation::workbookReadsBack()
 
 // The window: the months of one indicator at a time on one screen, the persons filtered by how
 // they were found, the months of the one selected, amounts grouped as Russians read them.
+// The library of the workbook opens its files by narrow paths; wherever the temporary folder is,
+// letters of the ANSI code page or not (a Windows user's name may have any), the workbook is
+// written and its temporary files go with the folder made for them.
+void TestReconciliation::workbookWhateverTheTemporaryFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Cyrillic") << QStringLiteral("Временные файлы");
+    QTest::newRow("Greek, not in Windows-1251") << QStringLiteral("Προσωρινά");
+}
+
+void TestReconciliation::workbookWhateverTheTemporaryFolder()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString temp = QDir::toNativeSeparators(dir.filePath(name));
+    QVERIFY(QDir().mkpath(temp));
+#ifdef _WIN32
+    const wchar_t* variable = L"TMP";
+    std::wstring before(MAX_PATH, L'\0');
+    before.resize(GetEnvironmentVariableW(variable, before.data(), MAX_PATH));
+    SetEnvironmentVariableW(variable, temp.toStdWString().c_str());
+    const auto restore = qScopeGuard([&] { SetEnvironmentVariableW(variable, before.c_str()); });
+#else
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", before); });
+#endif
+    QCOMPARE(QDir::toNativeSeparators(QDir::tempPath()), temp);
+    const QString path = dir.filePath(name + QStringLiteral(".xlsx"));
+    QCOMPARE(ReportFile::save(path, sample()), QString());
+    QCOMPARE(WorkbookReader(path).sheetNames().size(), 4);
+    QVERIFY(QDir(temp).isEmpty());
+}
+
 void TestReconciliation::windowShowsAndFilters()
 {
     ScriptedDialogs dialogs;
@@ -837,7 +879,7 @@ void TestReconciliation::windowShowsAndFilters()
              QStringLiteral("100,00 → 1\u202F500,50"));
     QVERIFY(months->index(0, PersonMonthsTable::FirstAmount).data(Qt::BackgroundRole).isValid());
     QCOMPARE(months->index(1, PersonMonthsTable::State).data().toString(),
-             QStringLiteral("записан, без изменений"));
+             QStringLiteral("не изменен"));
     QCOMPARE(months->index(3, PersonMonthsTable::State).data().toString(),
              QStringLiteral("сохранен"));
     QVERIFY(months->index(3, PersonMonthsTable::Month).data(Qt::ForegroundRole).isValid());
