@@ -4,8 +4,10 @@
 // periods added; with "new", none of them is in the one-person draft pack and each is created; the
 // schema with the child indexes, then without. The two run in turn RUNS times (3 unless given); the
 // figures are medians, the ratio taken run by run. The window's merge includes the reconciliation
-// it opens; the time to show it is also given alone.
+// it opens; the time to show it is also given alone, and the times to save it as a workbook and
+// as separated values.
 
+#include "session/ReportFile.h"
 #include "gui/MainWindow.h"
 #include "gui/ReconciliationWindow.h"
 #include "demo/Fixtures.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -43,6 +46,11 @@ struct Figures {
     // The window only: the reconciliation of the merge shown in its window, from nothing to
     // painted (the merge opens one itself; this is a second one, timed alone).
     double reconciliation = 0;
+    // The window only: the reconciliation saved as a workbook and as separated values, and
+    // the workbook's size in bytes.
+    double workbook = 0;
+    double csv = 0;
+    qint64 workbookBytes = 0;
 };
 
 Figures mergeInWindow(const QString& db, const QString& pack)
@@ -70,6 +78,16 @@ Figures mergeInWindow(const QString& db, const QString& pack)
         shown.repaint();
         QApplication::processEvents();
         figures.reconciliation = timer.nsecsElapsed() / 1e9;
+        const QFileInfo pack(done->packPath);
+        const QString workbook = pack.dir().filePath(QStringLiteral("сверка.xlsx"));
+        timer.restart();
+        if (const QString failed = ReportFile::save(workbook, *done); !failed.isEmpty())
+            QTextStream(stderr) << failed << '\n';
+        figures.workbook = timer.nsecsElapsed() / 1e9;
+        figures.workbookBytes = QFileInfo(workbook).size();
+        timer.restart();
+        ReportFile::save(pack.dir().filePath(QStringLiteral("сверка.csv")), *done);
+        figures.csv = timer.nsecsElapsed() / 1e9;
     }
     timer.restart();
     ui.exitButton->click();
@@ -121,7 +139,8 @@ int main(int argc, char** argv)
         Fixtures::writeLargePack(pack, persons, allNew ? 1000000 : 1);
         const QString db = dir.filePath(QStringLiteral("data.db"));
         QList<double> windowWall, windowCpu, windowExit, commandWall, commandCpu, ratios,
-            reconciliation;
+            reconciliation, workbook, csv;
+        qint64 workbookBytes = 0;
         for (int run = 0; run < runs; ++run) {
             Fixtures::createLargeDatabase(db, allNew ? 1 : persons, schema);
             const Figures window = mergeInWindow(db, pack);
@@ -131,6 +150,9 @@ int main(int argc, char** argv)
             windowCpu << window.cpu;
             windowExit << window.exit;
             reconciliation << window.reconciliation;
+            workbook << window.workbook;
+            csv << window.csv;
+            workbookBytes = window.workbookBytes;
             commandWall << command.wall;
             commandCpu << command.cpu;
             ratios << window.wall / command.wall;
@@ -142,7 +164,10 @@ int main(int argc, char** argv)
             << QString::number(median(commandCpu), 'f', 2) << " s), window/command "
             << QString::number(median(ratios), 'f', 2) << "; the window's exit, log saved, "
             << QString::number(median(windowExit), 'f', 2) << " s; the reconciliation shown in "
-            << QString::number(median(reconciliation), 'f', 2) << " s\n";
+            << QString::number(median(reconciliation), 'f', 2) << " s; saved as a workbook in "
+            << QString::number(median(workbook), 'f', 2) << " s ("
+            << QString::number(workbookBytes / 1024) << " KB), as separated values in "
+            << QString::number(median(csv), 'f', 2) << " s\n";
         out.flush();
     }
     return 0;
