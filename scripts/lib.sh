@@ -93,6 +93,12 @@ set_up_display() {
   if [ "${1:-}" = --window-manager ]; then
     openbox >/dev/null 2>&1 &
     window_manager_pid=$!
+    # A window mapped before the manager has taken the display may never be shown by it: wait
+    # for the manager to announce itself on the root window.
+    for _ in $(seq 50); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.1
+    done
   fi
 }
 

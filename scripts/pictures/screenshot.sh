@@ -44,23 +44,31 @@ fi
 build=${1:-build}
 build_targets "$build" pu3merge pu3merge-demo
 
-work=$(mktemp -d)
+# A folder of a plain name, as an accountant's would be: the pictures show its paths, which a
+# temporary folder's random name would spoil (Latin letters: xdotool cannot type every Cyrillic
+# one). One that is there already is not taken.
+work=${PU3_PICTURE_FOLDER:-/home/buh/pu3}
+[ ! -e "$work" ] || fail "$work is there already: remove it, or name another in PU3_PICTURE_FOLDER"
+mkdir -p "$work"
+appdata=$(mktemp -d)
 cleanup() {
   stop_display
-  rm -rf "$work"
+  rm -rf "$work" "$appdata"
+  # The folders made above it, when nothing else is in them.
+  rmdir -p --ignore-fail-on-non-empty "$(dirname "$work")" 2>/dev/null || true
 }
 trap cleanup EXIT
 
 if [ -n "$persons" ]; then
-  "$build/demo/pu3merge-demo" "$work/demo" "$persons"
+  "$build/demo/pu3merge-demo" "$work" "$persons"
 else
-  make_demo "$build" "$work/demo"
+  make_demo "$build" "$work"
 fi
-mkdir -p "$work/appdata/Quorvine"
+mkdir -p "$appdata/Quorvine"
 
 # A window manager, as on a desktop: windows are activated and stacked as a user sees them.
 set_up_display --window-manager
-set_up_window "$work/appdata" "$build/gui/pu3merge"
+set_up_window "$appdata" "$build/gui/pu3merge"
 
 # A file dialog of the window, Qt's own: the path typed into its name box, as a user would.
 choose_file() { # CONTROL PATH
@@ -78,14 +86,19 @@ choose_file() { # CONTROL PATH
   done
 }
 
-merge_in_window "$work/demo/data.db" "$work/demo/pack.txt" "${also[@]}"
+merge_in_window "$work/data.db" "$work/pack.txt" "${also[@]}"
 # The reconciliation opens in a window of its own once the box of the figures is closed.
 shown=$(wait_for_window 30 "^Сверка") || fail "the reconciliation window did not appear"
 mkdir -p docs
 if [ -n "$reconciliation" ]; then
   focus "$shown"
-  # A generated pack: its persons, the tab after the month totals.
-  [ -n "$persons" ] && xdotool key --window "$shown" ctrl+Tab
+  # A generated pack: its persons, the tab after the month totals, and the second person's
+  # months below them (Tab to the grid, the arrow down).
+  if [ -n "$persons" ]; then
+    xdotool key --window "$shown" ctrl+Tab
+    sleep 0.5
+    xdotool key Tab Tab Down
+  fi
   sleep 1
   import -window "$shown" "$picture"
 else
