@@ -1,5 +1,13 @@
 #include "merge/ReconciliationTables.h"
 
+QVariant ReconciliationTable::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= m_columns)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return columnTitle(section);
+}
+
 namespace {
 
 // The alignment of amounts and counts.
@@ -11,7 +19,7 @@ QVariant rightAligned()
 } // namespace
 
 MonthTotalsTable::MonthTotalsTable(const Reconciliation& reconciliation, QObject* parent)
-    : QAbstractTableModel(parent)
+    : ReconciliationTable(ColumnCount, parent)
     , m_reconciliation(reconciliation)
 { }
 
@@ -77,11 +85,6 @@ int MonthTotalsTable::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : MonthRows * Reconciliation::AmountCount;
 }
 
-int MonthTotalsTable::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
 QVariant MonthTotalsTable::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
@@ -108,16 +111,13 @@ QVariant MonthTotalsTable::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant MonthTotalsTable::headerData(int section, Qt::Orientation orientation, int role) const
+QString MonthTotalsTable::columnTitle(int column) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
-        || section >= ColumnCount)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    return title(Column(section));
+    return title(Column(column));
 }
 
 PersonsTable::PersonsTable(const Reconciliation& reconciliation, QObject* parent)
-    : QAbstractTableModel(parent)
+    : ReconciliationTable(ColumnCount, parent)
     , m_reconciliation(reconciliation)
 { }
 
@@ -189,11 +189,6 @@ int PersonsTable::rowCount(const QModelIndex& parent) const
         : int(m_reconciliation.persons.size() + m_reconciliation.untouched.size());
 }
 
-int PersonsTable::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
 QVariant PersonsTable::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
@@ -222,16 +217,13 @@ QVariant PersonsTable::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant PersonsTable::headerData(int section, Qt::Orientation orientation, int role) const
+QString PersonsTable::columnTitle(int column) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
-        || section >= ColumnCount)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    return title(Column(section), m_reconciliation);
+    return title(Column(column), m_reconciliation);
 }
 
 PersonMonthsTable::PersonMonthsTable(QObject* parent)
-    : QAbstractTableModel(parent)
+    : ReconciliationTable(ColumnCount, parent)
 { }
 
 void PersonMonthsTable::setPerson(const Reconciliation::Person* person)
@@ -287,11 +279,6 @@ int PersonMonthsTable::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : 12;
 }
 
-int PersonMonthsTable::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
 QVariant PersonMonthsTable::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
@@ -317,10 +304,7 @@ QVariant PersonMonthsTable::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant PersonMonthsTable::headerData(int section, Qt::Orientation orientation, int role) const
+QString PersonMonthsTable::columnTitle(int column) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
-        || section >= ColumnCount)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    return title(Column(section));
+    return title(Column(column));
 }

@@ -8,10 +8,39 @@
 // spreadsheet write: their columns and titles are spelled here alone. They refer to the
 // reconciliation they are made over, which must outlive them.
 
+// What the tables share: a fixed number of columns, each with its title, and a reset when what
+// they show was given other content.
+class ReconciliationTable : public QAbstractTableModel
+{
+public:
+    void refresh()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_columns;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+protected:
+    ReconciliationTable(int columns, QObject* parent)
+        : QAbstractTableModel(parent)
+        , m_columns(columns)
+    { }
+    virtual QString columnTitle(int column) const = 0;
+
+private:
+    int m_columns;
+};
+
 // The month totals: a row for each indicator (the seven amounts of a month line) and month, the
 // year's after the months; the draft pack's total before the merge, after it, the difference, the
 // pack file's total, and what the draft holds after the merge less what the file holds.
-class MonthTotalsTable : public QAbstractTableModel
+class MonthTotalsTable : public ReconciliationTable
 {
 public:
     enum Column { Month, Indicator, Before, After, Difference, InPack, AfterLessPack, ColumnCount };
@@ -24,12 +53,6 @@ public:
     static constexpr int MonthRows = 13;
 
     explicit MonthTotalsTable(const Reconciliation& reconciliation, QObject* parent = nullptr);
-    // Shows the reconciliation anew, after it was given other content.
-    void refresh()
-    {
-        beginResetModel();
-        endResetModel();
-    }
 
     static QString title(Column column);
     static bool isAmount(Column column) { return column >= Before; }
@@ -41,18 +64,16 @@ public:
     QString text(int row, Column column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
 
 private:
+    QString columnTitle(int column) const override;
     const Reconciliation& m_reconciliation;
 };
 
 // The persons: a row for each record of the pack file, in its order, then one for each person of
 // the draft pack that no record named.
-class PersonsTable : public QAbstractTableModel
+class PersonsTable : public ReconciliationTable
 {
 public:
     enum Column {
@@ -75,12 +96,6 @@ public:
     static constexpr int NotInPack = -1;
 
     explicit PersonsTable(const Reconciliation& reconciliation, QObject* parent = nullptr);
-    // Shows the reconciliation anew, after it was given other content.
-    void refresh()
-    {
-        beginResetModel();
-        endResetModel();
-    }
 
     // The titles; the periods' says whether they were added or replaced.
     static QString title(Column column, const Reconciliation& reconciliation);
@@ -92,18 +107,16 @@ public:
     QString text(int row, Column column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
 
 private:
+    QString columnTitle(int column) const override;
     const Reconciliation& m_reconciliation;
 };
 
 // One record's months, 1 to 12: whether each was written or kept, and each indicator's amount
 // before and after where the record changed it.
-class PersonMonthsTable : public QAbstractTableModel
+class PersonMonthsTable : public ReconciliationTable
 {
 public:
     enum Column {
@@ -126,12 +139,10 @@ public:
     QString text(int month, Column column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
 
 private:
+    QString columnTitle(int column) const override;
     const Reconciliation::MonthChange* changeOf(int month) const;
 
     const Reconciliation::Person* m_person = nullptr;
