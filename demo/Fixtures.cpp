@@ -99,12 +99,12 @@ insert into package (id, organization_id, package_type, status, type, year, quar
   (7, 4, 'THIRD_PU', 'SENT', 'ИСХД', 2019, 4, 'Отправленная');
 insert into third_pu (id, package_id, insurance_number, last_name, first_name, middle_name,
                       category_code, order_date, order_number, third_pu_original_id) values
-  (1, 1, '3120379A001PB1', 'Иванов', 'Иван', 'Иванович', '01', '2019-01-10', '12-к', 1),
-  (2, 1, '4050681B002PB3', 'Петрова', 'Мария', '', '01', null, null, 2),
-  (3, 1, '5111290C003PB7', 'Сидоров', 'Пётр', 'Павлович', '02', null, null, 3),
+  (1, 1, '3120379A001PB0', 'Иванов', 'Иван', 'Иванович', '01', '2019-01-10', '12-к', 1),
+  (2, 1, '4050681B002PB7', 'Петрова', 'Мария', '', '01', null, null, 2),
+  (3, 1, '5111290C003PB8', 'Сидоров', 'Пётр', 'Павлович', '02', null, null, 3),
   (4, 5, '6010185D004PB2', 'Козлов', 'Андрей', 'Сергеевич', '01', null, null, 4),
-  (5, 6, '7020286E005PB4', 'Лебедева', 'Ольга', 'Петровна', '01', null, null, 5),
-  (6, 3, '3120379A001PB1', 'Иванов', 'Иван', 'Иванович', '01', null, null, 6);
+  (5, 6, '7020286E005PB6', 'Лебедева', 'Ольга', 'Петровна', '01', null, null, 5),
+  (6, 3, '3120379A001PB0', 'Иванов', 'Иван', 'Иванович', '01', null, null, 6);
 with recursive months(m) as (select 1 union all select m + 1 from months where m < 12)
 insert into third_pu_payments (third_pu_id, third_pu_original_id, month, min_wage_code,
                                payment_sum, aid_sum, ins_accrued_contrib_worker,
@@ -311,7 +311,7 @@ QStringList demoPackLines()
         QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="),
         QStringLiteral("ПЛАТЛ=190000001=ООО \"Ромашка\"="),
         // Ivanov: found by his number and category code.
-        QStringLiteral("<ПУ-3=И=1=3120379A001PB1=Иванов=Иван=Иванович=01="),
+        QStringLiteral("<ПУ-3=И=1=3120379A001PB0=Иванов=Иван=Иванович=01="),
     };
     for (int m = 1; m <= 12; ++m)
         lines << QStringLiteral("НЧСЛ=%1=1500,%2=0=15,00=420,00=90,00=15,00=510,00=====1=")
@@ -319,10 +319,10 @@ QStringList demoPackLines()
                      .arg(m, 2, 10, QChar(u'0'));
     lines << QStringLiteral("СТАЖ=01.01.2019=31.12.2019==ОБЩ=");
     // Petrova: her number written with Cyrillic look-alikes, found after the Latin retry.
-    lines << QStringLiteral("<ПУ-3=И=2=4050681В002РВ3=Петрова=Мария==01=");
+    lines << QStringLiteral("<ПУ-3=И=2=4050681В002РВ7=Петрова=Мария==01=");
     lines << QStringLiteral("НЧСЛ=12=2100,50=0=21,01=588,14=126,03=21,01=714,17=====01=");
     // A record not marked as outgoing: skipped with its lines.
-    lines << QStringLiteral("<ПУ-3=К=3=5111290C003PB7=Сидоров=Пётр=Павлович=02=");
+    lines << QStringLiteral("<ПУ-3=К=3=5111290C003PB8=Сидоров=Пётр=Павлович=02=");
     lines << QStringLiteral("НЧСЛ=1=999=0=0=0=0=0=0=====1=");
     // A new person: not in the pack by number nor by name.
     lines << QStringLiteral("<ПУ-3=И=4=8030387F006PB5=Новиков=Олег=Игоревич=01=");

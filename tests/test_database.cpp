@@ -201,11 +201,11 @@ void TestDatabase::searchConvertsToTheColumnType()
     QVERIFY(db.persons.locate({QStringLiteral("id")}, {qlonglong(2)}));
     QCOMPARE(db.persons.text(QStringLiteral("last_name")), QStringLiteral("Петрова"));
     QVERIFY(db.persons.locate({QStringLiteral("insurance_number"), QStringLiteral("category_code")},
-                              {QStringLiteral("3120379a001pb1"), QStringLiteral("01")}));
+                              {QStringLiteral("3120379a001pb0"), QStringLiteral("01")}));
     QCOMPARE(db.persons.currentRow(), 0);
     QVERIFY(
         !db.persons.locate({QStringLiteral("insurance_number"), QStringLiteral("category_code")},
-                           {QStringLiteral("3120379A001PB1"), QStringLiteral("02")}));
+                           {QStringLiteral("3120379A001PB0"), QStringLiteral("02")}));
 }
 
 // Ids past 2^53, where neighbouring integers share one double: each finds its own row.

@@ -275,22 +275,22 @@ void TestMerge::matchingPersons_data()
     const QString byName = QStringLiteral("не найден, ищем по ФИО");
 
     QTest::newRow("by number") << Ivanov << "" << -1
-                               << QStringList{search, numberLine("3120379A001PB1", "01", check),
+                               << QStringList{search, numberLine("3120379A001PB0", "01", check),
                                               found}
                                << 1;
     QTest::newRow("after the Latin retry")
-        << person("4050681В002РВ3", "Петрова", "Мария", "") << "" << -1
-        << QStringList{search, numberLine("4050681В002РВ3", "01", latin),
-                       numberLine("4050681B002PB3", "01", check), found}
+        << person("4050681В002РВ7", "Петрова", "Мария", "") << "" << -1
+        << QStringList{search, numberLine("4050681В002РВ7", "01", latin),
+                       numberLine("4050681B002PB7", "01", check), found}
         << 2;
     QTest::newRow("small Cyrillic letters")
-        << person("4050681в002рв3", "Петрова", "Мария", "") << "" << -1
-        << QStringList{search, numberLine("4050681в002рв3", "01", latin),
-                       numberLine("4050681B002PB3", "01", check), found}
+        << person("4050681в002рв7", "Петрова", "Мария", "") << "" << -1
+        << QStringList{search, numberLine("4050681в002рв7", "01", latin),
+                       numberLine("4050681B002PB7", "01", check), found}
         << 2;
     QTest::newRow("number compared without case")
-        << person("3120379a001pb1", "Иванов", "Иван", "Иванович") << "" << -1
-        << QStringList{search, numberLine("3120379a001pb1", "01", check), found} << 1;
+        << person("3120379a001pb0", "Иванов", "Иван", "Иванович") << "" << -1
+        << QStringList{search, numberLine("3120379a001pb0", "01", check), found} << 1;
     QTest::newRow("by name, confirmed")
         << person("9999999X999PB9", "Сидоров", "Пётр", "Павлович", "02") << "" << int(Answer::Yes)
         << QStringList{search, numberLine("9999999X999PB9", "02", latin),
@@ -312,21 +312,21 @@ void TestMerge::matchingPersons_data()
                        numberLine("9999999X999PB9", "02", byName), created, added}
         << 0;
     QTest::newRow("last names differ in case")
-        << person("3120379A001PB1", "ИВАНОВ", "Иван", "Иванович") << "" << -1
-        << QStringList{search, numberLine("3120379A001PB1", "01", check),
+        << person("3120379A001PB0", "ИВАНОВ", "Иван", "Иванович") << "" << -1
+        << QStringList{search, numberLine("3120379A001PB0", "01", check),
                        "ФИО сотрудника не совпали", created, added}
         << 0;
     QTest::newRow("first names share the first letter")
-        << person("3120379A001PB1", "Иванов", "Игорь", "Ильич") << "" << -1
-        << QStringList{search, numberLine("3120379A001PB1", "01", check), found} << 1;
+        << person("3120379A001PB0", "Иванов", "Игорь", "Ильич") << "" << -1
+        << QStringList{search, numberLine("3120379A001PB0", "01", check), found} << 1;
     QTest::newRow("no middle name in the record, one in the row")
-        << person("3120379A001PB1", "Иванов", "Иван", "") << "" << -1
-        << QStringList{search, numberLine("3120379A001PB1", "01", check),
+        << person("3120379A001PB0", "Иванов", "Иван", "") << "" << -1
+        << QStringList{search, numberLine("3120379A001PB0", "01", check),
                        "ФИО сотрудника не совпали", created, added}
         << 0;
     QTest::newRow("middle initial in the record, none in the row")
-        << person("4050681B002PB3", "Петрова", "Мария", "А") << "" << -1
-        << QStringList{search, numberLine("4050681B002PB3", "01", check), found} << 2;
+        << person("4050681B002PB7", "Петрова", "Мария", "А") << "" << -1
+        << QStringList{search, numberLine("4050681B002PB7", "01", check), found} << 2;
     QTest::newRow("blank number, found by name")
         << person("   ", "Иванов", "Иван", "Иванович") << "" << int(Answer::Yes)
         << QStringList{"Личный номер пуст, ищем по ФИО", found} << 1;
@@ -334,17 +334,17 @@ void TestMerge::matchingPersons_data()
         << person("   ", "Новиков", "Олег", "") << "" << -1
         << QStringList{"Личный номер пуст, ищем по ФИО", created, added} << 0;
     QTest::newRow("another category code")
-        << person("3120379A001PB1", "Иванов", "Иван", "Иванович", "02") << "" << -1
-        << QStringList{search, numberLine("3120379A001PB1", "02", latin),
-                       numberLine("3120379A001PB1", "02", byName), created, added}
+        << person("3120379A001PB0", "Иванов", "Иван", "Иванович", "02") << "" << -1
+        << QStringList{search, numberLine("3120379A001PB0", "02", latin),
+                       numberLine("3120379A001PB0", "02", byName), created, added}
         << 0;
     QTest::newRow("two persons with one number: the first is taken")
-        << person("3120379A001PB1", "Смирнов", "Иван", "Иванович")
+        << person("3120379A001PB0", "Смирнов", "Иван", "Иванович")
         << "insert into third_pu (id, package_id, insurance_number, last_name, first_name,"
-           " middle_name, category_code) values (20, 1, '3120379A001PB1', 'Смирнов', 'Иван',"
+           " middle_name, category_code) values (20, 1, '3120379A001PB0', 'Смирнов', 'Иван',"
            " 'Иванович', '01')"
         << -1
-        << QStringList{search, numberLine("3120379A001PB1", "01", check),
+        << QStringList{search, numberLine("3120379A001PB0", "01", check),
                        "ФИО сотрудника не совпали", created, added}
         << 0;
     QTest::newRow("only persons of the current pack are searched")
@@ -395,7 +395,7 @@ void TestMerge::confirmationQuestionIsBuiltOfFiveParts()
     QVERIFY(merge.run(0, ExperienceMode::Replace, int(Answer::Yes)));
     QCOMPARE(merge.dialogs.shown.last(),
              QString("Confirm: Ищем сотрудника  Петрова Мария  01\r"
-                     "Найден сотрудник 4050681B002PB3 Петрова Мария  01\r"
+                     "Найден сотрудник 4050681B002PB7 Петрова Мария  01\r"
                      "Это правильная запись?"));
 }
 
@@ -672,10 +672,10 @@ void TestMerge::unreadableValuesStopTheMerge_data()
         << inIvanov(4) + "сумма \"15.00.00\" не является числом.";
     QTest::newRow("a later record")
         << pack({Ivanov, month(1), experience("01.01.2019", "31.12.2019"), "",
-                 person("5111290C003PB7", "Сидоров", "Пётр", "Павлович", "02", "К"), month(2),
-                 person("4050681В002РВ3", "Петрова", "Мария", ""), month(3), month("7 ")})
+                 person("5111290C003PB8", "Сидоров", "Пётр", "Павлович", "02", "К"), month(2),
+                 person("4050681В002РВ7", "Петрова", "Мария", ""), month(3), month("7 ")})
         << 0
-        << "Строка 11 файла пачки (сотрудник 4050681В002РВ3 Петрова Мария): номер месяца \"7 \""
+        << "Строка 11 файла пачки (сотрудник 4050681В002РВ7 Петрова Мария): номер месяца \"7 \""
            " не является целым числом.";
     QTest::newRow("record without a number")
         << pack({person("  ", "Новиков", "Олег", " "), month(3, " 1 500,00 ")}) << 0
@@ -774,7 +774,7 @@ void TestMerge::sameRowsWithAndWithoutChildIndexes_data()
     QTest::addColumn<QString>("check"); // a query on the merged rows
     QTest::addColumn<QStringList>("expected");
 
-    const QString Petrova = person("4050681B002PB3", "Петрова", "Мария", "");
+    const QString Petrova = person("4050681B002PB7", "Петрова", "Мария", "");
     const QString Novikov = person("8030387F006PB5", "Новиков", "Олег", "Игоревич");
     QStringList year{Ivanov};
     for (int m = 1; m <= 12; ++m)
@@ -981,7 +981,7 @@ void TestMerge::skippedRecordsWriteNothing()
         month(1, "1"), // before any person
         Ivanov,
         month(2, "2"),
-        person("4050681B002PB3", "Петрова", "Мария", "", "01", "К"),
+        person("4050681B002PB7", "Петрова", "Мария", "", "01", "К"),
         month(3, "3"),
         experience("01.01.2019", "31.01.2019"),
         "<ПУ-3=И", // no "=" after the mark: the mark reads as empty
@@ -1011,7 +1011,7 @@ void TestMerge::summaryCountsEveryKindOfRecord()
                 + QStringList{person("9999999X999PB9", "Сидоров", "Пётр", "Павлович", "02"),
                               month(2), month(5),
                               experience("01.01.19", "31.12.2019"), // eight characters: not written
-                              person("3120379A001PB1", "Иванов", "Иван", "", "01", "К"), month(6),
+                              person("3120379A001PB0", "Иванов", "Иван", "", "01", "К"), month(6),
                               experience("01.01.2019", "31.12.2019")});
     QVERIFY(merge.run(3, ExperienceMode::Replace, int(Answer::Yes)));
 

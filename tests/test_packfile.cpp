@@ -299,7 +299,7 @@ void TestPackFile::kindsOfLines_data()
     QTest::addColumn<PackFormat::LineKind>("kind");
     using K = PackFormat::LineKind;
 
-    QTest::newRow("person") << QStringLiteral("<ПУ-3=И=1=3120379A001PB1=Иванов=") << K::Person;
+    QTest::newRow("person") << QStringLiteral("<ПУ-3=И=1=3120379A001PB0=Иванов=") << K::Person;
     QTest::newRow("month") << QStringLiteral("НЧСЛ=1=1500,00=") << K::Month;
     QTest::newRow("experience") << QStringLiteral("СТАЖ=01.01.2019=31.12.2019=") << K::Experience;
     QTest::newRow("month in small letters") << QStringLiteral("нчсл=1=1500,00=") << K::Other;

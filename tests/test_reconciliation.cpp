@@ -186,7 +186,7 @@ Reconciliation sample()
     r.pack[11][6] = -12.25;
     using Found = Reconciliation::Found;
     Reconciliation::Person ivanov{
-        "3120379A001PB1", "Иванов Иван Иванович", "01", Found::ByNumber, {1, 2, 3, 5}, {4}, 2, {}};
+        "3120379A001PB0", "Иванов Иван Иванович", "01", Found::ByNumber, {1, 2, 3, 5}, {4}, 2, {}};
     ivanov.changes << Reconciliation::MonthChange{1, r.before[0], r.after[0]};
     r.persons << ivanov << Reconciliation::Person{"",
                                                   "ООО \"Ромашка\"; филиал",
@@ -197,8 +197,8 @@ Reconciliation sample()
                                                   0,
                                                   {}}
               << Reconciliation::Person{
-                     "5111290C003PB7", "Сидоров Пётр", "", Found::Skipped, {}, {}, 0, {}};
-    r.untouched << Reconciliation::Untouched{"4050681В002РВ3", "Петрова Мария"};
+                     "5111290C003PB8", "Сидоров Пётр", "", Found::Skipped, {}, {}, 0, {}};
+    r.untouched << Reconciliation::Untouched{"4050681В002РВ7", "Петрова Мария"};
     return r;
 }
 
@@ -255,7 +255,7 @@ void TestReconciliation::totalsAreWhatTheRowsAddUpTo()
     for (int m = 1; m <= 12; ++m)
         lines << month(m, QString::number(1000 + m) + ",25");
     lines << person("8030387F006PB5", "Новиков", "Олег", "Игоревич") << month(2, "22")
-          << month(3, "33") << person("5111290C003PB7", "Сидоров", "Пётр", "Павлович", "02", "К")
+          << month(3, "33") << person("5111290C003PB8", "Сидоров", "Пётр", "Павлович", "02", "К")
           << month(4, "44");
     DraftMerge merge(pack(lines), sql);
     QCOMPARE(merge.run(3), Outcome::Done);
@@ -278,8 +278,8 @@ void TestReconciliation::personsTellWhatBecameOfEachRecord()
         pack({Ivanov, month(1, "1"), month(4, "1004"), month(5, "105,00"),
               "НЧСЛ=6=106=0=1,06=28=6=1=34=====1=", experience("01.01.2019", "31.12.2019"),
               person("   ", "Петрова", "Мария", ""), month(6, "66"),
-              person("3120379А001РВ1", "Иванов", "Иван", "Иванович"), month(7, "7"),
-              person("5111290C003PB7", "Сидоров", "Пётр", "Павлович", "02", "К")}),
+              person("3120379А001РВ0", "Иванов", "Иван", "Иванович"), month(7, "7"),
+              person("5111290C003PB8", "Сидоров", "Пётр", "Павлович", "02", "К")}),
         "insert into third_pu (package_id, insurance_number, last_name, first_name, middle_name,"
         " category_code) select package_id, insurance_number, last_name, first_name, middle_name,"
         " category_code from third_pu where last_name = 'Петрова'");
@@ -313,7 +313,7 @@ void TestReconciliation::personsTellWhatBecameOfEachRecord()
     QCOMPARE(petrova.changes[0].before, Reconciliation::Amounts{});
 
     QCOMPARE(r.persons[2].found, Reconciliation::Found::AfterLatin);
-    QCOMPARE(r.persons[2].insuranceNumber, QStringLiteral("3120379А001РВ1")); // as the file has it
+    QCOMPARE(r.persons[2].insuranceNumber, QStringLiteral("3120379А001РВ0")); // as the file has it
     QCOMPARE(r.persons[3].found, Reconciliation::Found::Skipped);
     QCOMPARE(r.count(Reconciliation::Found::ByNumber), 1);
 
@@ -325,8 +325,8 @@ void TestReconciliation::personsTellWhatBecameOfEachRecord()
             texts << person.insuranceNumber + u' ' + person.name;
         return texts;
     };
-    QCOMPARE(listed(r.untouched), QStringList{"4050681B002PB3 Петрова Мария"});
-    QCOMPARE(listed(r.notOutgoing), QStringList{"5111290C003PB7 Сидоров Пётр Павлович"});
+    QCOMPARE(listed(r.untouched), QStringList{"4050681B002PB7 Петрова Мария"});
+    QCOMPARE(listed(r.notOutgoing), QStringList{"5111290C003PB8 Сидоров Пётр Павлович"});
 }
 
 // Each changed month's amounts after the merge are what its row holds, whatever a trigger of the
@@ -672,20 +672,20 @@ void TestReconciliation::fileReadsBackWithTheSameFigures()
              (QList<QStringList>{
                  {"Номер страхования", "ФИО", "Категория", "Как найден", "Записаны месяцы",
                   "Сохранены месяцы", "Периоды стажа (заменены)"},
-                 {"3120379A001PB1", "Иванов Иван Иванович", "=\"01\"", "найден по номеру",
+                 {"3120379A001PB0", "Иванов Иван Иванович", "=\"01\"", "найден по номеру",
                   "=\"1-3, 5\"", "=\"4\"", "2"},
                  {"", "ООО \"Ромашка\"; филиал", "=\"02\"", "создан", "=\"1-12\"", "", "0"},
-                 {"5111290C003PB7", "Сидоров Пётр", "", "пропущен: не отмечен как исходящий", "",
+                 {"5111290C003PB8", "Сидоров Пётр", "", "пропущен: не отмечен как исходящий", "",
                   "", "0"},
              }));
     const QList<QStringList> changes = table(rows, QStringLiteral("Изменения по месяцам"));
     QCOMPARE(changes.size(), 2);
     QCOMPARE(changes[0].size(), 3 + 2 * Reconciliation::AmountCount);
     QCOMPARE(changes[1].mid(0, 5),
-             (QStringList{"3120379A001PB1", "Иванов Иван Иванович", "1", "100,00", "1500,50"}));
+             (QStringList{"3120379A001PB0", "Иванов Иван Иванович", "1", "100,00", "1500,50"}));
     QCOMPARE(
         table(rows, QStringLiteral("Сотрудники рабочей пачки, которых нет в файле пачки")),
-        (QList<QStringList>{{"Номер страхования", "ФИО"}, {"4050681В002РВ3", "Петрова Мария"}}));
+        (QList<QStringList>{{"Номер страхования", "ФИО"}, {"4050681В002РВ7", "Петрова Мария"}}));
     // Headed by what it is of.
     QCOMPARE(rows.mid(0, 7),
              (QList<QStringList>{{"Сверка"},
@@ -739,7 +739,7 @@ void TestReconciliation::workbookReadsBack()
 
     const WorkbookReader::Sheet persons = book.sheet("Сотрудники");
     QCOMPARE(persons.row(2, 7),
-             (QStringList{"3120379A001PB1", "Иванов Иван Иванович", "01", "найден по номеру",
+             (QStringList{"3120379A001PB0", "Иванов Иван Иванович", "01", "найден по номеру",
                           "1-3, 5", "4", "2"}));
     for (const char* cell : {"C2", "E2", "F2", "E3"})
         QVERIFY2(!persons.cell(cell).isNumber, qPrintable(cell));
@@ -751,11 +751,11 @@ void TestReconciliation::workbookReadsBack()
 
     const WorkbookReader::Sheet changes = book.sheet("Изменения по месяцам");
     QCOMPARE(changes.row(2, 5),
-             (QStringList{"3120379A001PB1", "Иванов Иван Иванович", "1", "100", "1500.5"}));
+             (QStringList{"3120379A001PB0", "Иванов Иван Иванович", "1", "100", "1500.5"}));
     QCOMPARE(changes.cell("E2").format, QStringLiteral("#,##0.00"));
     QCOMPARE(changes.rowCount, 2);
     QCOMPARE(book.sheet("Нет в файле пачки").row(2, 2),
-             (QStringList{"4050681В002РВ3", "Петрова Мария"}));
+             (QStringList{"4050681В002РВ7", "Петрова Мария"}));
 
     Reconciliation trial = r;
     trial.trial = true;
@@ -862,7 +862,7 @@ void TestReconciliation::windowShowsAndFilters()
              QStringLiteral("ООО \"Ромашка\"; филиал"));
     filter->setCurrentIndex(filter->findData(PersonsTable::NotInPack));
     QCOMPARE(persons->model()->rowCount(), 1);
-    QCOMPARE(persons->model()->index(0, 0).data().toString(), QStringLiteral("4050681В002РВ3"));
+    QCOMPARE(persons->model()->index(0, 0).data().toString(), QStringLiteral("4050681В002РВ7"));
     auto* label = window.findChild<QLabel*>("personLabel");
     QVERIFY2(label->text().contains(QStringLiteral("нет в файле пачки")),
              qPrintable(label->text()));

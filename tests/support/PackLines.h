@@ -24,12 +24,12 @@ inline QString person(const QString& number, const QString& last, const QString&
 }
 
 // A person of the draft pack, found by number.
-inline const QString Ivanov = person(QStringLiteral("3120379A001PB1"), QStringLiteral("Иванов"),
+inline const QString Ivanov = person(QStringLiteral("3120379A001PB0"), QStringLiteral("Иванов"),
                                      QStringLiteral("Иван"), QStringLiteral("Иванович"));
 // The start of a failure on line n of the pack file, in a record of Ivanov.
 inline QString inIvanov(int line)
 {
-    return QStringLiteral("Строка %1 файла пачки (сотрудник 3120379A001PB1 Иванов Иван Иванович): ")
+    return QStringLiteral("Строка %1 файла пачки (сотрудник 3120379A001PB0 Иванов Иван Иванович): ")
         .arg(line);
 }
 
