@@ -210,6 +210,60 @@ Outcome listBackups(MergeSession& session, const CommandStreams& streams,
     return Outcome::Done;
 }
 
+// --check: the pack file checked as the merge would read it, with the database's organisation
+// and draft pack when --db names one (chosen without a backup: the check writes nothing). The
+// findings go to the output a line each, then the counts; with --report to a workbook or CSV.
+// Done when the file has no error, Stopped when it has; a file that cannot be read is a Failure.
+Outcome checkPack(MergeSession& session, const CommandOptions& options, CommandResult& result,
+                  const CommandStreams& streams)
+{
+    if (!result.database.isEmpty()) {
+        if (const Outcome given = requireGivenFile(session, result.database);
+            given != Outcome::Done)
+            throw Failure(QString());
+        DatabaseChoiceSettings choice;
+        choice.backUp = false;
+        choice.checkLists = [&options](Database& database) { chooseRows(database, options); };
+        if (const Outcome opened = session.openDatabase(choice); opened != Outcome::Done)
+            throw Failure(Text::withLineFeeds(opened.reason()));
+        const Database& rows = session.database();
+        if (rows.organizations.rowCount() > 0)
+            result.organizationId
+                = rows.organizations.value(QString(Schema::Organization::Id)).toLongLong();
+        if (rows.packages.rowCount() > 0)
+            result.packageId = rows.packages.value(QString(Schema::Package::Id)).toLongLong();
+    } else {
+        refuseReportOver(options, QString());
+    }
+    std::optional<int> keep;
+    if (options.keepMonthsGiven)
+        keep = options.keepMonths;
+    // The file's name as it was given, made absolute, as a dialog gives it.
+    std::optional<PackCheck> check = session.checkPackFile(result.pack, keep);
+    if (!check)
+        throw Failure(QString()); // told already, with the reason
+    if (!options.json) {
+        QString text;
+        for (const PackFinding& finding : std::as_const(check->findings))
+            text += finding.lineText() + u'\n';
+        for (const QString& line : check->summaryLines())
+            text += line + u'\n';
+        Console::write(streams.output, text);
+    }
+    if (!options.report.isEmpty()) {
+        const QString path = fullPath(options.report);
+        if (const QString problem = ReportFile::save(path, *check); !problem.isEmpty())
+            throw Failure(problem);
+        result.report = path;
+    }
+    const bool errors = check->hasErrors();
+    result.check = std::move(check);
+    if (!errors)
+        return Outcome::Done;
+    return Outcome::stopped(QStringLiteral("В файле пачки есть ошибки: объединение остановится "
+                                           "на первой из них"));
+}
+
 // What the session chose and counted, for the result.
 void takeSession(CommandResult& result, const MergeSession& session)
 {
@@ -310,15 +364,19 @@ int Command::run(const QStringList& arguments, const CommandStreams& streams)
         if (logOnTerminal)
             progress.clear();
     });
-    session.workLog().setSink(&log);
+    // A check writes nothing, and its findings are its output: the lines of choosing the
+    // database stay out of it.
+    if (!options.check)
+        session.workLog().setSink(&log);
     QObject::connect(&session, &MergeSession::mergeProgress, [&](qint64 done, qint64 total) {
         progress.update(done, total, session.counts().persons);
     });
 
     try {
-        const Outcome outcome = options.listBackups ? listBackups(session, streams, options, result)
-            : !options.restore.isEmpty()            ? restore(session, options, result)
-                                                    : merge(session, options, result);
+        const Outcome outcome = options.check ? checkPack(session, options, result, streams)
+            : options.listBackups             ? listBackups(session, streams, options, result)
+            : !options.restore.isEmpty()      ? restore(session, options, result)
+                                              : merge(session, options, result);
         result.status = outcome == Outcome::Done ? Status::Done : Status::Stopped;
         if (result.status == Status::Stopped)
             result.message = Text::withLineFeeds(outcome.reason());
@@ -341,6 +399,8 @@ int Command::run(const QStringList& arguments, const CommandStreams& streams)
     }
     progress.clear();
     takeSession(result, session);
+    if (options.check)
+        return finish(nullptr);
     writeReport(options, result, streams);
     return finish(&log);
 }

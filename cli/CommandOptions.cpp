@@ -16,6 +16,8 @@ const char* const Usage
       "               [--keep-months N] [--experience add|replace]\n"
       "               [--confirm-name yes|no|ask] [--yes] [--dry-run] [--json]\n"
       "               [--report ФАЙЛ]\n"
+      "  pu3merge-cli --check --pack ПУТЬ [--db ПУТЬ [--organization ID] [--package ID]]\n"
+      "               [--keep-months N] [--json] [--report ФАЙЛ]\n"
       "  pu3merge-cli --db ПУТЬ --list-backups [--json]\n"
       "  pu3merge-cli --db ПУТЬ --restore КОПИЯ [--json]\n"
       "  pu3merge-cli --help | --version\n"
@@ -46,6 +48,11 @@ const char* const Usage
       "                        объединения и в файле пачки, сотрудники и их изменения\n"
       "                        (после пробного запуска - то, что было бы записано); книга\n"
       "                        Excel, если имя оканчивается на .xlsx, иначе файл CSV\n"
+      "  --check               проверить файл пачки, ничего не записывая: все ошибки, на\n"
+      "                        которых остановится объединение, и предупреждения о том,\n"
+      "                        что оно сделает, вероятно, не так, как задумано; с --db -\n"
+      "                        и то, как объединение найдет каждого сотрудника; --report\n"
+      "                        записывает найденное в книгу Excel или файл CSV\n"
       "  --list-backups        показать резервные копии базы данных (новые сверху): когда\n"
       "                        сделана, размер и рабочие пачки ПУ-3 в ней\n"
       "  --restore КОПИЯ       восстановить базу данных из резервной копии; текущее\n"
@@ -58,7 +65,9 @@ const char* const Usage
       "Коды завершения: 0 - данные загружены до конца пачки (если после этого не удалось\n"
       "вывести журнал, в поток ошибок выводится предупреждение); 1 - объединение\n"
       "остановлено проверкой или вопросом без ответа, или файл не открылся; 2 - ошибка\n"
-      "во время работы (изменения этого объединения отменены); 64 - ошибка в параметрах.\n";
+      "во время работы (изменения этого объединения отменены); 64 - ошибка в параметрах.\n"
+      "С --check: 0 - ошибок нет (предупреждения возможны); 1 - найдены ошибки; 2 - файл\n"
+      "не удалось прочитать; 64 - ошибка в параметрах.\n";
 
 // The parser's own complaints, in the words of this command's other usage errors.
 class ParserMessages : public QTranslator
@@ -121,13 +130,15 @@ void CommandOptions::read(const QStringList& arguments)
     const QCommandLineOption restoreOption(QStringLiteral("restore"), QString(),
                                            QStringLiteral("КОПИЯ"));
     const QCommandLineOption listBackupsOption(QStringLiteral("list-backups"));
+    const QCommandLineOption checkOption(QStringLiteral("check"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringLiteral("version"));
 
     QCommandLineParser parser;
     parser.addOptions({dbOption, packOption, organizationOption, packageOption, keepOption,
                        experienceOption, confirmOption, yesOption, dryRunOption, jsonOption,
-                       reportOption, restoreOption, listBackupsOption, helpOption, versionOption});
+                       reportOption, restoreOption, listBackupsOption, checkOption, helpOption,
+                       versionOption});
     bool parsed;
     {
         ParserMessages messages;
@@ -143,6 +154,7 @@ void CommandOptions::read(const QStringList& arguments)
     help = parser.isSet(helpOption);
     version = parser.isSet(versionOption);
     listBackups = parser.isSet(listBackupsOption);
+    check = parser.isSet(checkOption);
 
     if (!parser.unknownOptionNames().isEmpty())
         throw UsageFailure{QStringLiteral("неизвестный параметр «%1»")
@@ -170,7 +182,8 @@ void CommandOptions::read(const QStringList& arguments)
     if (parser.isSet(packageOption))
         package = wholeNumber(QStringLiteral("--package"), parser.value(packageOption), LLONG_MIN,
                               LLONG_MAX);
-    if (parser.isSet(keepOption))
+    keepMonthsGiven = parser.isSet(keepOption);
+    if (keepMonthsGiven)
         keepMonths = int(
             wholeNumber(QStringLiteral("--keep-months"), parser.value(keepOption), 0, 12));
     if (parser.isSet(experienceOption)) {
@@ -199,6 +212,24 @@ void CommandOptions::read(const QStringList& arguments)
         restore = parser.value(restoreOption);
         if (Text::trimmed(restore).isEmpty())
             throw UsageFailure{QStringLiteral("пустой путь в параметре --restore")};
+    }
+    // A check reads the pack file, and the database when one is named, and writes nothing.
+    if (check) {
+        for (const QCommandLineOption* other :
+             {&experienceOption, &confirmOption, &yesOption, &dryRunOption, &restoreOption,
+              &listBackupsOption}) {
+            if (parser.isSet(*other))
+                throw UsageFailure{QStringLiteral("--check не сочетается с --%1")
+                                       .arg(other->names().constFirst())};
+        }
+        for (const QCommandLineOption* choice : {&organizationOption, &packageOption}) {
+            if (parser.isSet(*choice) && db.isEmpty())
+                throw UsageFailure{QStringLiteral("--%1 с --check требует --db")
+                                       .arg(choice->names().constFirst())};
+        }
+        if (pack.isEmpty())
+            throw UsageFailure{QStringLiteral("не указан файл пачки (--pack)")};
+        return;
     }
     // A restore and a list of backups work on the database alone.
     if (!restore.isEmpty() || listBackups) {

@@ -21,6 +21,7 @@ struct CommandOptions {
     std::optional<qlonglong> organization;
     std::optional<qlonglong> package;
     int keepMonths = 0;
+    bool keepMonthsGiven = false; // --keep-months named, for a check
     ExperienceMode experienceMode = ExperienceMode::Replace;
     std::optional<TerminalDialogs::Reply> confirmName;
     bool yes = false;
@@ -29,6 +30,7 @@ struct CommandOptions {
     QString report;           // the file the reconciliation goes to; empty for none
     QString restore;          // the backup to restore the database from; empty for a merge
     bool listBackups = false; // list the database's backups instead of merging
+    bool check = false;       // check the pack file instead of merging
     bool help = false;
     bool version = false;
 

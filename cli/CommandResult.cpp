@@ -82,6 +82,50 @@ QJsonValue backupsValue(const std::optional<QList<CommandResult::ListedBackup>>&
     return list;
 }
 
+// The findings of a check, a list in the file's order; null without a check.
+QJsonValue findingsValue(const std::optional<PackCheck>& check)
+{
+    if (!check)
+        return QJsonValue::Null;
+    static const char* const severities[] = {"error", "warning", "note"};
+    QJsonArray list;
+    for (const PackFinding& finding : check->findings) {
+        list.append(QJsonObject{
+            {QStringLiteral("severity"), QLatin1String(severities[int(finding.severity)])},
+            {QStringLiteral("line"),
+             finding.line > 0 ? QJsonValue(finding.line) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("insurance_number"), finding.insuranceNumber},
+            {QStringLiteral("name"), finding.name},
+            {QStringLiteral("text"), finding.text},
+        });
+    }
+    return list;
+}
+
+// The counts of a check: findings by severity, records, and how the persons would be found.
+QJsonValue checkValue(const std::optional<PackCheck>& check)
+{
+    if (!check)
+        return QJsonValue::Null;
+    using Severity = PackFinding::Severity;
+    QJsonObject object{
+        {QStringLiteral("errors"), check->count(Severity::Error)},
+        {QStringLiteral("warnings"), check->count(Severity::Warning)},
+        {QStringLiteral("notes"), check->count(Severity::Note)},
+        {QStringLiteral("records"), check->records},
+        {QStringLiteral("outgoing"), check->outgoing},
+    };
+    if (check->ways)
+        object.insert(QStringLiteral("persons"),
+                      QJsonObject{
+                          {QStringLiteral("by_number"), check->ways->byNumber},
+                          {QStringLiteral("after_latin"), check->ways->afterLatin},
+                          {QStringLiteral("by_name"), check->ways->byName},
+                          {QStringLiteral("created"), check->ways->created},
+                      });
+    return object;
+}
+
 } // namespace
 
 int CommandResult::exitCode() const
@@ -129,6 +173,8 @@ QByteArray CommandResult::toJson() const
         {QStringLiteral("reconciliation"), reconciliationValue(reconciliation)},
         {QStringLiteral("report"), textOrNull(report)},
         {QStringLiteral("backups"), backupsValue(backups)},
+        {QStringLiteral("check"), checkValue(check)},
+        {QStringLiteral("findings"), findingsValue(check)},
         {QStringLiteral("restored_from"), textOrNull(restoredFrom)},
         {QStringLiteral("message"), textOrNull(message)},
         {QStringLiteral("warnings"), QJsonArray::fromStringList(warnings)},

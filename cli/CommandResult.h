@@ -2,6 +2,7 @@
 
 #include "core/ExperienceMode.h"
 #include "merge/MergeCounts.h"
+#include "merge/PackCheck.h"
 #include "merge/Reconciliation.h"
 
 #include <QByteArray>
@@ -38,6 +39,8 @@ struct CommandResult {
         bool sameAsDatabase = false; // its content is the database's as it is now
     };
     std::optional<QList<ListedBackup>> backups;
+    // With --check, what the check of the pack file found.
+    std::optional<PackCheck> check;
     QString restoredFrom; // with --restore, the backup restored; empty until it is
     QString message;      // the notice or failure that ended the run; empty when none
     // Output problems that came when nothing could be undone any more (after the merge's

@@ -304,7 +304,7 @@ void DbList::appendRows(const QString& sql, const QVariantList& params)
     emit rowsAppended();
 }
 
-bool DbList::locate(const QStringList& columns, const QVariantList& values)
+QList<int> DbList::columnIndexes(const QStringList& columns) const
 {
     QList<int> indexes;
     for (const QString& column : columns) {
@@ -313,13 +313,31 @@ bool DbList::locate(const QStringList& columns, const QVariantList& values)
             throw Failure(QStringLiteral("Поле '%1' не найдено").arg(column));
         indexes.append(c);
     }
-    if (!m_open || m_rows.empty())
-        return false;
+    return indexes;
+}
+
+QString DbList::rowKey(int row, const QStringList& columns) const
+{
+    return rowKey(row, columnIndexes(columns));
+}
+
+QString DbList::searchKey(const QStringList& columns, const QVariantList& values) const
+{
+    const QList<int> indexes = columnIndexes(columns);
     QString key;
     for (int i = 0; i < indexes.size(); ++i) {
         key += searchKey(indexes[i], values.value(i));
         key += QChar(0);
     }
+    return key;
+}
+
+bool DbList::locate(const QStringList& columns, const QVariantList& values)
+{
+    const QList<int> indexes = columnIndexes(columns);
+    if (!m_open || m_rows.empty())
+        return false;
+    const QString key = searchKey(columns, values);
     const auto& index = indexFor(indexes);
     const auto found = index.constFind(key);
     if (found == index.cend())

@@ -51,6 +51,11 @@ public:
     // regard to case, numbers as the engine compares them: integers exactly) becomes current.
     // Not found leaves the current row.
     bool locate(const QStringList& columns, const QVariantList& values);
+    // The keys that locate compares, for a search of its own that moves no row: of the columns
+    // of a row (empty when the row can match nothing, a missing value among them) and of the
+    // values searched for in them. locate finds the first row whose key equals the values'.
+    QString rowKey(int row, const QStringList& columns) const;
+    QString searchKey(const QStringList& columns, const QVariantList& values) const;
 
     // Appends the rows of a query on the same table with the same columns, for rows that were
     // added after the list was opened and that its own query returns after the rows it holds
@@ -73,7 +78,8 @@ private:
     QString keyOf(int row, int column) const;
     QString searchKey(int column, const QVariant& value) const;
     static void readRows(Statement& query, int columns, std::vector<QVariantList>& rows);
-    QString rowKey(int row, const QList<int>& columns) const; // empty when it cannot match
+    QString rowKey(int row, const QList<int>& columns) const;   // empty when it cannot match
+    QList<int> columnIndexes(const QStringList& columns) const; // a Failure for a missing one
     const QHash<QString, int>& indexFor(const QList<int>& columns);
 
     Connection& m_connection;

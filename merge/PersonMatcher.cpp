@@ -7,6 +7,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "merge/LineWriter.h"
+#include "merge/PersonalNumber.h"
 #include "merge/WalkObserver.h"
 
 namespace {
@@ -40,11 +41,25 @@ void PersonMatcher::handleRecord(PersonFields fields)
     m_log.addLine(QStringLiteral("Новый сотрудник добавлен"));
 }
 
+PersonMatcher::Search PersonMatcher::byNumber(const PersonFields& fields)
+{
+    return {{InsuranceNumber, CategoryCode}, {fields.insuranceNumber, fields.categoryCode}};
+}
+
+PersonMatcher::Search PersonMatcher::byName(const PersonFields& fields)
+{
+    if (Text::trimmed(fields.middleName).isEmpty())
+        return {{LastName, FirstName, CategoryCode},
+                {fields.lastName, fields.firstName, fields.categoryCode}};
+    return {{LastName, FirstName, MiddleName, CategoryCode},
+            {fields.lastName, fields.firstName, fields.middleName, fields.categoryCode}};
+}
+
 bool PersonMatcher::searchByNumber(const PersonFields& fields)
 {
     m_db.persons.first();
-    return m_db.persons.locate({InsuranceNumber, CategoryCode},
-                               {fields.insuranceNumber, fields.categoryCode});
+    const Search search = byNumber(fields);
+    return m_db.persons.locate(search.columns, search.values);
 }
 
 bool PersonMatcher::findPerson(PersonFields& fields)
@@ -86,9 +101,12 @@ bool PersonMatcher::findPerson(PersonFields& fields)
 bool PersonMatcher::namesAgree(const PersonFields& fields) const
 {
     const DbList& row = m_db.persons;
-    const QString lastName = row.text(LastName);
-    const QString firstName = row.text(FirstName);
-    const QString middleName = row.text(MiddleName);
+    return namesAgree(fields, row.text(LastName), row.text(FirstName), row.text(MiddleName));
+}
+
+bool PersonMatcher::namesAgree(const PersonFields& fields, const QString& lastName,
+                               const QString& firstName, const QString& middleName)
+{
     return lastName == fields.lastName && firstName.left(1) == fields.firstName.left(1)
         && (middleName.left(1) == fields.middleName.left(1) || Text::trimmed(middleName).isEmpty());
 }
@@ -96,23 +114,25 @@ bool PersonMatcher::namesAgree(const PersonFields& fields) const
 bool PersonMatcher::searchByName(const PersonFields& fields)
 {
     m_db.persons.first();
-    const bool found = Text::trimmed(fields.middleName).isEmpty()
-        ? m_db.persons.locate({LastName, FirstName, CategoryCode},
-                              {fields.lastName, fields.firstName, fields.categoryCode})
-        : m_db.persons.locate(
-            {LastName, FirstName, MiddleName, CategoryCode},
-            {fields.lastName, fields.firstName, fields.middleName, fields.categoryCode});
-    if (!found)
+    const Search search = byName(fields);
+    if (!m_db.persons.locate(search.columns, search.values))
         return false;
     const DbList& row = m_db.persons;
-    const QString question = QStringLiteral("Ищем сотрудника ") + fields.joined() + u'\r'
-        + QStringLiteral("Найден сотрудник ") + row.text(InsuranceNumber) + u' '
-        + row.text(LastName) + u' ' + row.text(FirstName) + u' ' + row.text(MiddleName) + u' '
-        + row.text(CategoryCode) + u'\r' + QStringLiteral("Это правильная запись?");
+    const QString question = confirmationQuestion(fields,
+                                                  {row.text(InsuranceNumber), row.text(LastName),
+                                                   row.text(FirstName), row.text(MiddleName),
+                                                   row.text(CategoryCode)});
     const bool confirmed = m_dialogs.askConfirmation(question) == Answer::Yes;
     if (confirmed)
         m_observer.personFound(Reconciliation::Found::ByName);
     return confirmed;
+}
+
+QString PersonMatcher::confirmationQuestion(const PersonFields& fields, const PersonFields& found)
+{
+    return QStringLiteral("Ищем сотрудника ") + fields.joined() + u'\r'
+        + QStringLiteral("Найден сотрудник ") + found.joined() + u'\r'
+        + QStringLiteral("Это правильная запись?");
 }
 
 qlonglong PersonMatcher::createPerson(const PersonFields& fields)
@@ -158,16 +178,5 @@ qlonglong PersonMatcher::createPerson(const PersonFields& fields)
 
 QString PersonMatcher::latinizeNumber(const QString& number)
 {
-    static const struct {
-        char16_t cyrillic;
-        char16_t latin;
-    } letters[] = {{u'А', u'A'}, {u'В', u'B'}, {u'С', u'C'}, {u'Е', u'E'},
-                   {u'Н', u'H'}, {u'К', u'K'}, {u'М', u'M'}, {u'О', u'O'},
-                   {u'Р', u'P'}, {u'Т', u'T'}, {u'Х', u'X'}, {u'У', u'Y'}};
-    QString result = number;
-    for (const auto& letter : letters) {
-        result.replace(QChar(letter.cyrillic), QChar(letter.latin));
-        result.replace(QChar(letter.cyrillic).toLower(), QChar(letter.latin));
-    }
-    return result;
+    return PersonalNumber::latinized(number);
 }

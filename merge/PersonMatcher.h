@@ -3,6 +3,9 @@
 #include "merge/PersonFields.h"
 #include "merge/Reconciliation.h"
 
+#include <QStringList>
+#include <QVariantList>
+
 class Database;
 class Dialogs;
 class LineWriter;
@@ -27,6 +30,23 @@ public:
     qlonglong createPerson(const PersonFields& fields);
     bool namesAgree(const PersonFields& fields) const;
     bool searchByName(const PersonFields& fields);
+
+    // The searches of the person list, as columns and the values they must hold: by number and
+    // category code, and by name (the middle name only when the record has one).
+    struct Search {
+        QStringList columns;
+        QVariantList values;
+    };
+    static Search byNumber(const PersonFields& fields);
+    static Search byName(const PersonFields& fields);
+    // Whether a person of the list, by the names it holds, is the record's person found by
+    // number: the last name exactly, the first letters of the first and middle names (a row
+    // without a middle name agrees with any).
+    static bool namesAgree(const PersonFields& fields, const QString& lastName,
+                           const QString& firstName, const QString& middleName);
+
+    // The question of a person found by name: the record's values, then the found person's.
+    static QString confirmationQuestion(const PersonFields& fields, const PersonFields& found);
 
     // Cyrillic look-alikes (capital or small) of А В С Е Н К М О Р Т Х У become Latin capitals.
     static QString latinizeNumber(const QString& number);

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Failure.h"
+#include "core/OpenProblem.h"
 #include "core/Platform.h"
 #include "core/Text.h"
 #include "db/Schema.h"
@@ -106,6 +107,40 @@ Outcome MergeSession::openPackFile()
     m_packPath = *chosen;
     emit packFileChosen(m_packPath);
     return choice.open(m_packPath);
+}
+
+std::optional<PackCheck> MergeSession::checkPackFile(const QString& path,
+                                                     std::optional<int> monthsToKeep,
+                                                     const PackChecker::Progress& progress)
+{
+    if (path.isEmpty()) {
+        m_dialogs.showNotice(QStringLiteral("Не выбран файл пачки с новыми данными"));
+        return std::nullopt;
+    }
+    if (const QString problem = whyNotOpened(path); !problem.isEmpty()) {
+        tellNotOpened(m_dialogs, m_workLog, path, problem);
+        return std::nullopt;
+    }
+    PackChecker::Settings settings;
+    settings.monthsToKeep = monthsToKeep;
+    // The organisation and the draft pack that a merge would take, as the lists hold them now.
+    if (m_database.connection.isConnected() && m_database.packages.rowCount() > 0
+        && m_database.persons.isOpen()) {
+        settings.database = &m_database;
+        settings.databasePath = m_databasePath;
+    }
+    std::optional<PackCheck> check;
+    try {
+        check = PackChecker(settings).check(
+            path, PackFile::codePageFor(path, Platform::ansiCodePage()), progress);
+    } catch (const InOutError& failure) {
+        // Another program holds the file, or it went away since it was chosen.
+        tellNotOpened(m_dialogs, m_workLog, path, whyNotOpened(path, failure));
+        return std::nullopt;
+    }
+    m_workLog.addLine(QStringLiteral("Проверен файл пачки ") + path + QStringLiteral(": ")
+                      + check->countsText());
+    return check;
 }
 
 Outcome MergeSession::restoreFromBackup()

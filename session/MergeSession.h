@@ -6,6 +6,8 @@
 #include "core/WorkLog.h"
 #include "db/Database.h"
 #include "merge/MergeCounts.h"
+#include "merge/PackCheck.h"
+#include "merge/PackChecker.h"
 #include "merge/PackFile.h"
 #include "merge/Reconciliation.h"
 
@@ -88,6 +90,13 @@ public:
     Outcome openDatabase(const DatabaseChoiceSettings& settings = {});
     Outcome openPackFile();
     Outcome mergePack(const MergeSettings& settings);
+    // The pack file at path checked as the merge would read it (merge/PackChecker.h), writing
+    // nothing: with the database, organisation and draft pack chosen when a database is open
+    // with a draft pack current, and the months to keep when given. Nothing, the user told why,
+    // when path is empty or names no file that can be read; an InOutError when the file cannot
+    // be read to its end.
+    std::optional<PackCheck> checkPackFile(const QString& path, std::optional<int> monthsToKeep,
+                                           const PackChecker::Progress& progress = {});
     // The list of backups of the chosen database; the one picked restored once the user has
     // said yes once more (restoreBackup).
     Outcome restoreFromBackup();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "merge/PackCheck.h"
 #include "merge/Reconciliation.h"
 
 #include <QByteArray>
@@ -25,5 +26,7 @@ bool isWorkbook(const QString& path);
 // workbook or the separated values, by its name. Empty when written; otherwise what went wrong,
 // a sentence that names the file, the file as it was.
 QString save(const QString& path, const Reconciliation& reconciliation);
+// The same for the findings of a check of the pack file.
+QString save(const QString& path, const PackCheck& check);
 
 } // namespace ReportFile

@@ -245,7 +245,7 @@ void TestCommand::commandWritesTheLogToStdout()
     QCOMPARE(out.last(), QString()); // the line feed after the last line
     QVERIFY(out.join(u'\n').contains(QDir::toNativeSeparators(files.packPath)));
     QVERIFY2(result.err.contains(
-                 "Найден сотрудник 4050681B002PB3 Петрова Мария  01\nЭто правильная запись?"),
+                 "Найден сотрудник 4050681B002PB7 Петрова Мария  01\nЭто правильная запись?"),
              qPrintable(result.err));
     QCOMPARE(
         Fixtures::queryText(
@@ -292,7 +292,7 @@ void TestCommand::commandNameQuestion()
     QCOMPARE(result.status, status == u"done" ? 0 : 1);
     QCOMPARE(json["message"].isNull() ? QString() : json["message"].toString(), message);
     // The question is shown whatever becomes of it.
-    QVERIFY2(result.err.contains("Найден сотрудник 4050681B002PB3 Петрова Мария  01\n"
+    QVERIFY2(result.err.contains("Найден сотрудник 4050681B002PB7 Петрова Мария  01\n"
                                  "Это правильная запись?\n"),
              qPrintable(result.err));
     if (created < 0) {
@@ -485,11 +485,12 @@ void TestCommand::commandJsonResult()
     QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(),
              qPrintable(result.out));
     const QJsonObject json = document.object();
-    QCOMPARE(json.keys(),
-             QStringList({"backup", "backups", "counts", "database", "dry_run", "exit_code",
-                          "experience", "keep_months", "message", "organization_id", "pack",
-                          "package_id", "reconciliation", "report", "restored_from", "seconds",
-                          "status", "warnings"}));
+    QCOMPARE(
+        json.keys(),
+        QStringList({"backup",  "backups",         "check",      "counts",     "database",
+                     "dry_run", "exit_code",       "experience", "findings",   "keep_months",
+                     "message", "organization_id", "pack",       "package_id", "reconciliation",
+                     "report",  "restored_from",   "seconds",    "status",     "warnings"}));
     // The reconciliation of a merge that went to its end; no report without --report.
     QCOMPARE(json["reconciliation"].isObject(), exitCode == 0);
     QVERIFY(json["report"].isNull());

@@ -1,0 +1,166 @@
+#include "merge/PackCheck.h"
+
+#include "core/Text.h"
+#include "merge/CsvWriter.h"
+
+QString PackFinding::severityText(Severity severity)
+{
+    switch (severity) {
+    case Severity::Error:
+        return QStringLiteral("ошибка");
+    case Severity::Warning:
+        return QStringLiteral("предупреждение");
+    case Severity::Note:
+        return QStringLiteral("сведения");
+    }
+    return {};
+}
+
+QString PackFinding::lineText() const
+{
+    QString whose = insuranceNumber;
+    if (!name.isEmpty())
+        whose += (whose.isEmpty() ? QString() : QStringLiteral(" ")) + name;
+    const QString where = line > 0 ? QStringLiteral("Строка %1").arg(line)
+                                   : QStringLiteral("Черновая пачка");
+    if (whose.isEmpty())
+        return where + QStringLiteral(": ") + text;
+    return where + QStringLiteral(" (сотрудник ") + whose + QStringLiteral("): ") + text;
+}
+
+int PackCheck::count(PackFinding::Severity severity) const
+{
+    int n = 0;
+    for (const PackFinding& finding : findings)
+        n += finding.severity == severity ? 1 : 0;
+    return n;
+}
+
+QString PackCheck::countsText() const
+{
+    const int errors = count(PackFinding::Severity::Error);
+    const int warnings = count(PackFinding::Severity::Warning);
+    const int notes = count(PackFinding::Severity::Note);
+    QStringList parts;
+    if (errors == 0 && warnings == 0)
+        parts << QStringLiteral("Ошибок и предупреждений нет");
+    else {
+        parts << (errors > 0 ? Text::counted(errors, QStringLiteral("ошибка"),
+                                             QStringLiteral("ошибки"), QStringLiteral("ошибок"))
+                             : QStringLiteral("ошибок нет"));
+        if (warnings > 0)
+            parts << Text::counted(warnings, QStringLiteral("предупреждение"),
+                                   QStringLiteral("предупреждения"),
+                                   QStringLiteral("предупреждений"));
+    }
+    if (notes > 0)
+        parts << Text::counted(notes, QStringLiteral("сведение"), QStringLiteral("сведения"),
+                               QStringLiteral("сведений"));
+    QString text = parts.join(QStringLiteral(", "));
+    text[0] = text[0].toUpper();
+    return text;
+}
+
+QStringList PackCheck::summaryLines() const
+{
+    QStringList lines{QStringLiteral("Итого: ") + countsText()};
+    lines << QStringLiteral("Записей о сотрудниках: %1, из них исходящих (И): %2")
+                 .arg(records)
+                 .arg(outgoing);
+    if (ways)
+        lines << QStringLiteral("Объединение найдет по личному номеру: %1, по номеру с "
+                                "латинскими буквами: %2, по ФИО с вопросом: %3; создаст новых "
+                                "сотрудников: %4")
+                     .arg(ways->byNumber)
+                     .arg(ways->afterLatin)
+                     .arg(ways->byName)
+                     .arg(ways->created);
+    if (hasErrors())
+        lines << QStringLiteral("Объединение этого файла остановится на первой ошибке, и его "
+                                "изменения будут отменены");
+    return lines;
+}
+
+QList<std::pair<QString, QString>> PackCheck::headerLines() const
+{
+    QList<std::pair<QString, QString>> lines{{QStringLiteral("Файл пачки"), packPath}};
+    if (!databasePath.isEmpty())
+        lines << std::pair{QStringLiteral("Файл базы данных"), databasePath}
+              << std::pair{QStringLiteral("Организация"), organization}
+              << std::pair{QStringLiteral("Рабочая пачка"), packageName};
+    else
+        lines << std::pair{QStringLiteral("База данных"),
+                           QStringLiteral("не выбрана: проверен только файл пачки")};
+    if (monthsToKeep)
+        lines << std::pair{QStringLiteral("Сохраняемые месяцы"),
+                           *monthsToKeep > 0 ? QStringLiteral("1-%1").arg(*monthsToKeep)
+                                             : QStringLiteral("нет")};
+    lines << std::pair{QStringLiteral("Дата и время"),
+                       madeAt.toString(QStringLiteral("dd.MM.yyyy HH:mm"))};
+    return lines;
+}
+
+QString PackCheck::title(Column column)
+{
+    switch (column) {
+    case SeverityColumn:
+        return QStringLiteral("Важность");
+    case Line:
+        return QStringLiteral("Строка");
+    case InsuranceNumber:
+        return QStringLiteral("Личный номер");
+    case Name:
+        return QStringLiteral("ФИО");
+    case Text:
+        return QStringLiteral("Что найдено");
+    case ColumnCount:
+        break;
+    }
+    return {};
+}
+
+QString PackCheck::text(int finding, Column column) const
+{
+    const PackFinding& f = findings[finding];
+    switch (column) {
+    case SeverityColumn:
+        return PackFinding::severityText(f.severity);
+    case Line:
+        return f.line > 0 ? QString::number(f.line) : QString();
+    case InsuranceNumber:
+        return f.insuranceNumber;
+    case Name:
+        return f.name;
+    case Text:
+        return f.text;
+    case ColumnCount:
+        break;
+    }
+    return {};
+}
+
+QByteArray PackCheck::toCsv() const
+{
+    QByteArray bytes("\xEF\xBB\xBF");
+    bytes.reserve(qsizetype(findings.size()) * 160 + 1024);
+    CsvWriter csv(bytes);
+    csv.field("Проверка файла пачки").endLine();
+    for (const auto& [label, value] : headerLines())
+        csv.field(label).field(value).endLine();
+    csv.field(countsText()).endLine();
+    csv.endLine();
+    for (int c = 0; c < ColumnCount; ++c)
+        csv.field(title(Column(c)));
+    csv.endLine();
+    for (int f = 0; f < findings.size(); ++f) {
+        csv.field(text(f, SeverityColumn));
+        if (findings[f].line > 0)
+            csv.number(findings[f].line);
+        else
+            csv.field(QString());
+        // A number of digits alone stays a text in a spreadsheet.
+        csv.text(findings[f].insuranceNumber).field(findings[f].name).field(findings[f].text);
+        csv.endLine();
+    }
+    return bytes;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "merge/PackCheck.h"
+
+#include <QString>
+
+// The findings of a check of the pack file as an Excel workbook: one sheet «Проверка», headed by
+// what the check is of (PackCheck::headerLines) and its counts, with the findings under it, the
+// header row frozen and filtering, the lines as numbers.
+namespace PackCheckWorkbook {
+
+// The name of the workbook's file in the folder it is written to.
+inline constexpr char FileName[] = "check.xlsx";
+
+// Writes the workbook as the file FileName in folder, an existing folder of the writer's own.
+// Empty when written; otherwise the library's words for what failed.
+QString writeInto(const QString& folder, const PackCheck& check);
+
+} // namespace PackCheckWorkbook

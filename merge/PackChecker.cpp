@@ -1,0 +1,626 @@
+#include "merge/PackChecker.h"
+
+#include "core/Clock.h"
+#include "core/Text.h"
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "merge/PackFile.h"
+#include "merge/PackFormat.h"
+#include "merge/PersonFields.h"
+#include "merge/PersonMatcher.h"
+#include "merge/PersonalNumber.h"
+#include "merge/Reconciliation.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Severity = PackFinding::Severity;
+
+constexpr int ProgressEvery = 256;
+constexpr int FirstAmountField = 3;
+constexpr int AmountFields = 7;
+// How the merge tells a line whose values it cannot take: it stops there, and undoes the walk.
+const QString MergeStops = QStringLiteral(": объединение остановится на этой строке, и все его "
+                                          "изменения будут отменены");
+
+// The organisation's payer numbers that are there, for a message.
+QString numbersOf(const QString& fund, const QString& tax)
+{
+    QStringList numbers;
+    for (const QString& number : {fund, tax}) {
+        if (!number.isEmpty())
+            numbers << number;
+    }
+    return numbers.join(QStringLiteral(", "));
+}
+
+bool isBlank(QStringView text)
+{
+    return Text::trimmed(text).isEmpty();
+}
+
+QString quoted(QStringView text)
+{
+    return u'«' + text.toString() + u'»';
+}
+
+// Whether the person of a record is in the draft pack when its month lines come: the merge keeps
+// the leading months of a person it found, and writes all of a person it created. Unknown
+// without a database, or when it rests on the user's answer to the question of a name.
+enum class PersonState { Unknown, Existing, New };
+
+// The draft pack's persons as the merge searches them (DbList::locate), without moving the list:
+// the keys by number and category code and by name, each to the first person in the list's
+// order, and the persons that the merge would create on the way, added after them as the merge
+// adds them to its list.
+class DraftPersons
+{
+public:
+    struct Entry {
+        PersonFields fields;
+        bool named = false; // a record names the person: found by number or name, or created
+    };
+
+    explicit DraftPersons(const DbList& list)
+        : m_list(list)
+    {
+        using namespace Schema;
+        const QStringList values{Person::InsuranceNumber, Person::LastName, Person::FirstName,
+                                 Person::MiddleName, Person::CategoryCode};
+        QList<int> columns;
+        for (const QString& column : values)
+            columns << list.columnIndex(column);
+        for (int row = 0; row < list.rowCount(); ++row) {
+            std::array<QString, 5> texts;
+            for (int c = 0; c < 5; ++c)
+                texts[size_t(c)] = DbList::displayText(list.valueAt(row, columns[c]));
+            m_persons.push_back({{texts[0], texts[1], texts[2], texts[3], texts[4]}, false});
+            add(m_byNumber, list.rowKey(row, NumberColumns), row);
+            add(m_byName, list.rowKey(row, NameColumns), row);
+            add(m_byFullName, list.rowKey(row, FullNameColumns), row);
+        }
+        m_draftCount = int(m_persons.size());
+    }
+
+    // The first person whose number and category code are the record's; -1 for none.
+    int findByNumber(const PersonFields& fields) const
+    {
+        const PersonMatcher::Search search = PersonMatcher::byNumber(fields);
+        return m_byNumber.value(m_list.searchKey(search.columns, search.values), -1);
+    }
+    // The first person of the record's name, as the merge's search by name finds it.
+    int findByName(const PersonFields& fields) const
+    {
+        const PersonMatcher::Search search = PersonMatcher::byName(fields);
+        const auto& index = search.columns.size() == FullNameColumns.size() ? m_byFullName
+                                                                            : m_byName;
+        return index.value(m_list.searchKey(search.columns, search.values), -1);
+    }
+    // A person that the merge creates, last in its list: found by the later records as the
+    // merge's list finds it, its row holding the record's texts.
+    void create(const PersonFields& fields)
+    {
+        const int row = int(m_persons.size());
+        m_persons.push_back({fields, true});
+        const QVariantList number{fields.insuranceNumber, fields.categoryCode};
+        const QVariantList name{fields.lastName, fields.firstName, fields.categoryCode};
+        const QVariantList fullName{fields.lastName, fields.firstName, fields.middleName,
+                                    fields.categoryCode};
+        add(m_byNumber, m_list.searchKey(NumberColumns, number), row);
+        add(m_byName, m_list.searchKey(NameColumns, name), row);
+        add(m_byFullName, m_list.searchKey(FullNameColumns, fullName), row);
+    }
+
+    Entry& operator[](int row) { return m_persons[size_t(row)]; }
+    int draftCount() const { return m_draftCount; }
+    // A number as a record names a person: trimmed, in Latin letters, without regard to case.
+    static QString numberKey(const QString& number)
+    {
+        return PersonalNumber::latinized(Text::trimmed(number).toString()).toCaseFolded();
+    }
+
+private:
+    static void add(QHash<QString, int>& index, const QString& key, int row)
+    {
+        if (!key.isEmpty() && !index.contains(key))
+            index.insert(key, row);
+    }
+
+    // The columns of the merge's searches (PersonMatcher::byNumber, byName).
+    inline static const QStringList NumberColumns{Schema::Person::InsuranceNumber,
+                                                  Schema::Person::CategoryCode};
+    inline static const QStringList NameColumns{Schema::Person::LastName, Schema::Person::FirstName,
+                                                Schema::Person::CategoryCode};
+    inline static const QStringList FullNameColumns{
+        Schema::Person::LastName, Schema::Person::FirstName, Schema::Person::MiddleName,
+        Schema::Person::CategoryCode};
+
+    const DbList& m_list;
+    std::vector<Entry> m_persons;
+    int m_draftCount = 0;
+    QHash<QString, int> m_byNumber;
+    QHash<QString, int> m_byName;     // last name, first name, category code
+    QHash<QString, int> m_byFullName; // the middle name too
+};
+
+// One walk over the file, as the merge walks it.
+class Walk
+{
+public:
+    Walk(PackCheck& result, const PackChecker::Settings& settings)
+        : m_result(result)
+        , m_settings(settings)
+    {
+        if (settings.database && settings.database->persons.isOpen())
+            m_draft.emplace(settings.database->persons);
+    }
+
+    void header(QStringView line)
+    {
+        if (!line.startsWith(PackFormat::HeaderStart))
+            add(Severity::Error, 1,
+                QStringLiteral("первая строка файла не начинается с «%1»: файл имеет неправильный "
+                               "формат, и объединение остановится, ничего не записав")
+                    .arg(PackFormat::HeaderStart));
+    }
+
+    void payer(QStringView line)
+    {
+        const QString payer = PackFormat::payerNumber(line);
+        if (Text::trimmed(payer).isEmpty()) {
+            add(Severity::Error, 2,
+                QStringLiteral("во второй строке нет учетного номера плательщика (он стоит с "
+                               "седьмого знака до знака «=»): объединение остановится, ничего не "
+                               "записав"));
+            return;
+        }
+        const Database* db = m_settings.database;
+        if (!db)
+            return;
+        using namespace Schema;
+        const QString fund = db->organizations.text(QLatin1String(Organization::FundPayerNumber));
+        const QString tax = db->organizations.text(QLatin1String(Organization::TaxPayerNumber));
+        if (fund.isEmpty() && tax.isEmpty())
+            add(Severity::Error, 2,
+                QStringLiteral("в программе ВводДПУ у организации не заполнен учетный номер "
+                               "плательщика: объединение остановится, ничего не записав"));
+        else if (payer != fund && payer != tax)
+            add(Severity::Error, 2,
+                QStringLiteral("учетный номер плательщика %1 не совпадает с номерами организации в "
+                               "программе ВводДПУ (%2): объединение остановится, ничего не "
+                               "записав")
+                    .arg(quoted(payer), numbersOf(fund, tax)));
+        if (db->persons.rowCount() == 0)
+            add(Severity::Error, 0,
+                QStringLiteral("в черновой пачке нет сотрудников: объединение невозможно"));
+    }
+
+    void record(QStringView line, int lineNumber)
+    {
+        finishRecord();
+        ++m_result.records;
+        const PackFormat::Fields fields(line);
+        const PersonFields person = PersonFields::fromRecord(fields);
+        m_record = Record{};
+        m_record.line = lineNumber;
+        m_record.number = Text::trimmed(person.insuranceNumber).toString();
+        m_record.name = nameOf(person);
+        if (fields.view(2) != PackFormat::OutgoingMark) {
+            add(Severity::Note, lineNumber,
+                QStringLiteral("запись не отмечена как исходящая (И): объединение пропустит ее "
+                               "вместе с ее строками"));
+            m_record.outgoing = false;
+            return;
+        }
+        m_record.outgoing = true;
+        ++m_result.outgoing;
+        checkNumber(person);
+        if (isBlank(person.lastName))
+            add(Severity::Warning, lineNumber, QStringLiteral("фамилия пуста"));
+        if (isBlank(person.categoryCode))
+            add(Severity::Warning, lineNumber,
+                QStringLiteral("код категории пуст: объединение ищет сотрудника по номеру и "
+                               "коду категории"));
+        if (!m_record.number.isEmpty()) {
+            const QString key = DraftPersons::numberKey(person.insuranceNumber);
+            const auto first = m_numbers.constFind(key);
+            if (first != m_numbers.cend())
+                add(Severity::Warning, lineNumber,
+                    QStringLiteral("личный номер уже был в записи в строке %1: данные обеих "
+                                   "записей попадут одному сотруднику, и у одинаковых месяцев "
+                                   "останутся значения последней")
+                        .arg(*first));
+            else
+                m_numbers.insert(key, lineNumber);
+        }
+        if (m_draft)
+            match(person);
+    }
+
+    void month(QStringView line, int lineNumber)
+    {
+        if (!m_record.outgoing)
+            return;
+        ++m_record.monthLines;
+        const PackFormat::Fields fields(line);
+        const QStringView monthText = fields.view(2);
+        const std::optional<int> month = PackFormat::readMonth(monthText);
+        if (!month) {
+            add(Severity::Error, lineNumber,
+                QStringLiteral("номер месяца \"%1\" не является целым числом").arg(monthText)
+                    + MergeStops);
+            return;
+        }
+        if (*month < 1 || *month > 12) {
+            add(Severity::Error, lineNumber,
+                QStringLiteral("номер месяца \"%1\" вне диапазона 1-12").arg(monthText)
+                    + MergeStops);
+            return;
+        }
+        if (const int before = m_record.monthLine[size_t(*month)]; before > 0)
+            add(Severity::Warning, lineNumber,
+                QStringLiteral("месяц %1 уже был в строке %2 этой записи: объединение запишет "
+                               "значения этой строки поверх тех")
+                    .arg(*month)
+                    .arg(before));
+        else
+            m_record.monthLine[size_t(*month)] = lineNumber;
+
+        const bool kept = m_settings.monthsToKeep && *month <= *m_settings.monthsToKeep
+            && m_record.state != PersonState::New;
+        if (kept) {
+            if (m_record.keptMonths.isEmpty())
+                m_record.firstKeptLine = lineNumber;
+            if (!m_record.keptMonths.contains(*month))
+                m_record.keptMonths.append(*month);
+            // The merge reads nothing more of a kept month's line.
+            if (m_record.state == PersonState::Existing)
+                return;
+        }
+        for (int a = 0; a < AmountFields; ++a) {
+            const QStringView field = fields.view(FirstAmountField + a);
+            if (isBlank(field) || PackFormat::readAmount(field))
+                continue;
+            QString text = QStringLiteral("сумма \"%1\" не является числом").arg(field);
+            if (kept)
+                text += QStringLiteral(" (если сотрудник уже есть в черновой пачке, месяц "
+                                       "сохраняется и строка пропускается)");
+            add(Severity::Error, lineNumber, text + MergeStops);
+        }
+    }
+
+    void experience(QStringView line, int lineNumber)
+    {
+        if (!m_record.outgoing)
+            return;
+        const PackFormat::Fields fields(line);
+        const QStringView start = Text::trimmed(fields.view(2));
+        const QStringView end = Text::trimmed(fields.view(3));
+        if (start.size() != 10 || end.size() != 10) {
+            add(Severity::Warning, lineNumber,
+                QStringLiteral("даты периода стажа %1 и %2 должны быть из 10 знаков (ДД.ММ.ГГГГ): "
+                               "объединение пропустит эту строку")
+                    .arg(quoted(start), quoted(end)));
+            return;
+        }
+        const QString form = QStringLiteral("dd.MM.yyyy");
+        const QDate startDate = QDate::fromString(start.toString(), form);
+        const QDate endDate = QDate::fromString(end.toString(), form);
+        QStringList wrong;
+        if (!startDate.isValid())
+            wrong << quoted(start);
+        if (!endDate.isValid())
+            wrong << quoted(end);
+        if (!wrong.isEmpty())
+            add(Severity::Warning, lineNumber,
+                (wrong.size() == 1 ? QStringLiteral("дата %1 периода стажа не является датой вида "
+                                                    "ДД.ММ.ГГГГ")
+                                   : QStringLiteral("даты %1 периода стажа не являются датами "
+                                                    "вида ДД.ММ.ГГГГ"))
+                        .arg(wrong.join(QStringLiteral(" и ")))
+                    + QStringLiteral(": объединение запишет период как есть"));
+        else if (startDate > endDate)
+            add(Severity::Warning, lineNumber,
+                QStringLiteral("период стажа начинается (%1) позже, чем кончается (%2)")
+                    .arg(start, end));
+    }
+
+    void finish()
+    {
+        finishRecord();
+        // In the order of the file's lines: a record's warnings of its months come at its end.
+        // What is of no line comes first when it stops the merge, last when it only tells.
+        std::stable_sort(
+            m_result.findings.begin(), m_result.findings.end(),
+            [](const PackFinding& a, const PackFinding& b) { return orderOf(a) < orderOf(b); });
+        if (!m_draft)
+            return;
+        m_result.ways = m_ways;
+        // The draft's persons that no outgoing record names by number, nor finds by name.
+        for (int row = 0; row < m_draft->draftCount(); ++row) {
+            DraftPersons::Entry& person = (*m_draft)[row];
+            if (person.named
+                || m_numbers.contains(DraftPersons::numberKey(person.fields.insuranceNumber)))
+                continue;
+            PackFinding finding;
+            finding.severity = Severity::Note;
+            finding.insuranceNumber = Text::trimmed(person.fields.insuranceNumber).toString();
+            finding.name = nameOf(person.fields);
+            finding.text = QStringLiteral(
+                "сотрудника черновой пачки нет ни в одной исходящей записи "
+                "файла пачки: объединение его не изменит");
+            m_result.findings.append(finding);
+        }
+    }
+
+private:
+    struct Record {
+        int line = 0;
+        QString number;
+        QString name;
+        bool outgoing = false; // a record that the merge takes; false before the first
+        PersonState state = PersonState::Unknown;
+        int monthLines = 0;
+        std::array<int, 13> monthLine{}; // the first line of each month in this record
+        QList<int> keptMonths;           // the months of its lines that the merge may keep
+        int firstKeptLine = 0;
+    };
+
+    static int orderOf(const PackFinding& finding)
+    {
+        if (finding.line > 0)
+            return finding.line;
+        return finding.severity == Severity::Error ? 0 : std::numeric_limits<int>::max();
+    }
+
+    static QString nameOf(const PersonFields& person)
+    {
+        QStringList parts;
+        for (const QString* part : {&person.lastName, &person.firstName, &person.middleName}) {
+            const QStringView text = Text::trimmed(*part);
+            if (!text.isEmpty())
+                parts.append(text.toString());
+        }
+        return parts.join(u' ');
+    }
+
+    void add(Severity severity, int line, const QString& text)
+    {
+        PackFinding finding;
+        finding.severity = severity;
+        finding.line = line;
+        if (line > 2) {
+            finding.insuranceNumber = m_record.number;
+            finding.name = m_record.name;
+        }
+        finding.text = text;
+        m_result.findings.append(std::move(finding));
+    }
+
+    void checkNumber(const PersonFields& person)
+    {
+        const PersonalNumber::Verdict verdict = PersonalNumber::check(person.insuranceNumber);
+        const int line = m_record.line;
+        const QString number = quoted(m_record.number);
+        const QString latin = verdict.latinized
+            ? QStringLiteral(" (проверен с латинскими буквами вместо похожих кириллических: %1)")
+                  .arg(quoted(verdict.checked))
+            : QString();
+        switch (verdict.kind) {
+        case PersonalNumber::Verdict::Empty:
+            add(Severity::Warning, line,
+                QStringLiteral("личный номер пуст: объединение будет искать сотрудника по ФИО"));
+            return;
+        case PersonalNumber::Verdict::WrongLength:
+            add(Severity::Warning, line,
+                QStringLiteral("личный номер %1 из %2 знаков, а идентификационный номер состоит "
+                               "из 14")
+                    .arg(number)
+                    .arg(verdict.checked.size()));
+            return;
+        case PersonalNumber::Verdict::WrongCharacters:
+            add(Severity::Warning, line,
+                QStringLiteral("в личном номере %1 есть знаки, которых не бывает в "
+                               "идентификационном номере (в нем цифры и латинские буквы, последний "
+                               "знак - цифра)")
+                        .arg(number)
+                    + latin);
+            return;
+        case PersonalNumber::Verdict::WrongCheckDigit:
+            add(Severity::Warning, line,
+                QStringLiteral("контрольная цифра личного номера %1 не сходится: по первым 13 "
+                               "знакам она должна быть %2, возможна опечатка в номере")
+                        .arg(number)
+                        .arg(verdict.expectedDigit)
+                    + latin);
+            return;
+        case PersonalNumber::Verdict::WellFormed:
+            if (verdict.latinized)
+                add(Severity::Warning, line,
+                    QStringLiteral("в личном номере %1 есть кириллические буквы, похожие на "
+                                   "латинские: не найдя номер как есть, объединение заменит их "
+                                   "латинскими (%2)")
+                        .arg(number, quoted(verdict.checked)));
+            return;
+        }
+    }
+
+    // How the merge's search (PersonMatcher::findPerson) would come out for the record.
+    void match(PersonFields person)
+    {
+        DraftPersons& draft = *m_draft;
+        const int line = m_record.line;
+        int found = -1;
+        bool byNumber = !isBlank(person.insuranceNumber);
+        bool latin = false;
+        if (byNumber) {
+            found = draft.findByNumber(person);
+            if (found < 0) {
+                person.insuranceNumber = PersonalNumber::latinized(person.insuranceNumber);
+                latin = true;
+                found = draft.findByNumber(person);
+            }
+        }
+        if (found >= 0) {
+            DraftPersons::Entry& row = draft[found];
+            row.named = true;
+            const PersonFields& held = row.fields;
+            const QString heldName = nameOf(held);
+            if (PersonMatcher::namesAgree(person, held.lastName, held.firstName, held.middleName)) {
+                m_record.state = PersonState::Existing;
+                if (latin) {
+                    ++m_ways.afterLatin;
+                    add(Severity::Note, line,
+                        QStringLiteral("объединение найдет сотрудника по номеру, записанному "
+                                       "латинскими буквами: %1")
+                            .arg(quoted(person.insuranceNumber)));
+                } else {
+                    ++m_ways.byNumber;
+                }
+                if (held.lastName != person.lastName || held.firstName != person.firstName
+                    || held.middleName != person.middleName)
+                    add(Severity::Warning, line,
+                        QStringLiteral("в черновой пачке у этого номера ФИО %1: объединение "
+                                       "сочтет это одним сотрудником, ФИО в базе не изменятся")
+                            .arg(quoted(heldName)));
+                return;
+            }
+            add(Severity::Warning, line,
+                QStringLiteral("в черновой пачке этот номер у сотрудника %1, ФИО не совпадают: "
+                               "объединение создаст еще одного сотрудника с этим номером")
+                    .arg(quoted(heldName)));
+            create(person);
+            return;
+        }
+        found = draft.findByName(person);
+        if (found >= 0) {
+            DraftPersons::Entry& row = draft[found];
+            row.named = true;
+            ++m_ways.byName;
+            // The answer decides: yes takes this person, no creates one.
+            m_record.state = PersonState::Unknown;
+            add(Severity::Note, line,
+                (byNumber ? QStringLiteral("номер не найден в черновой пачке; объединение найдет "
+                                           "сотрудника по ФИО и спросит: ")
+                          : QStringLiteral("объединение найдет сотрудника по ФИО и спросит: "))
+                    + quoted(
+                        Text::withLineFeeds(PersonMatcher::confirmationQuestion(person, row.fields))
+                            .replace(u'\n', QStringLiteral(" / ")))
+                    + QStringLiteral(" (ответ «нет» создаст нового сотрудника)"));
+            return;
+        }
+        add(Severity::Note, line,
+            QStringLiteral("сотрудника нет в черновой пачке: объединение создаст нового"));
+        create(person);
+    }
+
+    void create(const PersonFields& person)
+    {
+        ++m_ways.created;
+        m_record.state = PersonState::New;
+        m_draft->create(person);
+    }
+
+    void finishRecord()
+    {
+        if (!m_record.outgoing)
+            return;
+        // One warning a record for the months it keeps, at the first line of them.
+        if (!m_record.keptMonths.isEmpty()) {
+            std::sort(m_record.keptMonths.begin(), m_record.keptMonths.end());
+            const QString months = Reconciliation::monthsText(m_record.keptMonths);
+            const QString kept = QStringLiteral("1-%1").arg(*m_settings.monthsToKeep);
+            const bool one = m_record.keptMonths.size() == 1;
+            add(Severity::Warning, m_record.firstKeptLine,
+                (m_record.state == PersonState::Existing
+                     ? QStringLiteral("сотрудник есть в черновой пачке, а сохраняются месяцы %1: "
+                                      "объединение не запишет строки %2 %3")
+                     : QStringLiteral("сохраняются месяцы %1: если сотрудник уже есть в "
+                                      "черновой пачке, объединение не запишет строки %2 %3"))
+                    .arg(kept, one ? QStringLiteral("месяца") : QStringLiteral("месяцев"), months));
+        }
+        if (m_record.monthLines > 0)
+            return;
+        add(Severity::Warning, m_record.line,
+            m_record.state == PersonState::New
+                ? QStringLiteral("в записи нет строк о начислениях (НЧСЛ): новый сотрудник будет "
+                                 "добавлен с пустыми месяцами")
+                : QStringLiteral("в записи нет строк о начислениях (НЧСЛ): начисления сотрудника "
+                                 "не изменятся"));
+    }
+
+    PackCheck& m_result;
+    const PackChecker::Settings& m_settings;
+    std::optional<DraftPersons> m_draft;
+    PackCheck::Ways m_ways;
+    Record m_record;
+    QHash<QString, int> m_numbers; // an outgoing record's number -> the first line with it
+};
+
+} // namespace
+
+PackChecker::PackChecker(Settings settings)
+    : m_settings(std::move(settings))
+{ }
+
+PackCheck PackChecker::check(const QString& path, const QByteArray& codePage,
+                             const Progress& progress) const
+{
+    PackCheck result;
+    result.packPath = path;
+    result.monthsToKeep = m_settings.monthsToKeep;
+    result.madeAt = Clock::now();
+    if (const Database* db = m_settings.database) {
+        result.databasePath = m_settings.databasePath;
+        result.organization = db->organizationTitle();
+        result.packageName = db->packageTitle();
+    }
+
+    PackFile file;
+    file.assign(path, codePage);
+    file.open();
+    Walk walk(result, m_settings);
+    // The header and the payer line are read as the merge reads them, without a test for the end.
+    walk.header(file.readLine());
+    walk.payer(file.readLine());
+    int lineNumber = 2;
+    const qint64 total = file.size();
+    int sinceReport = 0;
+    if (progress)
+        progress(file.position(), total);
+    while (!file.atEnd()) {
+        if (progress && ++sinceReport == ProgressEvery) {
+            sinceReport = 0;
+            progress(file.position(), total);
+        }
+        const QString line = file.readLine();
+        ++lineNumber;
+        switch (PackFormat::kindOf(line)) {
+        case PackFormat::LineKind::Person:
+            walk.record(line, lineNumber);
+            break;
+        case PackFormat::LineKind::Month:
+            walk.month(line, lineNumber);
+            break;
+        case PackFormat::LineKind::Experience:
+            walk.experience(line, lineNumber);
+            break;
+        case PackFormat::LineKind::Other:
+            break;
+        }
+    }
+    walk.finish();
+    file.close();
+    if (progress)
+        progress(total, total);
+    return result;
+}

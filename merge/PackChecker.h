@@ -1,0 +1,45 @@
+#pragma once
+
+#include "merge/PackCheck.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Database;
+
+// Reads a pack file once, with the reader and the value rules of the merge, and lists every
+// problem of it at once (merge/PackCheck.h): the header, months and amounts the merge could not
+// read, doubtful personal numbers, persons and months twice, experience lines the merge skips,
+// records without months. Given a database with its current organisation and draft pack, also
+// the payer number, how the merge would find each record's person (the question it would ask
+// included), names that differ from the draft's, and the draft's persons that no record names.
+// It writes nothing, anywhere, and moves no list's current row.
+class PackChecker
+{
+public:
+    struct Settings {
+        // The months the merge would keep of the persons already in the draft pack; nothing
+        // when not given.
+        std::optional<int> monthsToKeep;
+        // The database, its organisation and draft pack current; nullptr without one. Read only.
+        const Database* database = nullptr;
+        // The file's name as the check names it (the path chosen).
+        QString databasePath;
+    };
+    // Bytes of the file read so far, and its size.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+
+    explicit PackChecker(Settings settings);
+
+    // Checks the file at path, read in codePage through a pack file reader of its own, shared
+    // for reading only as the merge's. A file that cannot be read raises the InOutError that
+    // the merge would. Progress is reported now and then.
+    PackCheck check(const QString& path, const QByteArray& codePage,
+                    const Progress& progress = {}) const;
+
+private:
+    Settings m_settings;
+};
