@@ -58,7 +58,10 @@ void refuseReportOver(const CommandOptions& options, const QString& database)
     const QString what = ReportFile::whyNot(fullPath(options.report), database,
                                             fullPath(options.pack));
     if (!what.isEmpty())
-        throw UsageFailure{QStringLiteral("файл сверки (--report) не может быть ") + what};
+        throw UsageFailure{(options.check
+                                ? QStringLiteral("файл проверки (--report) не может быть ")
+                                : QStringLiteral("файл сверки (--report) не может быть "))
+                           + what};
 }
 
 // Writes the reconciliation of a merge that went to its end; a file that cannot be written is a

@@ -1,0 +1,469 @@
+// The check of a pack file: the personal numbers' rule, a finding for each kind of problem with
+// the merge's own outcome on the same file beside it, a check that writes nothing, and the
+// command's --check.
+
+#include "core/Failure.h"
+#include "merge/PackCheck.h"
+#include "merge/PersonalNumber.h"
+#include "session/MergeSession.h"
+#include "demo/Fixtures.h"
+#include "support/CommandRunner.h"
+#include "support/DraftSession.h"
+#include "support/PackLines.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+using namespace PackLines;
+using Severity = PackFinding::Severity;
+
+namespace {
+
+// A well-formed personal number: the thirteen characters given and their check digit.
+QString numbered(const QString& first13)
+{
+    return first13 + QString::number(*PersonalNumber::checkDigit(first13));
+}
+
+// A person who is not in the demo's draft pack, by number or by name.
+const QString Novikov = person(numbered("8030387F006PB"), "Новиков", "Олег", "Игоревич");
+
+// What the merge of a file does: goes to its end, asks the question of a name on the way (and
+// goes on when answered yes), or stops before its end.
+enum class Merge { GoesOn, Asks, Stops };
+
+// Whether the merge of the session's pack file, a trial run keeping months 1 to keep, stops.
+bool mergeStops(DraftSession& draft, int keep, Merge expected)
+{
+    try {
+        const std::optional<Answer> confirmation = expected == Merge::Asks
+            ? std::optional(Answer::Yes)
+            : std::nullopt;
+        return draft.merge(keep, ExperienceMode::Replace, true, confirmation) != Outcome::Done;
+    } catch (const Failure&) {
+        return true;
+    } catch (const ScriptedDialogs::UnexpectedDialog& dialog) {
+        // A check before the walk stops the merge with its notice.
+        if (!dialog.description.startsWith(QStringLiteral("Notice:")))
+            throw;
+        return true;
+    }
+}
+
+// The findings of a severity, as "line: text".
+QStringList findingsOf(const PackCheck& check, Severity severity)
+{
+    QStringList found;
+    for (const PackFinding& finding : check.findings) {
+        if (finding.severity == severity)
+            found << QString::number(finding.line) + QStringLiteral(": ") + finding.text;
+    }
+    return found;
+}
+
+} // namespace
+
+class TestPackCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void personalNumbers_data();
+    void personalNumbers();
+    void findings_data();
+    void findings();
+    void everyUnreadableValueIsListed();
+    void checkWritesNothing();
+    void commandChecks_data();
+    void commandChecks();
+    void commandGivesTheFindingsOfTheSession();
+};
+
+void TestPackCheck::personalNumbers_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("latinized");
+    QTest::addColumn<int>("expectedDigit");
+    using V = PersonalNumber::Verdict;
+    // 3,1,2,0,3,7,9,A=10,0,0,1,P=25,B=11 weighed 7,3,1,…: 21+3+2+0+9+7+63+30+0+0+3+25+77 = 240.
+    QTest::newRow("right, digit 0") << "3120379A001PB0" << int(V::WellFormed) << false << -1;
+    QTest::newRow("right, digit 7") << "4050681B002PB7" << int(V::WellFormed) << false << -1;
+    QTest::newRow("right, digit 2") << "6010185D004PB2" << int(V::WellFormed) << false << -1;
+    QTest::newRow("blanks around") << " 3120379A001PB0 " << int(V::WellFormed) << false << -1;
+    QTest::newRow("wrong digit") << "3120379A001PB1" << int(V::WrongCheckDigit) << false << 0;
+    QTest::newRow("two digits swapped")
+        << "3210379A001PB0" << int(V::WrongCheckDigit) << false << 2;
+    QTest::newRow("Cyrillic look-alikes, right")
+        << "4050681В002РВ7" << int(V::WellFormed) << true << -1;
+    QTest::newRow("Cyrillic look-alikes, wrong digit")
+        << "4050681В002РВ3" << int(V::WrongCheckDigit) << true << 7;
+    QTest::newRow("small Latin letters")
+        << "3120379a001pb0" << int(V::WrongCharacters) << false << -1;
+    QTest::newRow("a letter last") << "3120379A001PBA" << int(V::WrongCharacters) << false << -1;
+    QTest::newRow("thirteen characters") << "3120379A001PB" << int(V::WrongLength) << false << -1;
+    QTest::newRow("fifteen characters") << "3120379A001PB00" << int(V::WrongLength) << false << -1;
+    QTest::newRow("empty") << "" << int(V::Empty) << false << -1;
+    QTest::newRow("blanks only") << "   " << int(V::Empty) << false << -1;
+}
+
+void TestPackCheck::personalNumbers()
+{
+    QFETCH(QString, number);
+    QFETCH(int, kind);
+    QFETCH(bool, latinized);
+    QFETCH(int, expectedDigit);
+    const PersonalNumber::Verdict verdict = PersonalNumber::check(number);
+    QCOMPARE(int(verdict.kind), kind);
+    QCOMPARE(verdict.latinized, latinized);
+    if (kind == PersonalNumber::Verdict::WrongCheckDigit)
+        QCOMPARE(verdict.expectedDigit, expectedDigit);
+}
+
+void TestPackCheck::findings_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("sql");        // run on the demo database first
+    QTest::addColumn<int>("keep");           // the months to keep, check and merge alike
+    QTest::addColumn<bool>("needsDatabase"); // found only with the database
+    QTest::addColumn<int>("severity");       // -1: no error and no warning at all
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("text"); // a part of the finding's text
+    QTest::addColumn<int>("merge");    // what the merge of the same file does
+
+    const QStringList year = [] {
+        QStringList months;
+        for (int m = 1; m <= 12; ++m)
+            months << month(m);
+        return months;
+    }();
+    const QString period = experience("01.01.2019", "31.12.2019");
+    const int E = int(Severity::Error), W = int(Severity::Warning), N = int(Severity::Note);
+    const int goesOn = int(Merge::GoesOn), stops = int(Merge::Stops), asks = int(Merge::Asks);
+
+    QTest::newRow("clean file") << pack(QStringList{Ivanov} + year + QStringList{period})
+                                << QString() << 0 << false << -1 << 0 << QString() << goesOn;
+    // What the merge stops on.
+    QTest::newRow("header") << (QStringList{"ЗГЛВ=2.", "ПЛАТЛ=190000001=ООО=", Ivanov, month(1)})
+                            << QString() << 0 << false << E << 1 << "ЗГЛВ=1." << stops;
+    QTest::newRow("no payer number") << pack({Ivanov, month(1)}, "") << QString() << 0 << false << E
+                                     << 2 << "нет учетного номера" << stops;
+    QTest::newRow("another payer") << pack({Ivanov, month(1)}, "190000999") << QString() << 0
+                                   << true << E << 2 << "не совпадает" << stops;
+    QTest::newRow("payer of the fund") << pack({Ivanov, month(1)}, "100000001") << QString() << 0
+                                       << true << -1 << 0 << QString() << goesOn;
+    QTest::newRow("month no number") << pack({Ivanov, month("1a")}) << QString() << 0 << false << E
+                                     << 4 << "номер месяца \"1a\"" << stops;
+    QTest::newRow("month 13") << pack({Ivanov, month(13)}) << QString() << 0 << false << E << 4
+                              << "вне диапазона 1-12" << stops;
+    QTest::newRow("amount with two commas") << pack({Ivanov, month(1, "12,3,4")}) << QString() << 0
+                                            << false << E << 4 << "сумма \"12,3,4\"" << stops;
+    QTest::newRow("amount of a kept month, person to be created")
+        << pack({Novikov, month(2, "x")}) << QString() << 3 << false << E << 4 << "сумма \"x\""
+        << stops;
+    QTest::newRow("empty draft pack")
+        << pack({Ivanov, month(1)})
+        << "delete from third_pu_payments; delete from third_pu_experience; "
+           "delete from third_pu where package_id = 1;"
+        << 3 << true << E << 0 << "нет сотрудников" << stops;
+    // What the merge goes on with, probably not as meant.
+    QTest::newRow("wrong check digit")
+        << pack({person("8030387F006PB5", "Новиков", "Олег", "Игоревич"), month(1)}) << QString()
+        << 0 << false << W << 3 << "должна быть 0" << goesOn;
+    QTest::newRow("Cyrillic look-alikes")
+        << pack({person("4050681В002РВ7", "Петрова", "Мария", ""), month(12)}) << QString() << 0
+        << false << W << 3 << "кириллические буквы" << goesOn;
+    QTest::newRow("number too short")
+        << pack({person("8030387F006", "Новиков", "Олег", "Игоревич"), month(1)}) << QString() << 0
+        << false << W << 3 << "из 11 знаков" << goesOn;
+    QTest::newRow("empty number") << pack({person(" ", "Новиков", "Олег", "Игоревич"), month(1)})
+                                  << QString() << 0 << false << W << 3 << "искать сотрудника по ФИО"
+                                  << goesOn;
+    QTest::newRow("empty last name")
+        << pack({person(numbered("8030387F006PB"), "", "Олег", "Игоревич"), month(1)}) << QString()
+        << 0 << false << W << 3 << "фамилия пуста" << goesOn;
+    QTest::newRow("empty category")
+        << pack({person(numbered("8030387F006PB"), "Новиков", "Олег", "Игоревич", ""), month(1)})
+        << QString() << 0 << false << W << 3 << "код категории пуст" << goesOn;
+    QTest::newRow("number twice") << pack({Ivanov, month(1), Ivanov, month(2)}) << QString() << 0
+                                  << false << W << 5 << "уже был в записи в строке 3" << goesOn;
+    QTest::newRow("month twice") << pack({Ivanov, month(1), month(1, "5,00")}) << QString() << 0
+                                 << false << W << 5 << "уже был в строке 4" << goesOn;
+    QTest::newRow("kept month") << pack({Ivanov, month(4), month(2)}) << QString() << 3 << false
+                                << W << 5 << "строки месяца 2" << goesOn;
+    QTest::newRow("kept month of a person in the draft, its amount unreadable")
+        << pack({Ivanov, month(2, "x"), month(4)}) << QString() << 3 << false << W << 4
+        << "не запишет строки месяца 2" << goesOn;
+    QTest::newRow("short date") << pack({Ivanov, month(1), experience("01.01.19", "31.12.2019")})
+                                << QString() << 0 << false << W << 5 << "пропустит" << goesOn;
+    QTest::newRow("no such day") << pack({Ivanov, month(1), experience("31.02.2019", "31.12.2019")})
+                                 << QString() << 0 << false << W << 5 << "«31.02.2019»" << goesOn;
+    QTest::newRow("start after end")
+        << pack({Ivanov, month(1), experience("01.07.2019", "01.01.2019")}) << QString() << 0
+        << false << W << 5 << "позже" << goesOn;
+    QTest::newRow("no month lines") << pack({Ivanov, period}) << QString() << 0 << false << W << 3
+                                    << "нет строк о начислениях" << goesOn;
+    QTest::newRow("names differ, a second person made")
+        << pack({person("3120379A001PB0", "Иванова", "Иван", "Иванович"), month(1)}) << QString()
+        << 0 << true << W << 3 << "создаст еще одного" << goesOn;
+    QTest::newRow("first names differ past the first letter")
+        << pack({person("3120379A001PB0", "Иванов", "Игорь", "Иванович"), month(1)}) << QString()
+        << 0 << true << W << 3 << "ФИО «Иванов Иван Иванович»" << goesOn;
+    // What the merge would do, with the database.
+    QTest::newRow("not outgoing") << pack(
+        {person("3120379A001PB0", "Иванов", "Иван", "Иванович", "01", "К"), month(1)})
+                                  << QString() << 0 << false << N << 3 << "пропустит" << goesOn;
+    QTest::newRow("found after the Latin letters")
+        << pack({person("4050681В002РВ7", "Петрова", "Мария", ""), month(12)}) << QString() << 0
+        << true << N << 3 << "«4050681B002PB7»" << goesOn;
+    QTest::newRow("found by name: the question")
+        << pack({person(numbered("9999999A999PB"), "Иванов", "Иван", "Иванович"), month(1)})
+        << QString() << 0 << true << N << 3
+        << "Найден сотрудник 3120379A001PB0 Иванов Иван Иванович 01" << asks;
+    QTest::newRow("created") << pack({Novikov, month(1)}) << QString() << 0 << true << N << 3
+                             << "создаст нового" << goesOn;
+    QTest::newRow("draft person no record names") << pack({Ivanov, month(1)}) << QString() << 0
+                                                  << true << N << 0 << "нет ни в одной" << goesOn;
+}
+
+void TestPackCheck::findings()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, sql);
+    QFETCH(int, keep);
+    QFETCH(bool, needsDatabase);
+    QFETCH(int, severity);
+    QFETCH(int, line);
+    QFETCH(QString, text);
+    QFETCH(int, merge);
+
+    DraftSession draft(lines, sql);
+    const std::optional<PackCheck> withDatabase = draft.session.checkPackFile(draft.packPath, keep);
+    QVERIFY(withDatabase);
+    QCOMPARE(withDatabase->databasePath, draft.db);
+    // Without a database the file alone is checked, as the command without --db checks it.
+    ScriptedDialogs dialogs;
+    MergeSession alone(dialogs);
+    const std::optional<PackCheck> fileOnly = alone.checkPackFile(draft.packPath, keep);
+    QVERIFY(fileOnly);
+    QVERIFY(!fileOnly->ways);
+
+    const auto has = [&](const PackCheck& check) {
+        for (const PackFinding& finding : check.findings) {
+            if (int(finding.severity) == severity && finding.line == line
+                && finding.text.contains(text))
+                return true;
+        }
+        return false;
+    };
+    if (severity < 0) {
+        QCOMPARE(findingsOf(*withDatabase, Severity::Error), QStringList());
+        QCOMPARE(findingsOf(*withDatabase, Severity::Warning), QStringList());
+    } else {
+        QVERIFY2(has(*withDatabase),
+                 qPrintable(withDatabase->findings.isEmpty()
+                                ? QStringLiteral("no finding")
+                                : withDatabase->findings.last().lineText()));
+        QCOMPARE(has(*fileOnly), !needsDatabase);
+    }
+
+    // The check says the merge stops exactly where the merge does stop.
+    const bool stops = mergeStops(draft, keep, Merge(merge));
+    QCOMPARE(stops, merge == int(Merge::Stops));
+    QCOMPARE(withDatabase->hasErrors(), stops);
+    QVERIFY(draft.dialogs.scriptDone());
+}
+
+void TestPackCheck::everyUnreadableValueIsListed()
+{
+    // Three bad values in two lines, and a month: the merge names only the first of them.
+    DraftSession draft(pack({Ivanov, month(1, "x"), month("II"), month(3), month(4, "1 000")}));
+    const std::optional<PackCheck> check = draft.session.checkPackFile(draft.packPath, 0);
+    QVERIFY(check);
+    QCOMPARE(findingsOf(*check, Severity::Error).size(), 3);
+    QVERIFY(findingsOf(*check, Severity::Error)[0].startsWith("4: сумма \"x\""));
+    QVERIFY(findingsOf(*check, Severity::Error)[1].startsWith("5: номер месяца \"II\""));
+    QVERIFY(findingsOf(*check, Severity::Error)[2].startsWith("7: сумма \"1 000\""));
+    // Its line names the record and the line as the merge's failure names them.
+    QVERIFY(check->findings.first().lineText().startsWith(
+        inIvanov(4).replace(QStringLiteral(" файла пачки"), QString())));
+    try {
+        draft.merge(0, ExperienceMode::Replace, true);
+        QFAIL("the merge went on");
+    } catch (const Failure& failure) {
+        QVERIFY(failure.message().startsWith(inIvanov(4) + "сумма \"x\""));
+    }
+    // The log says that the file was checked, and how it came out.
+    QVERIFY(!draft.session.workLog()
+                 .lines()
+                 .filter(QRegularExpression("^Проверен файл пачки .*pack.txt: 3 ошибки,"))
+                 .isEmpty());
+}
+
+void TestPackCheck::checkWritesNothing()
+{
+    DraftSession draft(pack({Ivanov, month(1), Novikov, month(2, "x")}));
+    Database& database = draft.session.database();
+    database.persons.moveTo(1);
+    const QByteArray before = Fixtures::readBytes(draft.db);
+    const QByteArray packBefore = Fixtures::readBytes(draft.packPath);
+    const QStringList folder = QDir(QFileInfo(draft.db).path()).entryList(QDir::Files);
+    const std::optional<PackCheck> check = draft.session.checkPackFile(draft.packPath, 3);
+    QVERIFY(check && check->hasErrors());
+    // The persons the merge would create are not in the list, and it stays where it was.
+    QCOMPARE(database.persons.currentRow(), 1);
+    QCOMPARE(database.persons.rowCount(), 3);
+    draft.session.database().connection.close();
+    QCOMPARE(Fixtures::readBytes(draft.db), before);
+    QCOMPARE(Fixtures::readBytes(draft.packPath), packBefore);
+    QCOMPARE(QDir(QFileInfo(draft.db).path()).entryList(QDir::Files), folder);
+}
+
+void TestPackCheck::commandChecks_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("options"); // after --check --pack FILE
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("out"); // lines the output holds
+    QTest::addColumn<QString>("err");     // a part of the error stream
+
+    // Records of new persons, 14 lines each from line 3: the month lines of line 40 and 90 get
+    // an amount that is no number.
+    QStringList body;
+    for (int i = 0; i < 10; ++i) {
+        body << person(numbered(QStringLiteral("80303%1F006PB").arg(i, 2, 10, QChar(u'0'))),
+                       QStringLiteral("Фамилия%1").arg(i), "Имя", "Отчество");
+        for (int m = 1; m <= 12; ++m)
+            body << month(m);
+        body << experience("01.01.2019", "31.12.2019");
+    }
+    QStringList twoBad = pack(body);
+    for (const int line : {40, 90}) {
+        QVERIFY(twoBad[line - 1].startsWith("НЧСЛ="));
+        twoBad[line - 1].replace("=1000,00=", "=1000.00.00=");
+    }
+    const QStringList digitSlip = pack(
+        {person("8030387F006PB5", "Новиков", "Олег", "Игоревич"), month(1)});
+
+    QTest::newRow("two unreadable amounts")
+        << twoBad << QStringList() << 1
+        << QStringList{"Строка 40 (сотрудник 8030302F006PB7 Фамилия2 Имя Отчество): сумма "
+                       "\"1000.00.00\" не является числом: объединение остановится на этой "
+                       "строке, и все его изменения будут отменены",
+                       "Строка 90 (сотрудник 8030306F006PB5 Фамилия6 Имя Отчество): сумма "
+                       "\"1000.00.00\" не является числом: объединение остановится на этой "
+                       "строке, и все его изменения будут отменены",
+                       "Итого: 2 ошибки"}
+        << QString();
+    QTest::newRow("only a wrong check digit")
+        << digitSlip << QStringList() << 0
+        << QStringList{"Строка 3 (сотрудник 8030387F006PB5 Новиков Олег Игоревич): контрольная "
+                       "цифра личного номера «8030387F006PB5» не сходится: по первым 13 знакам "
+                       "она должна быть 0, возможна опечатка в номере",
+                       "Итого: Ошибок нет, 1 предупреждение",
+                       "Записей о сотрудниках: 1, из них исходящих (И): 1"}
+        << QString();
+    QTest::newRow("with the database") << digitSlip << QStringList{"--db", "DB"} << 0
+                                       << QStringList{"Объединение найдет по личному номеру: 0, "
+                                                      "по номеру с латинскими буквами: 0, по ФИО "
+                                                      "с вопросом: 0; создаст новых сотрудников: 1"}
+                                       << QString();
+    QTest::newRow("another organisation's pack")
+        << digitSlip << QStringList{"--db", "DB", "--organization", "2"} << 1
+        << QStringList{"Строка 2: учетный номер плательщика «190000001» не совпадает с номерами "
+                       "организации в программе ВводДПУ (190000002): объединение остановится, "
+                       "ничего не записав"}
+        << QString();
+    QTest::newRow("a trial run is no check")
+        << digitSlip << QStringList{"--dry-run"} << 64 << QStringList()
+        << "--check не сочетается с --dry-run";
+    QTest::newRow("a pack without the database")
+        << digitSlip << QStringList{"--package", "1"} << 64 << QStringList()
+        << "--package с --check требует --db";
+    QTest::newRow("no such pack file")
+        << QStringList() << QStringList() << 2 << QStringList() << "Не удалось открыть файл";
+    QTest::newRow("report over the pack file")
+        << digitSlip << QStringList{"--report", "PACK"} << 64 << QStringList() << "файлом пачки";
+}
+
+void TestPackCheck::commandChecks()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QStringList, out);
+    QFETCH(QString, err);
+
+    QTemporaryDir folder;
+    const QString db = folder.filePath("data.db");
+    const QString packPath = folder.filePath("pack.txt");
+    Fixtures::createDatabase(db);
+    if (!lines.isEmpty())
+        Fixtures::writePack(packPath, lines);
+    const QByteArray dbBefore = Fixtures::readBytes(db);
+    options.replaceInStrings(QRegularExpression("^DB$"), db);
+    options.replaceInStrings(QRegularExpression("^PACK$"), packPath);
+
+    const CommandRun run
+        = CommandRunner(folder.path()).run(QStringList{"--check", "--pack", packPath} + options);
+    QCOMPARE(run.status, status);
+    const QStringList printed = run.out.split('\n');
+    for (const QString& line : out)
+        QVERIFY2(printed.contains(line) || run.out.contains(line), qPrintable(run.out));
+    if (!err.isEmpty())
+        QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    // A check writes nothing: no backup beside the database, the database as it was.
+    QCOMPARE(Fixtures::readBytes(db), dbBefore);
+    QCOMPARE(QDir(folder.path()).entryList({"*.bak"}, QDir::Files), QStringList());
+}
+
+void TestPackCheck::commandGivesTheFindingsOfTheSession()
+{
+    // The demo as the demo maker writes it: its deliberate slip and what the merge will do.
+    QTemporaryDir folder;
+    const QString db = folder.filePath("data.db");
+    const QString packPath = QDir::toNativeSeparators(folder.filePath("pack.txt"));
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(packPath, Fixtures::demoPackLines());
+    const QString report = folder.filePath("check.csv");
+    const CommandRun run = CommandRunner(folder.path())
+                               .run({"--check", "--pack", packPath, "--db", db, "--keep-months",
+                                     "3", "--json", "--report", report});
+    QCOMPARE(run.status, 0);
+    const QJsonArray findings = run.json().value("findings").toArray();
+
+    ScriptedDialogs dialogs;
+    MergeSession session(dialogs);
+    dialogs.expectDatabaseFile(QDir::toNativeSeparators(db));
+    session.openDatabase();
+    const std::optional<PackCheck> check = session.checkPackFile(packPath, 3);
+    QVERIFY(check);
+    QCOMPARE(findings.size(), check->findings.size());
+    for (int f = 0; f < findings.size(); ++f) {
+        const QJsonObject finding = findings[f].toObject();
+        const PackFinding& same = check->findings[f];
+        QCOMPARE(finding.value("text").toString(), same.text);
+        QCOMPARE(finding.value("line").toInt(), same.line);
+        QCOMPARE(finding.value("insurance_number").toString(), same.insuranceNumber);
+    }
+    QCOMPARE(findingsOf(*check, Severity::Warning).size(), 3);
+    QVERIFY(findingsOf(*check, Severity::Warning).join('\n').contains("8030387F006PB5"));
+    QCOMPARE(run.json().value("check").toObject().value("warnings").toInt(), 3);
+
+    // The report holds the same findings, a line each, after the header lines.
+    const QByteArray bytes = Fixtures::readBytes(report);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF" + QStringLiteral("Проверка файла пачки\r\n").toUtf8()));
+    const QString csv = QString::fromUtf8(bytes);
+    for (const PackFinding& finding : check->findings)
+        QVERIFY2(csv.contains(finding.text), qPrintable(finding.text));
+}
+
+QTEST_GUILESS_MAIN(TestPackCheck)
+#include "test_packcheck.moc"
