@@ -8,6 +8,7 @@
 #include "gui/LinkLabel.h"
 #include "gui/ListGrid.h"
 #include "gui/LogPane.h"
+#include "gui/PackCheckWindow.h"
 #include "gui/ReconciliationWindow.h"
 #include "gui/WindowDialogs.h"
 
@@ -258,6 +259,7 @@ void MainWindow::createControls()
                                     QStringLiteral("Загружемая пачка с данными:"));
     m_packPathEdit = makeBox(this, "packPathEdit");
     m_choosePackButton = makeButton(this, "choosePackButton", QStringLiteral("..."));
+    m_checkPackLink = makeLink(this, "checkPackLink", QStringLiteral("Проверить файл пачки"));
     auto* keepMonthsLabel = makeLabel(this, "keepMonthsLabel",
                                       QStringLiteral("Сохранить исходные данные за месяцы:"));
     m_personGrid = makeGrid(
@@ -346,6 +348,9 @@ void MainWindow::createControls()
     layout->place(m_keepMonthsEdit, {320, 105, 49, 24});
     layout->place(m_experienceModeGroup, {409, 79, 336, 50});
     layout->place(m_saveLogCheck, {409, 128, 311, 27});
+    // In the pack file's column, in the free row above the grids: the row of the path has no
+    // room beside its label.
+    layout->place(m_checkPackLink, labelRect(m_checkPackLink, 409, 157, 160, 18));
     // Under the months, with the merge's other choices; the grids make room for it.
     layout->place(m_trialRunCheck, {25, 146, 344, 24});
     layout->place(organizationGridLabel, labelRect(organizationGridLabel, 25, 180, 220, 16));
@@ -372,6 +377,7 @@ void MainWindow::createControls()
                                    m_personGrid,
                                    m_packPathEdit,
                                    m_choosePackButton,
+                                   m_checkPackLink,
                                    m_keepMonthsSlider,
                                    m_keepMonthsEdit,
                                    add,
@@ -402,6 +408,7 @@ void MainWindow::connectControls()
     connect(m_restoreLink, &QLabel::linkActivated, this, &MainWindow::restoreFromBackup);
     connect(m_reconciliationLink, &QLabel::linkActivated, this,
             qOverload<>(&MainWindow::showReconciliation));
+    connect(m_checkPackLink, &QLabel::linkActivated, this, &MainWindow::checkPackFile);
 
     // The choices live in their controls; the operations read them when they run. Only the
     // merge reads the trial run's: choosing the database makes its backup either way.
@@ -589,11 +596,60 @@ void MainWindow::forgetReconciliation()
     m_reconciliationLink->hide();
 }
 
+void MainWindow::checkPackFile()
+{
+    runHandler([this] {
+        std::optional<PackCheck> check;
+        {
+            // The pointer waits once the file is being read: a notice that the file cannot be
+            // checked comes before and is answered with the usual one.
+            bool waiting = false;
+            const auto restoreCursor = qScopeGuard([&waiting] {
+                if (waiting)
+                    QGuiApplication::restoreOverrideCursor();
+            });
+            QElapsedTimer sincePaint;
+            const auto progress = [&](qint64, qint64) {
+                if (!waiting) {
+                    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+                    waiting = true;
+                }
+                // The window painted now and then; the input waits until the check is done.
+                if (!sincePaint.isValid() || sincePaint.elapsed() >= 100) {
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    sincePaint.start();
+                }
+            };
+            check = m_session->checkPackFile(m_session->packPath(), m_keepMonthsSlider->value(),
+                                             progress);
+        }
+        if (check)
+            showPackCheck(std::move(*check));
+    });
+}
+
+void MainWindow::showPackCheck(PackCheck check)
+{
+    if (m_packCheckWindow) {
+        m_packCheckWindow->setCheck(std::move(check));
+    } else {
+        m_packCheckWindow = std::make_unique<PackCheckWindow>(std::move(check),
+                                                              m_session->dialogs());
+        m_packCheckWindow->setWindowIcon(windowIcon());
+        m_packCheckWindow->placeBeside(frameGeometry());
+    }
+    m_packCheckWindow->show();
+    m_packCheckWindow->raise();
+    m_packCheckWindow->activateWindow();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // The reconciliation is a window of its own: it goes with this one.
+    // The reconciliation and the check are windows of their own: they go with this one.
     if (m_reconciliationWindow)
         m_reconciliationWindow->close();
+    if (m_packCheckWindow)
+        m_packCheckWindow->close();
     QWidget::closeEvent(event);
 }
 

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class LinkLabel;
 class LogPane;
+class PackCheckWindow;
 class ReconciliationWindow;
 class QPushButton;
 class QSlider;
@@ -51,6 +52,9 @@ public:
     void restoreFromBackup();
     // "Сверка…": the last merge's reconciliation shown again, where the window was.
     void showReconciliation();
+    // "Проверить файл пачки": the chosen pack file read as the merge would read it, writing
+    // nothing, and what was found shown in its window beside this one.
+    void checkPackFile();
     // The browse chain's two reactions, loadPackages and loadPersons, are the database's own
     // (db/Database.h): the command needs them as much as the window.
 
@@ -59,6 +63,8 @@ public:
     // The window of the last merge's reconciliation, shown or closed; null when there is none
     // (no merge yet, or the database was chosen or restored since).
     ReconciliationWindow* reconciliationWindow() { return m_reconciliationWindow.get(); }
+    // The window of the last check of the pack file, shown or closed; null before the first.
+    PackCheckWindow* packCheckWindow() { return m_packCheckWindow.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -84,6 +90,7 @@ private:
     LinkLabel* m_aboutLink = nullptr;
     LinkLabel* m_restoreLink = nullptr;
     LinkLabel* m_reconciliationLink = nullptr;
+    LinkLabel* m_checkPackLink = nullptr;
 
     void createControls();
     void connectControls();
@@ -96,10 +103,13 @@ private:
     // by each merge.
     void showReconciliation(const Reconciliation& reconciliation);
     void forgetReconciliation();
+    // A check in its window: one window, beside this one, its content replaced by each check.
+    void showPackCheck(PackCheck check);
 
     std::unique_ptr<WindowDialogs> m_windowDialogs;
     std::unique_ptr<MergeSession> m_session;
     QButtonGroup* m_experienceButtons = nullptr;
     QStringList m_pendingLog; // work log lines not yet in the pane
     std::unique_ptr<ReconciliationWindow> m_reconciliationWindow;
+    std::unique_ptr<PackCheckWindow> m_packCheckWindow;
 };

@@ -279,7 +279,8 @@ void TestWindow::controlGeometry_data()
          {"databasePathLabel", "databasePathEdit", "chooseDatabaseButton", "packPathLabel",
           "packPathEdit", "choosePackButton", "keepMonthsLabel", "keepMonthsSlider",
           "keepMonthsEdit", "experienceModeGroup", "saveLogCheck", "trialRunCheck",
-          "organizationGridLabel", "organizationGrid", "packageGridLabel", "packageGrid"})
+          "organizationGridLabel", "organizationGrid", "packageGridLabel", "packageGrid",
+          "checkPackLink"})
         row(name, {0, 0}, {0, 0});
     row("personGrid", {0, 0}, {1, 1});
     row("logPane", {0, 1}, {1, 0});
@@ -380,9 +381,9 @@ void TestWindow::keyboardWalksAsTheEyeReads()
     QCOMPARE(tabWalk(ui.databasePathEdit),
              (QStringList{"databasePathEdit", "chooseDatabaseButton", "organizationGrid",
                           "packageGrid", "personGrid", "packPathEdit", "choosePackButton",
-                          "keepMonthsSlider", "keepMonthsEdit", "replaceExperienceButton",
-                          "saveLogCheck", "trialRunCheck", "mergeButton", "logPane", "aboutLink",
-                          "restoreLink", "helpButton", "exitButton"}));
+                          "checkPackLink", "keepMonthsSlider", "keepMonthsEdit",
+                          "replaceExperienceButton", "saveLogCheck", "trialRunCheck", "mergeButton",
+                          "logPane", "aboutLink", "restoreLink", "helpButton", "exitButton"}));
 
     // No database chosen: the restore says so, by Space and by Enter.
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {

@@ -1,0 +1,393 @@
+#include "gui/PackCheckWindow.h"
+
+#include "session/ReportFile.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSortFilterProxyModel>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using Severity = PackFinding::Severity;
+
+// The findings as the grid shows them: the texts of PackCheck::text under the titles of
+// PackCheck::title, the severity of each for the filter, and what the columns sort by.
+class FindingsTable : public QAbstractTableModel
+{
+public:
+    enum Role {
+        SeverityRole = Qt::UserRole, // the finding's Severity, as an int
+        SortRole,
+    };
+
+    FindingsTable(const PackCheck& check, QObject* parent)
+        : QAbstractTableModel(parent)
+        , m_check(check)
+    { }
+
+    // The check was replaced.
+    void refresh()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_check.findings.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(PackCheck::ColumnCount);
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
+            && section < PackCheck::ColumnCount)
+            return PackCheck::title(PackCheck::Column(section));
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const PackFinding& finding = m_check.findings[index.row()];
+        const auto column = PackCheck::Column(index.column());
+        switch (role) {
+        case Qt::DisplayRole:
+            return m_check.text(index.row(), column);
+        case Qt::ToolTipRole:
+            // A long sentence or name is cut at the column's edge: its tip holds it whole.
+            if (column == PackCheck::Text || column == PackCheck::Name)
+                return m_check.text(index.row(), column);
+            return {};
+        case Qt::TextAlignmentRole:
+            return column == PackCheck::Line ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                             : int(Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::BackgroundRole:
+            if (column != PackCheck::SeverityColumn)
+                return {};
+            if (finding.severity == Severity::Error)
+                return QBrush(ErrorBackground);
+            if (finding.severity == Severity::Warning)
+                return QBrush(WarningBackground);
+            return {};
+        case Qt::FontRole:
+            if (column == PackCheck::SeverityColumn && finding.severity == Severity::Error) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+            return {};
+        case SeverityRole:
+            return int(finding.severity);
+        case SortRole:
+            // The errors first, then the warnings; the lines by their numbers.
+            if (column == PackCheck::SeverityColumn)
+                return int(finding.severity);
+            if (column == PackCheck::Line)
+                return finding.line;
+            return m_check.text(index.row(), column);
+        default:
+            return {};
+        }
+    }
+
+private:
+    // An error stops the merge: the eye finds it first. A warning is marked as the
+    // reconciliation marks a change.
+    static inline const QColor ErrorBackground{255, 200, 195};
+    static inline const QColor WarningBackground{255, 232, 150};
+
+    const PackCheck& m_check;
+};
+
+namespace {
+
+QPushButton* makeButton(const QString& text, const QString& name)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    // Enter on a focused button presses it, as Space does.
+    button->setAutoDefault(true);
+    return button;
+}
+
+QLabel* makeLabel(const QString& name)
+{
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// What the check is of: the two files on a line each, the rest on one line.
+QString headerText(const PackCheck& check)
+{
+    QStringList lines;
+    QStringList rest;
+    for (const auto& [label, value] : check.headerLines()) {
+        const QString line = label + QStringLiteral(": ") + value;
+        if (lines.size() < 2 && rest.isEmpty())
+            lines << line;
+        else
+            rest << line;
+    }
+    if (!rest.isEmpty())
+        lines << rest.join(QStringLiteral("    "));
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+PackCheckWindow::PackCheckWindow(PackCheck check, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_check(std::move(check))
+    , m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("packCheckWindow"));
+    resize(960, 560);
+
+    m_headerLabel = makeLabel(QStringLiteral("checkHeaderLabel"));
+    m_countsLabel = makeLabel(QStringLiteral("checkCountsLabel"));
+    QFont bold = m_countsLabel->font();
+    bold.setBold(true);
+    m_countsLabel->setFont(bold);
+    m_summaryLabel = makeLabel(QStringLiteral("checkSummaryLabel"));
+    m_summaryLabel->setWordWrap(true);
+
+    m_filterBox = new QComboBox;
+    m_filterBox->setObjectName(QStringLiteral("checkFilterBox"));
+    auto* filterLabel = new QLabel(QStringLiteral("По&казать:"));
+    filterLabel->setBuddy(m_filterBox);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(m_filterBox);
+    filterRow->addStretch(1);
+
+    m_findings = new FindingsTable(m_check, this);
+    m_shownFindings = new QSortFilterProxyModel(this);
+    m_shownFindings->setSourceModel(m_findings);
+    m_shownFindings->setSortRole(FindingsTable::SortRole);
+    m_shownFindings->setSortLocaleAware(true);
+    // By the severity itself, never by the text shown.
+    m_shownFindings->setFilterRole(FindingsTable::SeverityRole);
+    m_shownFindings->setFilterKeyColumn(PackCheck::SeverityColumn);
+
+    // A read-only grid, a row selected as a whole, that Tab leaves (the arrows move inside it).
+    m_findingsGrid = new QTableView;
+    m_findingsGrid->setObjectName(QStringLiteral("findingsGrid"));
+    m_findingsGrid->setModel(m_shownFindings);
+    // In the order of the file until a column's title is clicked.
+    m_findingsGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_findingsGrid->setSortingEnabled(true);
+    m_findingsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_findingsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_findingsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_findingsGrid->setTabKeyNavigation(false);
+    m_findingsGrid->setAlternatingRowColors(true);
+    m_findingsGrid->setWordWrap(false);
+    m_findingsGrid->setTextElideMode(Qt::ElideRight);
+    m_findingsGrid->verticalHeader()->hide();
+    m_findingsGrid->verticalHeader()->setDefaultSectionSize(m_findingsGrid->fontMetrics().height()
+                                                            + 8);
+    m_findingsGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+
+    m_noFindingsLabel = new QLabel(QStringLiteral("Замечаний нет"));
+    m_noFindingsLabel->setObjectName(QStringLiteral("noFindingsLabel"));
+    m_noFindingsLabel->setAlignment(Qt::AlignCenter);
+    m_findingsArea = new QStackedWidget;
+    m_findingsArea->addWidget(m_findingsGrid);
+    m_findingsArea->addWidget(m_noFindingsLabel);
+
+    m_saveButton = makeButton(QStringLiteral("Сохранить…"), QStringLiteral("saveCheckButton"));
+    m_closeButton = makeButton(QStringLiteral("Закрыть"), QStringLiteral("closeCheckButton"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_saveButton);
+    buttons->addWidget(m_closeButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_headerLabel);
+    layout->addWidget(m_countsLabel);
+    layout->addWidget(m_summaryLabel);
+    layout->addLayout(filterRow);
+    layout->addWidget(m_findingsArea, 1);
+    layout->addLayout(buttons);
+
+    // What the eye reads: the filter, the findings, the buttons.
+    setTabOrder(m_filterBox, m_findingsGrid);
+    setTabOrder(m_findingsGrid, m_saveButton);
+    setTabOrder(m_saveButton, m_closeButton);
+
+    showCheck();
+    connect(m_filterBox, &QComboBox::currentIndexChanged, this, &PackCheckWindow::filterFindings);
+    connect(m_saveButton, &QPushButton::clicked, this, &PackCheckWindow::save);
+    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void PackCheckWindow::setCheck(PackCheck check)
+{
+    m_check = std::move(check);
+    m_findings->refresh();
+    showCheck();
+}
+
+void PackCheckWindow::showCheck()
+{
+    const PackCheck& c = m_check;
+    const QString file = QFileInfo(c.packPath).fileName();
+    setWindowTitle(file.isEmpty() ? QStringLiteral("Проверка файла пачки")
+                                  : QStringLiteral("Проверка файла пачки — ") + file);
+    m_headerLabel->setText(headerText(c));
+    m_countsLabel->setText(c.countsText());
+    // The counts are in the line above; the records, how their persons would be found and what
+    // an error would do to a merge follow.
+    QStringList summary = c.summaryLines();
+    summary.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("Итого:")); });
+    m_summaryLabel->setText(summary.join(u'\n'));
+    m_summaryLabel->setVisible(!summary.isEmpty());
+
+    {
+        const QSignalBlocker quiet(m_filterBox);
+        m_filterBox->clear();
+        m_filterBox->addItem(QStringLiteral("все (%1)").arg(c.findings.size()), QVariant());
+        // Only the severities that the check found: a choice never empties the grid.
+        const std::pair<Severity, const char*> kinds[] = {{Severity::Error, "ошибки"},
+                                                          {Severity::Warning, "предупреждения"},
+                                                          {Severity::Note, "сведения"}};
+        for (const auto& [severity, title] : kinds) {
+            if (const int n = c.count(severity); n > 0)
+                m_filterBox->addItem(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(title)).arg(n),
+                                     int(severity));
+        }
+    }
+    m_filterBox->setEnabled(!c.findings.isEmpty());
+    m_findingsArea->setCurrentWidget(c.findings.isEmpty() ? static_cast<QWidget*>(m_noFindingsLabel)
+                                                          : m_findingsGrid);
+    // Another check is read in the order of its file again.
+    m_findingsGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    filterFindings();
+
+    // The short columns as their texts, the name within reason, the sentence in what is left.
+    QHeaderView* columns = m_findingsGrid->horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    m_findingsGrid->resizeColumnsToContents();
+    m_findingsGrid->setColumnWidth(PackCheck::Name,
+                                   std::min(m_findingsGrid->columnWidth(PackCheck::Name), 260));
+    columns->setSectionResizeMode(PackCheck::Text, QHeaderView::Stretch);
+}
+
+void PackCheckWindow::filterFindings()
+{
+    const QVariant severity = m_filterBox->currentData();
+    // The whole value of the role, not a part of it.
+    m_shownFindings->setFilterRegularExpression(
+        severity.isValid() ? QStringLiteral("^%1$").arg(severity.toInt()) : QString());
+    // The arrows start at the first row; nothing selected, so that its marking shows.
+    if (m_shownFindings->rowCount() > 0)
+        m_findingsGrid->selectionModel()->setCurrentIndex(m_shownFindings->index(0, 0),
+                                                          QItemSelectionModel::NoUpdate);
+}
+
+void PackCheckWindow::placeBeside(const QRect& mainFrame)
+{
+    const QScreen* screen = QGuiApplication::screenAt(mainFrame.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    // The frame's borders and title, as far as they are known before the window is shown.
+    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(16, 40);
+    const int least = 640;
+    const int wanted = width() + frame.width();
+    const int height = std::min(this->height(), free.height() - frame.height());
+    const int top = std::clamp(mainFrame.top(), free.top(),
+                               std::max(free.top(), free.bottom() + 1 - height - frame.height()));
+    const int right = free.right() - mainFrame.right();
+    const int left = mainFrame.left() - free.left();
+    if (right >= std::min(wanted, least) || left >= std::min(wanted, least)) {
+        const bool toRight = right >= std::min(wanted, least);
+        const int outer = std::min(wanted, toRight ? right : left);
+        resize(outer - frame.width(), height);
+        move(toRight ? mainFrame.right() + 1 : mainFrame.left() - outer, top);
+        return;
+    }
+    // Over the main window, a little lower and to the right, its title still in sight.
+    resize(std::min(width(), free.width() - frame.width()), height);
+    const int x = std::clamp(mainFrame.left() + 40, free.left(),
+                             std::max(free.left(), free.right() + 1 - width() - frame.width()));
+    move(x,
+         std::clamp(mainFrame.top() + 40, free.top(),
+                    std::max(free.top(), free.bottom() + 1 - height - frame.height())));
+}
+
+void PackCheckWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc closes it, as it closes a dialog. A key, not a shortcut of the window: an open list
+    // takes its Esc first and closes alone.
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QString PackCheckWindow::proposedFile() const
+{
+    const QFileInfo pack(m_check.packPath);
+    const QString kind = QStringLiteral("проверка.xlsx");
+    const QString name = pack.completeBaseName().isEmpty()
+        ? kind
+        : pack.completeBaseName() + QStringLiteral(" - ") + kind;
+    return QDir::toNativeSeparators(pack.dir().filePath(name));
+}
+
+void PackCheckWindow::save()
+{
+    const std::optional<QString> path = m_dialogs.chooseFileToSave(
+        QStringLiteral("Сохранить проверку"), proposedFile(),
+        QStringLiteral("Книга Excel (*.xlsx);;Текст с разделителями для Excel (*.csv)"));
+    if (path)
+        saveTo(*path);
+}
+
+bool PackCheckWindow::saveTo(const QString& path)
+{
+    QString problem;
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        problem = ReportFile::save(path, m_check);
+    }
+    if (problem.isEmpty())
+        return true;
+    // The pack file or the database is refused: another name is what to do. Otherwise the
+    // folder or another program is in the way.
+    const bool refused
+        = !ReportFile::whyNot(path, m_check.databasePath, m_check.packPath).isEmpty();
+    m_dialogs.showWarning(QStringLiteral("Проверка файла пачки"),
+                          problem
+                              + (refused
+                                     ? QStringLiteral(".\nСохраните проверку под другим именем.")
+                                     : QStringLiteral(".\nПроверьте, что папка доступна для "
+                                                      "записи и файл не открыт в другой "
+                                                      "программе (например, в Excel), и "
+                                                      "сохраните еще раз.")));
+    return false;
+}
