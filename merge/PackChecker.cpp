@@ -48,6 +48,28 @@ bool isBlank(QStringView text)
     return Text::trimmed(text).isEmpty();
 }
 
+// A date as the pack file writes it, DD.MM.YYYY; invalid for any other text or no such day. By
+// hand: the library's parser of formats costs more than the rest of the check.
+QDate dateOf(QStringView text)
+{
+    const auto digits = [&](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    if (text.size() != 10 || text[2] != u'.' || text[5] != u'.')
+        return {};
+    const int day = digits(0, 2), month = digits(3, 2), year = digits(6, 4);
+    if (day < 0 || month < 0 || year < 0)
+        return {};
+    return QDate(year, month, day); // invalid when there is no such day
+}
+
 QString quoted(QStringView text)
 {
     return u'«' + text.toString() + u'»';
@@ -312,9 +334,8 @@ public:
                     .arg(quoted(start), quoted(end)));
             return;
         }
-        const QString form = QStringLiteral("dd.MM.yyyy");
-        const QDate startDate = QDate::fromString(start.toString(), form);
-        const QDate endDate = QDate::fromString(end.toString(), form);
+        const QDate startDate = dateOf(start);
+        const QDate endDate = dateOf(end);
         QStringList wrong;
         if (!startDate.isValid())
             wrong << quoted(start);

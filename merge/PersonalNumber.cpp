@@ -50,16 +50,55 @@ PersonalNumber::Verdict PersonalNumber::check(const QString& number)
 
 QString PersonalNumber::latinized(const QString& number)
 {
-    static const struct {
-        char16_t cyrillic;
-        char16_t latin;
-    } letters[] = {{u'А', u'A'}, {u'В', u'B'}, {u'С', u'C'}, {u'Е', u'E'},
-                   {u'Н', u'H'}, {u'К', u'K'}, {u'М', u'M'}, {u'О', u'O'},
-                   {u'Р', u'P'}, {u'Т', u'T'}, {u'Х', u'X'}, {u'У', u'Y'}};
+    // One pass, and no copy for the usual number, which has no Cyrillic letter.
     QString result = number;
-    for (const auto& letter : letters) {
-        result.replace(QChar(letter.cyrillic), QChar(letter.latin));
-        result.replace(QChar(letter.cyrillic).toLower(), QChar(letter.latin));
+    for (qsizetype i = 0; i < number.size(); ++i) {
+        const char16_t c = number[i].unicode();
+        if (c < 0x0410 || c > 0x044F)
+            continue;
+        char16_t latin = 0;
+        switch (c >= 0x0430 ? char16_t(c - 0x20) : c) { // small letters as capitals
+        case u'А':
+            latin = u'A';
+            break;
+        case u'В':
+            latin = u'B';
+            break;
+        case u'С':
+            latin = u'C';
+            break;
+        case u'Е':
+            latin = u'E';
+            break;
+        case u'Н':
+            latin = u'H';
+            break;
+        case u'К':
+            latin = u'K';
+            break;
+        case u'М':
+            latin = u'M';
+            break;
+        case u'О':
+            latin = u'O';
+            break;
+        case u'Р':
+            latin = u'P';
+            break;
+        case u'Т':
+            latin = u'T';
+            break;
+        case u'Х':
+            latin = u'X';
+            break;
+        case u'У':
+            latin = u'Y';
+            break;
+        default:
+            break;
+        }
+        if (latin)
+            result[i] = QChar(latin);
     }
     return result;
 }

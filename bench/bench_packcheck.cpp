@@ -1,0 +1,114 @@
+// Speed of the check of a pack file against reading it: writes the large fixture's database and
+// pack file (20,000 persons by default, each with twelve month lines and two experience lines)
+// into a temporary folder, then, in alternating runs, reads the file as a merge does (lines, the
+// kind of each, the fields the merge takes), checks it alone, and checks it with the database's
+// draft pack. Prints each run and the medians, and the check's time against the reading's.
+//
+//   bench_packcheck [PERSONS] [RUNS]
+
+#include "core/Platform.h"
+#include "merge/PackChecker.h"
+#include "merge/PackFile.h"
+#include "merge/PackFormat.h"
+#include "session/MergeSession.h"
+#include "demo/Fixtures.h"
+#include "Median.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// One read of the file as the merge makes it; a sum over the fields read, so that nothing is
+// left out by the optimiser.
+qint64 readAsTheMerge(const QString& path)
+{
+    PackFile pack;
+    pack.assign(path, Platform::ansiCodePage());
+    pack.open();
+    qint64 sum = pack.readLine().size();
+    sum += PackFormat::payerNumber(pack.readLine()).size();
+    while (!pack.atEnd()) {
+        const QString line = pack.readLine();
+        const PackFormat::Fields fields(line);
+        switch (PackFormat::kindOf(line)) {
+        case PackFormat::LineKind::Person:
+            for (int k : {2, 4, 5, 6, 7, 8})
+                sum += fields.view(k).size();
+            break;
+        case PackFormat::LineKind::Month:
+            for (int k : {2, 3, 4, 5, 6, 7, 8, 9, 14})
+                sum += fields.view(k).size();
+            break;
+        case PackFormat::LineKind::Experience:
+            for (int k : {2, 3, 5})
+                sum += fields.view(k).size();
+            break;
+        case PackFormat::LineKind::Other:
+            break;
+        }
+    }
+    return sum;
+}
+
+template <typename Work> double timed(Work work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const int persons = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
+    QTemporaryDir dir;
+    const QString db = QDir::toNativeSeparators(dir.filePath(QStringLiteral("data.db")));
+    const QString path = QDir::toNativeSeparators(dir.filePath(QStringLiteral("pack.txt")));
+    Fixtures::createLargeDatabase(db, persons);
+    Fixtures::writeLargePack(path, persons);
+
+    ScriptedDialogs dialogs;
+    MergeSession session(dialogs);
+    dialogs.expectDatabaseFile(db);
+    DatabaseChoiceSettings choice;
+    choice.backUp = false;
+    session.openDatabase(choice);
+    if (session.database().persons.rowCount() != persons) {
+        std::fprintf(stderr, "the database did not open\n");
+        return 1;
+    }
+
+    QList<double> read, alone, withDatabase;
+    int findings = 0, findingsWithDatabase = 0;
+    qint64 sum = 0;
+    for (int run = 1; run <= runs; ++run) {
+        read << timed([&] { sum += readAsTheMerge(path); });
+        alone << timed([&] {
+            ScriptedDialogs none;
+            MergeSession fileOnly(none);
+            findings = int(fileOnly.checkPackFile(path, 3)->findings.size());
+        });
+        withDatabase << timed(
+            [&] { findingsWithDatabase = int(session.checkPackFile(path, 3)->findings.size()); });
+        std::printf("run %d: read %.3f s, check %.3f s, check with the database %.3f s\n", run,
+                    read.last(), alone.last(), withDatabase.last());
+    }
+    const double r = median(read), a = median(alone), w = median(withDatabase);
+    std::printf(
+        "%d persons, %.1f MB; medians of %d runs: read %.3f s; check %.3f s (%.2f x the "
+        "read, %d findings); with the database %.3f s (+%.3f s, %d findings) (check %lld)\n",
+        persons, double(QFileInfo(path).size()) / (1024.0 * 1024.0), runs, r, a, a / r, findings, w,
+        w - a, findingsWithDatabase, static_cast<long long>(sum));
+    return 0;
+}
