@@ -1,8 +1,10 @@
 // Speed of the check of a pack file against reading it: writes the large fixture's database and
 // pack file (20,000 persons by default, each with twelve month lines and two experience lines)
 // into a temporary folder, then, in alternating runs, reads the file as a merge does (lines, the
-// kind of each, the fields the merge takes), checks it alone, and checks it with the database's
-// draft pack. Prints each run and the medians, and the check's time against the reading's.
+// kind of each, the fields the merge takes), checks it alone (its numbers fail their check
+// digit, and months 1-3 are kept: a finding or two for every record), checks it with the
+// database's draft pack, and checks the same persons with numbers that pass and no months kept.
+// Prints each run and the medians, and the check's time against the reading's.
 //
 //   bench_packcheck [PERSONS] [RUNS]
 
@@ -10,6 +12,7 @@
 #include "merge/PackChecker.h"
 #include "merge/PackFile.h"
 #include "merge/PackFormat.h"
+#include "merge/PersonalNumber.h"
 #include "session/MergeSession.h"
 #include "demo/Fixtures.h"
 #include "Median.h"
@@ -30,7 +33,7 @@ namespace {
 qint64 readAsTheMerge(const QString& path)
 {
     PackFile pack;
-    pack.assign(path, Platform::ansiCodePage());
+    pack.assign(path, PackFile::codePageFor(path, Platform::ansiCodePage()));
     pack.open();
     qint64 sum = pack.readLine().size();
     sum += PackFormat::payerNumber(pack.readLine()).size();
@@ -57,6 +60,30 @@ qint64 readAsTheMerge(const QString& path)
     return sum;
 }
 
+// The same persons with personal numbers that pass their check digit, as a payroll writes them:
+// the check then finds nothing in the records themselves.
+void writeCleanPack(const QString& path, int persons)
+{
+    QStringList lines = {QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="),
+                         QStringLiteral("ПЛАТЛ=190000001=Бенч=")};
+    for (int i = 1; i <= persons; ++i) {
+        const QString first13 = QStringLiteral("%1A%2PB")
+                                    .arg(i, 7, 10, QChar(u'0'))
+                                    .arg(i % 1000, 3, 10, QChar(u'0'));
+        lines << QStringLiteral("<ПУ-3=И=%1=%2%3=Фамилия%1=Имя=Отчество=01=")
+                     .arg(i)
+                     .arg(first13)
+                     .arg(*PersonalNumber::checkDigit(first13));
+        for (int m = 1; m <= 12; ++m)
+            lines << QStringLiteral("НЧСЛ=%1=1500,%2=0=15,00=420,00=90,00=15,00=510,00=====1=")
+                         .arg(m)
+                         .arg(i % 100, 2, 10, QChar(u'0'));
+        lines << QStringLiteral("СТАЖ=01.01.2019=30.06.2019==ОБЩ=")
+              << QStringLiteral("СТАЖ=01.07.2019=31.12.2019==ОБЩ=");
+    }
+    Fixtures::writePack(path, lines);
+}
+
 template <typename Work> double timed(Work work)
 {
     QElapsedTimer timer;
@@ -77,6 +104,8 @@ int main(int argc, char** argv)
     const QString path = QDir::toNativeSeparators(dir.filePath(QStringLiteral("pack.txt")));
     Fixtures::createLargeDatabase(db, persons);
     Fixtures::writeLargePack(path, persons);
+    const QString cleanPath = QDir::toNativeSeparators(dir.filePath(QStringLiteral("clean.txt")));
+    writeCleanPack(cleanPath, persons);
 
     ScriptedDialogs dialogs;
     MergeSession session(dialogs);
@@ -89,8 +118,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QList<double> read, alone, withDatabase;
-    int findings = 0, findingsWithDatabase = 0;
+    QList<double> read, alone, withDatabase, clean;
+    int findings = 0, findingsWithDatabase = 0, findingsClean = 0;
     qint64 sum = 0;
     for (int run = 1; run <= runs; ++run) {
         read << timed([&] { sum += readAsTheMerge(path); });
@@ -101,14 +130,22 @@ int main(int argc, char** argv)
         });
         withDatabase << timed(
             [&] { findingsWithDatabase = int(session.checkPackFile(path, 3)->findings.size()); });
-        std::printf("run %d: read %.3f s, check %.3f s, check with the database %.3f s\n", run,
-                    read.last(), alone.last(), withDatabase.last());
+        clean << timed([&] {
+            ScriptedDialogs none;
+            MergeSession fileOnly(none);
+            findingsClean = int(fileOnly.checkPackFile(cleanPath, std::nullopt)->findings.size());
+        });
+        std::printf("run %d: read %.3f s, check %.3f s, check with the database %.3f s, check of "
+                    "numbers that pass, no months kept %.3f s\n",
+                    run, read.last(), alone.last(), withDatabase.last(), clean.last());
     }
-    const double r = median(read), a = median(alone), w = median(withDatabase);
+    const double r = median(read), a = median(alone), w = median(withDatabase), c = median(clean);
     std::printf(
         "%d persons, %.1f MB; medians of %d runs: read %.3f s; check %.3f s (%.2f x the "
         "read, %d findings); with the database %.3f s (+%.3f s, %d findings) (check %lld)\n",
         persons, double(QFileInfo(path).size()) / (1024.0 * 1024.0), runs, r, a, a / r, findings, w,
         w - a, findingsWithDatabase, static_cast<long long>(sum));
+    std::printf("numbers that pass, no months kept: check %.3f s (%.2f x the read, %d findings)\n",
+                c, c / r, findingsClean);
     return 0;
 }

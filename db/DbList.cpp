@@ -323,7 +323,11 @@ QString DbList::rowKey(int row, const QStringList& columns) const
 
 QString DbList::searchKey(const QStringList& columns, const QVariantList& values) const
 {
-    const QList<int> indexes = columnIndexes(columns);
+    return searchKey(columnIndexes(columns), values);
+}
+
+QString DbList::searchKey(const QList<int>& indexes, const QVariantList& values) const
+{
     QString key;
     for (int i = 0; i < indexes.size(); ++i) {
         key += searchKey(indexes[i], values.value(i));
@@ -337,7 +341,7 @@ bool DbList::locate(const QStringList& columns, const QVariantList& values)
     const QList<int> indexes = columnIndexes(columns);
     if (!m_open || m_rows.empty())
         return false;
-    const QString key = searchKey(columns, values);
+    const QString key = searchKey(indexes, values);
     const auto& index = indexFor(indexes);
     const auto found = index.constFind(key);
     if (found == index.cend())

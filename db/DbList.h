@@ -56,6 +56,10 @@ public:
     // values searched for in them. locate finds the first row whose key equals the values'.
     QString rowKey(int row, const QStringList& columns) const;
     QString searchKey(const QStringList& columns, const QVariantList& values) const;
+    // The same by the columns' indexes (columnIndexes), for many searches on the same columns.
+    QList<int> columnIndexes(const QStringList& columns) const; // a Failure for a missing one
+    QString rowKey(int row, const QList<int>& columns) const;   // empty when it cannot match
+    QString searchKey(const QList<int>& columns, const QVariantList& values) const;
 
     // Appends the rows of a query on the same table with the same columns, for rows that were
     // added after the list was opened and that its own query returns after the rows it holds
@@ -78,8 +82,6 @@ private:
     QString keyOf(int row, int column) const;
     QString searchKey(int column, const QVariant& value) const;
     static void readRows(Statement& query, int columns, std::vector<QVariantList>& rows);
-    QString rowKey(int row, const QList<int>& columns) const;   // empty when it cannot match
-    QList<int> columnIndexes(const QStringList& columns) const; // a Failure for a missing one
     const QHash<QString, int>& indexFor(const QList<int>& columns);
 
     Connection& m_connection;

@@ -48,6 +48,35 @@ bool isBlank(QStringView text)
     return Text::trimmed(text).isEmpty();
 }
 
+// Whether the amounts of a month line (fields 3 to 9) are all of the usual form: empty, or up to
+// 15 digits with at most one comma. One look over them, as most lines are; for any other line
+// each amount is read by the full rule.
+bool usualAmounts(const PackFormat::Fields& fields)
+{
+    const QStringView first = fields.view(FirstAmountField);
+    const QStringView last = fields.view(FirstAmountField + AmountFields - 1);
+    if (last.isNull())
+        return false; // fewer fields than amounts
+    const char16_t* end = last.utf16() + last.size();
+    int digits = 0;
+    bool comma = false;
+    for (const char16_t* c = first.utf16(); c <= end; ++c) {
+        if (c == end || *c == u'=') {
+            if (digits > 15 || (digits == 0 && comma))
+                return false;
+            digits = 0;
+            comma = false;
+        } else if (*c >= u'0' && *c <= u'9') {
+            ++digits;
+        } else if (*c != u',' || comma) {
+            return false;
+        } else {
+            comma = true;
+        }
+    }
+    return true;
+}
+
 // A date as the pack file writes it, DD.MM.YYYY; invalid for any other text or no such day. By
 // hand: the library's parser of formats costs more than the rest of the check.
 QDate dateOf(QStringView text)
@@ -94,6 +123,9 @@ public:
 
     explicit DraftPersons(const DbList& list)
         : m_list(list)
+        , m_numberColumns(list.columnIndexes(NumberColumns))
+        , m_nameColumns(list.columnIndexes(NameColumns))
+        , m_fullNameColumns(list.columnIndexes(FullNameColumns))
     {
         using namespace Schema;
         const QStringList values{Person::InsuranceNumber, Person::LastName, Person::FirstName,
@@ -106,9 +138,9 @@ public:
             for (int c = 0; c < 5; ++c)
                 texts[size_t(c)] = DbList::displayText(list.valueAt(row, columns[c]));
             m_persons.push_back({{texts[0], texts[1], texts[2], texts[3], texts[4]}, false});
-            add(m_byNumber, list.rowKey(row, NumberColumns), row);
-            add(m_byName, list.rowKey(row, NameColumns), row);
-            add(m_byFullName, list.rowKey(row, FullNameColumns), row);
+            add(m_byNumber, list.rowKey(row, m_numberColumns), row);
+            add(m_byName, list.rowKey(row, m_nameColumns), row);
+            add(m_byFullName, list.rowKey(row, m_fullNameColumns), row);
         }
         m_draftCount = int(m_persons.size());
     }
@@ -117,7 +149,7 @@ public:
     int findByNumber(const PersonFields& fields) const
     {
         const PersonMatcher::Search search = PersonMatcher::byNumber(fields);
-        return m_byNumber.value(m_list.searchKey(search.columns, search.values), -1);
+        return m_byNumber.value(m_list.searchKey(m_numberColumns, search.values), -1);
     }
     // The first person of the record's name, as the merge's search by name finds it.
     int findByName(const PersonFields& fields) const
@@ -137,9 +169,9 @@ public:
         const QVariantList name{fields.lastName, fields.firstName, fields.categoryCode};
         const QVariantList fullName{fields.lastName, fields.firstName, fields.middleName,
                                     fields.categoryCode};
-        add(m_byNumber, m_list.searchKey(NumberColumns, number), row);
-        add(m_byName, m_list.searchKey(NameColumns, name), row);
-        add(m_byFullName, m_list.searchKey(FullNameColumns, fullName), row);
+        add(m_byNumber, m_list.searchKey(m_numberColumns, number), row);
+        add(m_byName, m_list.searchKey(m_nameColumns, name), row);
+        add(m_byFullName, m_list.searchKey(m_fullNameColumns, fullName), row);
     }
 
     Entry& operator[](int row) { return m_persons[size_t(row)]; }
@@ -167,6 +199,9 @@ private:
         Schema::Person::CategoryCode};
 
     const DbList& m_list;
+    const QList<int> m_numberColumns;
+    const QList<int> m_nameColumns;
+    const QList<int> m_fullNameColumns;
     std::vector<Entry> m_persons;
     int m_draftCount = 0;
     QHash<QString, int> m_byNumber;
@@ -245,7 +280,8 @@ public:
         }
         m_record.outgoing = true;
         ++m_result.outgoing;
-        checkNumber(person);
+        const PersonalNumber::Verdict verdict = PersonalNumber::check(person.insuranceNumber);
+        checkNumber(verdict);
         if (isBlank(person.lastName))
             add(Severity::Warning, lineNumber, QStringLiteral("фамилия пуста"));
         if (isBlank(person.categoryCode))
@@ -253,7 +289,7 @@ public:
                 QStringLiteral("код категории пуст: объединение ищет сотрудника по номеру и "
                                "коду категории"));
         if (!m_record.number.isEmpty()) {
-            const QString key = DraftPersons::numberKey(person.insuranceNumber);
+            const QString key = verdict.checked.toCaseFolded();
             const auto first = m_numbers.constFind(key);
             if (first != m_numbers.cend())
                 add(Severity::Warning, lineNumber,
@@ -300,17 +336,18 @@ public:
         const bool kept = m_settings.monthsToKeep && *month <= *m_settings.monthsToKeep
             && m_record.state != PersonState::New;
         if (kept) {
-            if (m_record.keptMonths.isEmpty())
+            if (m_record.keptMonths == 0)
                 m_record.firstKeptLine = lineNumber;
-            if (!m_record.keptMonths.contains(*month))
-                m_record.keptMonths.append(*month);
+            m_record.keptMonths |= 1u << *month;
             // The merge reads nothing more of a kept month's line.
             if (m_record.state == PersonState::Existing)
                 return;
         }
+        if (usualAmounts(fields))
+            return;
         for (int a = 0; a < AmountFields; ++a) {
             const QStringView field = fields.view(FirstAmountField + a);
-            if (isBlank(field) || PackFormat::readAmount(field))
+            if (PackFormat::isAmountOrBlank(field))
                 continue;
             QString text = QStringLiteral("сумма \"%1\" не является числом").arg(field);
             if (kept)
@@ -392,7 +429,7 @@ private:
         PersonState state = PersonState::Unknown;
         int monthLines = 0;
         std::array<int, 13> monthLine{}; // the first line of each month in this record
-        QList<int> keptMonths;           // the months of its lines that the merge may keep
+        unsigned keptMonths = 0;         // bit m: a line of month m that the merge may keep
         int firstKeptLine = 0;
     };
 
@@ -403,15 +440,19 @@ private:
         return finding.severity == Severity::Error ? 0 : std::numeric_limits<int>::max();
     }
 
+    // "last first middle", each trimmed, the empty ones left out.
     static QString nameOf(const PersonFields& person)
     {
-        QStringList parts;
+        QString name;
         for (const QString* part : {&person.lastName, &person.firstName, &person.middleName}) {
             const QStringView text = Text::trimmed(*part);
-            if (!text.isEmpty())
-                parts.append(text.toString());
+            if (text.isEmpty())
+                continue;
+            if (!name.isEmpty())
+                name += u' ';
+            name += text;
         }
-        return parts.join(u' ');
+        return name;
     }
 
     void add(Severity severity, int line, const QString& text)
@@ -427,9 +468,8 @@ private:
         m_result.findings.append(std::move(finding));
     }
 
-    void checkNumber(const PersonFields& person)
+    void checkNumber(const PersonalNumber::Verdict& verdict)
     {
-        const PersonalNumber::Verdict verdict = PersonalNumber::check(person.insuranceNumber);
         const int line = m_record.line;
         const QString number = quoted(m_record.number);
         const QString latin = verdict.latinized
@@ -495,7 +535,6 @@ private:
             DraftPersons::Entry& row = draft[found];
             row.named = true;
             const PersonFields& held = row.fields;
-            const QString heldName = nameOf(held);
             if (PersonMatcher::namesAgree(person, held.lastName, held.firstName, held.middleName)) {
                 m_record.state = PersonState::Existing;
                 if (latin) {
@@ -512,13 +551,13 @@ private:
                     add(Severity::Warning, line,
                         QStringLiteral("в черновой пачке у этого номера ФИО %1: объединение "
                                        "сочтет это одним сотрудником, ФИО в базе не изменятся")
-                            .arg(quoted(heldName)));
+                            .arg(quoted(nameOf(held))));
                 return;
             }
             add(Severity::Warning, line,
                 QStringLiteral("в черновой пачке этот номер у сотрудника %1, ФИО не совпадают: "
                                "объединение создаст еще одного сотрудника с этим номером")
-                    .arg(quoted(heldName)));
+                    .arg(quoted(nameOf(held))));
             create(person);
             return;
         }
@@ -551,23 +590,36 @@ private:
         m_draft->create(person);
     }
 
+    QString keptText(unsigned keptMonths, PersonState state) const
+    {
+        QList<int> months;
+        for (int m = 1; m <= 12; ++m) {
+            if (keptMonths & (1u << m))
+                months << m;
+        }
+        const QString kept = QStringLiteral("1-%1").arg(*m_settings.monthsToKeep);
+        return (state == PersonState::Existing
+                    ? QStringLiteral("сотрудник есть в черновой пачке, а сохраняются месяцы %1: "
+                                     "объединение не запишет строки %2 %3")
+                    : QStringLiteral("сохраняются месяцы %1: если сотрудник уже есть в черновой "
+                                     "пачке, объединение не запишет строки %2 %3"))
+            .arg(kept, months.size() == 1 ? QStringLiteral("месяца") : QStringLiteral("месяцев"),
+                 Reconciliation::monthsText(months));
+    }
+
     void finishRecord()
     {
         if (!m_record.outgoing)
             return;
-        // One warning a record for the months it keeps, at the first line of them.
-        if (!m_record.keptMonths.isEmpty()) {
-            std::sort(m_record.keptMonths.begin(), m_record.keptMonths.end());
-            const QString months = Reconciliation::monthsText(m_record.keptMonths);
-            const QString kept = QStringLiteral("1-%1").arg(*m_settings.monthsToKeep);
-            const bool one = m_record.keptMonths.size() == 1;
-            add(Severity::Warning, m_record.firstKeptLine,
-                (m_record.state == PersonState::Existing
-                     ? QStringLiteral("сотрудник есть в черновой пачке, а сохраняются месяцы %1: "
-                                      "объединение не запишет строки %2 %3")
-                     : QStringLiteral("сохраняются месяцы %1: если сотрудник уже есть в "
-                                      "черновой пачке, объединение не запишет строки %2 %3"))
-                    .arg(kept, one ? QStringLiteral("месяца") : QStringLiteral("месяцев"), months));
+        // One warning a record for the months it keeps, at the first line of them; the same
+        // months give the same words, made once.
+        if (m_record.keptMonths != 0) {
+            const int key = int(m_record.keptMonths) * 2
+                + (m_record.state == PersonState::Existing ? 1 : 0);
+            QString& text = m_keptTexts[key];
+            if (text.isEmpty())
+                text = keptText(m_record.keptMonths, m_record.state);
+            add(Severity::Warning, m_record.firstKeptLine, text);
         }
         if (m_record.monthLines > 0)
             return;
@@ -584,7 +636,8 @@ private:
     std::optional<DraftPersons> m_draft;
     PackCheck::Ways m_ways;
     Record m_record;
-    QHash<QString, int> m_numbers; // an outgoing record's number -> the first line with it
+    QHash<QString, int> m_numbers;   // an outgoing record's number -> the first line with it
+    QHash<int, QString> m_keptTexts; // the warning of the months kept, by months and state
 };
 
 } // namespace

@@ -127,4 +127,26 @@ std::optional<double> readAmount(QStringView field)
     return value;
 }
 
+bool isAmountOrBlank(QStringView field)
+{
+    const char16_t* text = field.utf16();
+    const qsizetype size = field.size();
+    int digits = 0;
+    bool comma = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i];
+        if (c >= u'0' && c <= u'9') {
+            ++digits;
+        } else if (c == u',' && !comma) {
+            comma = true;
+        } else {
+            // A sign, a point, blanks, or no amount at all: the full rule says.
+            return readAmount(field) || Text::trimmed(field).isEmpty();
+        }
+    }
+    if (size == 0)
+        return true;
+    return (digits > 0 && digits <= 15) || readAmount(field);
+}
+
 } // namespace PackFormat

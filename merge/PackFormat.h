@@ -46,5 +46,8 @@ std::optional<int> readMonth(QStringView field);
 // An amount field as it stands: blanks around, an optional minus sign, digits with at most one
 // decimal point, the first comma taken for one ("1500,50"). Nothing when the text is no amount.
 std::optional<double> readAmount(QStringView field);
+// Whether readAmount reads the field, or it is blank: the same rule, answered without making the
+// number, in one look for the usual amount (digits with at most one comma).
+bool isAmountOrBlank(QStringView field);
 
 } // namespace PackFormat

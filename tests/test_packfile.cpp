@@ -432,6 +432,9 @@ void TestPackFile::amountTexts_data()
     QTest::newRow("plus sign") << "+5" << none;
     QTest::newRow("exponent") << "1e5" << none;
     QTest::newRow("infinity") << "inf" << none;
+    QTest::newRow("comma only") << "," << none;
+    QTest::newRow("empty") << "" << none;
+    QTest::newRow("blanks") << "  " << none;
 }
 
 void TestPackFile::amountTexts()
@@ -439,6 +442,8 @@ void TestPackFile::amountTexts()
     QFETCH(QString, text);
     QFETCH(std::optional<double>, amount);
     QCOMPARE(PackFormat::readAmount(text), amount);
+    // The check of a pack file asks the same question its own quicker way.
+    QCOMPARE(PackFormat::isAmountOrBlank(text), amount.has_value() || text.trimmed().isEmpty());
 }
 
 void TestPackFile::amountsReadAsTheLibraryReadsThem()
@@ -464,6 +469,7 @@ void TestPackFile::amountsReadAsTheLibraryReadsThem()
             QString(text).replace(u',', u'.').toLatin1().constData(), nullptr);
         const std::optional<double> read = PackFormat::readAmount(text);
         QVERIFY2(read, qPrintable(text));
+        QVERIFY2(PackFormat::isAmountOrBlank(text), qPrintable(text));
         // The very bits: the same double, not one that compares equal to it.
         // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
         const bool same = std::memcmp(&*read, &expected, sizeof expected) == 0;
