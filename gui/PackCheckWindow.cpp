@@ -1,6 +1,7 @@
 #include "gui/PackCheckWindow.h"
 
 #include "session/ReportFile.h"
+#include "gui/WindowPlace.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -207,6 +208,12 @@ PackCheckWindow::PackCheckWindow(PackCheck check, Dialogs& dialogs, QWidget* par
                                                             + 8);
     m_findingsGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
 
+    // The selected finding whole: the grid's column of sentences cuts them at its edge.
+    m_findingLabel = makeLabel(QStringLiteral("findingTextLabel"));
+    m_findingLabel->setWordWrap(true);
+    m_findingLabel->setMinimumHeight(2 * m_findingLabel->fontMetrics().lineSpacing() + 4);
+    m_findingLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
     m_noFindingsLabel = new QLabel(QStringLiteral("Замечаний нет"));
     m_noFindingsLabel->setObjectName(QStringLiteral("noFindingsLabel"));
     m_noFindingsLabel->setAlignment(Qt::AlignCenter);
@@ -227,6 +234,7 @@ PackCheckWindow::PackCheckWindow(PackCheck check, Dialogs& dialogs, QWidget* par
     layout->addWidget(m_summaryLabel);
     layout->addLayout(filterRow);
     layout->addWidget(m_findingsArea, 1);
+    layout->addWidget(m_findingLabel);
     layout->addLayout(buttons);
 
     // What the eye reads: the filter, the findings, the buttons.
@@ -236,6 +244,8 @@ PackCheckWindow::PackCheckWindow(PackCheck check, Dialogs& dialogs, QWidget* par
 
     showCheck();
     connect(m_filterBox, &QComboBox::currentIndexChanged, this, &PackCheckWindow::filterFindings);
+    connect(m_findingsGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &PackCheckWindow::showFinding);
     connect(m_saveButton, &QPushButton::clicked, this, &PackCheckWindow::save);
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
 }
@@ -302,39 +312,23 @@ void PackCheckWindow::filterFindings()
     if (m_shownFindings->rowCount() > 0)
         m_findingsGrid->selectionModel()->setCurrentIndex(m_shownFindings->index(0, 0),
                                                           QItemSelectionModel::NoUpdate);
+    showFinding();
+}
+
+void PackCheckWindow::showFinding()
+{
+    const QModelIndex current = m_findingsGrid->currentIndex();
+    if (!current.isValid()) {
+        m_findingLabel->clear();
+        return;
+    }
+    const int row = m_shownFindings->mapToSource(current).row();
+    m_findingLabel->setText(m_check.findings[row].lineText());
 }
 
 void PackCheckWindow::placeBeside(const QRect& mainFrame)
 {
-    const QScreen* screen = QGuiApplication::screenAt(mainFrame.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect free = screen->availableGeometry();
-    // The frame's borders and title, as far as they are known before the window is shown.
-    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(16, 40);
-    const int least = 640;
-    const int wanted = width() + frame.width();
-    const int height = std::min(this->height(), free.height() - frame.height());
-    const int top = std::clamp(mainFrame.top(), free.top(),
-                               std::max(free.top(), free.bottom() + 1 - height - frame.height()));
-    const int right = free.right() - mainFrame.right();
-    const int left = mainFrame.left() - free.left();
-    if (right >= std::min(wanted, least) || left >= std::min(wanted, least)) {
-        const bool toRight = right >= std::min(wanted, least);
-        const int outer = std::min(wanted, toRight ? right : left);
-        resize(outer - frame.width(), height);
-        move(toRight ? mainFrame.right() + 1 : mainFrame.left() - outer, top);
-        return;
-    }
-    // Over the main window, a little lower and to the right, its title still in sight.
-    resize(std::min(width(), free.width() - frame.width()), height);
-    const int x = std::clamp(mainFrame.left() + 40, free.left(),
-                             std::max(free.left(), free.right() + 1 - width() - frame.width()));
-    move(x,
-         std::clamp(mainFrame.top() + 40, free.top(),
-                    std::max(free.top(), free.bottom() + 1 - height - frame.height())));
+    ::placeBeside(*this, mainFrame, 640);
 }
 
 void PackCheckWindow::keyPressEvent(QKeyEvent* event)

@@ -45,6 +45,7 @@ protected:
 private:
     void showCheck();
     void filterFindings();
+    void showFinding();
     void save();
 
     PackCheck m_check;
@@ -55,6 +56,7 @@ private:
     QComboBox* m_filterBox;
     QStackedWidget* m_findingsArea;
     QTableView* m_findingsGrid;
+    QLabel* m_findingLabel;
     QLabel* m_noFindingsLabel;
     FindingsTable* m_findings;
     QSortFilterProxyModel* m_shownFindings;

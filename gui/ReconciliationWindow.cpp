@@ -2,6 +2,7 @@
 
 #include "merge/ReconciliationTables.h"
 #include "session/ReportFile.h"
+#include "gui/WindowPlace.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -414,36 +415,7 @@ void ReconciliationWindow::showPersonMonths()
 
 void ReconciliationWindow::placeBeside(const QRect& mainFrame)
 {
-    const QScreen* screen = QGuiApplication::screenAt(mainFrame.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect free = screen->availableGeometry();
-    // The frame's borders and title, as far as they are known before the window is shown.
-    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(16, 40);
-    const int least = 760;
-    const int wanted = width() + frame.width();
-    const int height = std::min(this->height(), free.height() - frame.height());
-    const int top = std::clamp(mainFrame.top(), free.top(),
-                               std::max(free.top(), free.bottom() + 1 - height - frame.height()));
-    const int right = free.right() - mainFrame.right();
-    const int left = mainFrame.left() - free.left();
-    if (right >= std::min(wanted, least) || left >= std::min(wanted, least)) {
-        const bool toRight = right >= std::min(wanted, least);
-        const int room = toRight ? right : left;
-        const int outer = std::min(wanted, room);
-        resize(outer - frame.width(), height);
-        move(toRight ? mainFrame.right() + 1 : mainFrame.left() - outer, top);
-        return;
-    }
-    // Over the main window, a little lower and to the right, its title still in sight.
-    resize(std::min(width(), free.width() - frame.width()), height);
-    const int x = std::clamp(mainFrame.left() + 40, free.left(),
-                             std::max(free.left(), free.right() + 1 - width() - frame.width()));
-    move(x,
-         std::clamp(mainFrame.top() + 40, free.top(),
-                    std::max(free.top(), free.bottom() + 1 - height - frame.height())));
+    ::placeBeside(*this, mainFrame, 760);
 }
 
 void ReconciliationWindow::keyPressEvent(QKeyEvent* event)

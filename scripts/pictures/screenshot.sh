@@ -10,7 +10,11 @@
 # With --restore, after the merge the backup made before it is restored through the link
 # "Восстановить из резервной копии…": a picture of the list of backups as
 # docs/screenshot-restore-list.png, and of the window afterwards as docs/screenshot-restore.png.
-# Usage: scripts/pictures/screenshot.sh [--trial-run | --reconciliation [N] | --restore] [BUILD_DIR]
+# With --check there is no merge: the database and the demo pack are chosen, three months kept,
+# and the link "Проверить файл пачки" is pressed by the keyboard; the picture is of the window
+# «Проверка» as docs/screenshot-check.png.
+# Usage: scripts/pictures/screenshot.sh [--trial-run | --reconciliation [N] | --restore | --check]
+#        [BUILD_DIR]
 # (default build; configured when missing)
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
@@ -23,7 +27,12 @@ also=()
 reconciliation=
 persons=
 restore=
-if [ "${1:-}" = --trial-run ]; then
+check=
+if [ "${1:-}" = --check ]; then
+  check=yes
+  picture=docs/screenshot-check.png
+  shift
+elif [ "${1:-}" = --trial-run ]; then
   also=(trialRunCheck)        # "Пробный запуск (ничего не записывать)"
   picture=docs/screenshot-trial-run.png
   shift
@@ -85,6 +94,29 @@ choose_file() { # CONTROL PATH
     xdotool search --onlyvisible --name "^Открыть$" >/dev/null 2>&1 || break
   done
 }
+
+if [ -n "$check" ]; then
+  choose_file chooseDatabaseButton "$work/data.db"
+  choose_file choosePackButton "$work/pack.txt"
+  click keepMonthsSlider.handle
+  xdotool key --window "$window" Right Right Right
+  sleep 0.5
+  # The link is the next stop after the pack file's "...": reached and pressed by the keyboard.
+  click choosePackButton
+  dialog=$(wait_for_window 30 "^Открыть$") || fail "the file dialog did not appear"
+  xdotool windowfocus --sync "$dialog"
+  xdotool key Escape
+  sleep 0.5
+  focus "$window"
+  xdotool key Tab space
+  shown=$(wait_for_window 30 "^Проверка") || fail "the check's window did not appear"
+  focus "$shown"
+  sleep 1
+  mkdir -p docs
+  import -window "$shown" "$picture"
+  echo "$picture"
+  exit 0
+fi
 
 merge_in_window "$work/data.db" "$work/pack.txt" "${also[@]}"
 # The reconciliation opens in a window of its own once the box of the figures is closed.
