@@ -16,6 +16,7 @@
 #include "session/MergeSession.h"
 #include "demo/Fixtures.h"
 #include "Median.h"
+#include "PackRead.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
@@ -28,36 +29,12 @@
 
 namespace {
 
-// One read of the file as the merge makes it; a sum over the fields read, so that nothing is
-// left out by the optimiser.
+// One read of the file as the merge makes it, in the code page the merge would read it in.
 qint64 readAsTheMerge(const QString& path)
 {
     PackFile pack;
     pack.assign(path, PackFile::codePageFor(path, Platform::ansiCodePage()));
-    pack.open();
-    qint64 sum = pack.readLine().size();
-    sum += PackFormat::payerNumber(pack.readLine()).size();
-    while (!pack.atEnd()) {
-        const QString line = pack.readLine();
-        const PackFormat::Fields fields(line);
-        switch (PackFormat::kindOf(line)) {
-        case PackFormat::LineKind::Person:
-            for (int k : {2, 4, 5, 6, 7, 8})
-                sum += fields.view(k).size();
-            break;
-        case PackFormat::LineKind::Month:
-            for (int k : {2, 3, 4, 5, 6, 7, 8, 9, 14})
-                sum += fields.view(k).size();
-            break;
-        case PackFormat::LineKind::Experience:
-            for (int k : {2, 3, 5})
-                sum += fields.view(k).size();
-            break;
-        case PackFormat::LineKind::Other:
-            break;
-        }
-    }
-    return sum;
+    return readAsTheMerge(pack, true);
 }
 
 // The same persons with personal numbers that pass their check digit, as a payroll writes them:

@@ -7,6 +7,7 @@
 #include "core/Platform.h"
 #include "merge/PackFile.h"
 #include "merge/PackFormat.h"
+#include "PackRead.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -50,48 +51,13 @@ qint64 writePack(const QString& path, qint64 bytes)
     return file.size();
 }
 
-// One walk of the file as the merge makes it; returns a sum over the fields read, so that
-// nothing is left out by the optimiser. Without splitting, only the lines are read.
-qint64 walk(PackFile& pack, bool split)
-{
-    qint64 sum = 0;
-    pack.rewind();
-    sum += pack.readLine().size();
-    sum += PackFormat::payerNumber(pack.readLine()).size();
-    while (!pack.atEnd()) {
-        const QString line = pack.readLine();
-        if (!split) {
-            sum += line.size();
-            continue;
-        }
-        const PackFormat::Fields fields(line);
-        switch (PackFormat::kindOf(line)) {
-        case PackFormat::LineKind::Person:
-            for (int k : {2, 4, 5, 6, 7, 8})
-                sum += fields.view(k).size();
-            break;
-        case PackFormat::LineKind::Month:
-            for (int k : {2, 3, 4, 5, 6, 7, 8, 9, 14})
-                sum += fields.view(k).size();
-            break;
-        case PackFormat::LineKind::Experience:
-            for (int k : {2, 3, 5})
-                sum += fields.view(k).size();
-            break;
-        case PackFormat::LineKind::Other:
-            break;
-        }
-    }
-    return sum;
-}
-
 double measure(PackFile& pack, qint64 size, bool split)
 {
     double best = 0;
     for (int run = 1; run <= 3; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const qint64 sum = walk(pack, split);
+        const qint64 sum = readAsTheMerge(pack, split);
         const double seconds = timer.nsecsElapsed() / 1e9;
         const double rate = size / (1024.0 * 1024.0) / seconds;
         best = qMax(best, rate);

@@ -126,6 +126,16 @@ QString databasePathOf(const CommandOptions& options)
     return trimmed.isEmpty() ? QString() : fullPath(trimmed);
 }
 
+// The organisation and the draft pack current in the database's lists, for the result.
+void takeChosenRows(const Database& rows, CommandResult& result)
+{
+    if (rows.organizations.rowCount() > 0)
+        result.organizationId
+            = rows.organizations.value(QString(Schema::Organization::Id)).toLongLong();
+    if (rows.packages.rowCount() > 0)
+        result.packageId = rows.packages.value(QString(Schema::Package::Id)).toLongLong();
+}
+
 Outcome merge(MergeSession& session, const CommandOptions& options, CommandResult& result)
 {
     // The pack file is opened by its name as it stands.
@@ -145,12 +155,7 @@ Outcome merge(MergeSession& session, const CommandOptions& options, CommandResul
     if (const Outcome opened = session.openDatabase(choice); opened != Outcome::Done)
         return opened;
     // The organisation and the pack that the merge is to use; the result names no other.
-    const Database& rows = session.database();
-    if (rows.organizations.rowCount() > 0)
-        result.organizationId
-            = rows.organizations.value(QString(Schema::Organization::Id)).toLongLong();
-    if (rows.packages.rowCount() > 0)
-        result.packageId = rows.packages.value(QString(Schema::Package::Id)).toLongLong();
+    takeChosenRows(session.database(), result);
 
     if (const Outcome opened = session.openPackFile(); opened != Outcome::Done)
         return opened;
@@ -229,12 +234,7 @@ Outcome checkPack(MergeSession& session, const CommandOptions& options, CommandR
         choice.checkLists = [&options](Database& database) { chooseRows(database, options); };
         if (const Outcome opened = session.openDatabase(choice); opened != Outcome::Done)
             throw Failure(Text::withLineFeeds(opened.reason()));
-        const Database& rows = session.database();
-        if (rows.organizations.rowCount() > 0)
-            result.organizationId
-                = rows.organizations.value(QString(Schema::Organization::Id)).toLongLong();
-        if (rows.packages.rowCount() > 0)
-            result.packageId = rows.packages.value(QString(Schema::Package::Id)).toLongLong();
+        takeChosenRows(session.database(), result);
     } else {
         refuseReportOver(options, QString());
     }

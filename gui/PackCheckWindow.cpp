@@ -1,6 +1,7 @@
 #include "gui/PackCheckWindow.h"
 
 #include "session/ReportFile.h"
+#include "gui/ReportSaving.h"
 #include "gui/WindowPlace.h"
 
 #include <QAbstractTableModel>
@@ -344,44 +345,22 @@ void PackCheckWindow::keyPressEvent(QKeyEvent* event)
 
 QString PackCheckWindow::proposedFile() const
 {
-    const QFileInfo pack(m_check.packPath);
-    const QString kind = QStringLiteral("проверка.xlsx");
-    const QString name = pack.completeBaseName().isEmpty()
-        ? kind
-        : pack.completeBaseName() + QStringLiteral(" - ") + kind;
-    return QDir::toNativeSeparators(pack.dir().filePath(name));
+    return ReportSaving::besidePack(m_check.packPath, QStringLiteral("проверка.xlsx"));
 }
 
 void PackCheckWindow::save()
 {
-    const std::optional<QString> path = m_dialogs.chooseFileToSave(
-        QStringLiteral("Сохранить проверку"), proposedFile(),
-        QStringLiteral("Книга Excel (*.xlsx);;Текст с разделителями для Excel (*.csv)"));
-    if (path)
+    if (const std::optional<QString> path = ReportSaving::ask(
+            m_dialogs, QStringLiteral("Сохранить проверку"), proposedFile()))
         saveTo(*path);
 }
 
 bool PackCheckWindow::saveTo(const QString& path)
 {
-    QString problem;
-    {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-        problem = ReportFile::save(path, m_check);
-    }
-    if (problem.isEmpty())
-        return true;
-    // The pack file or the database is refused: another name is what to do. Otherwise the
-    // folder or another program is in the way.
-    const bool refused
-        = !ReportFile::whyNot(path, m_check.databasePath, m_check.packPath).isEmpty();
-    m_dialogs.showWarning(QStringLiteral("Проверка файла пачки"),
-                          problem
-                              + (refused
-                                     ? QStringLiteral(".\nСохраните проверку под другим именем.")
-                                     : QStringLiteral(".\nПроверьте, что папка доступна для "
-                                                      "записи и файл не открыт в другой "
-                                                      "программе (например, в Excel), и "
-                                                      "сохраните еще раз.")));
-    return false;
+    // The pack file or the database is refused: another name is what to do.
+    return ReportSaving::save(
+        m_dialogs, QStringLiteral("Проверка файла пачки"),
+        [&] { return ReportFile::save(path, m_check); },
+        !ReportFile::whyNot(path, m_check.databasePath, m_check.packPath).isEmpty(),
+        QStringLiteral("Сохраните проверку под другим именем."));
 }

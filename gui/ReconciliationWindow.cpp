@@ -2,6 +2,7 @@
 
 #include "merge/ReconciliationTables.h"
 #include "session/ReportFile.h"
+#include "gui/ReportSaving.h"
 #include "gui/WindowPlace.h"
 
 #include <QComboBox>
@@ -431,46 +432,23 @@ void ReconciliationWindow::keyPressEvent(QKeyEvent* event)
 
 QString ReconciliationWindow::proposedFile() const
 {
-    const QFileInfo pack(m_reconciliation.packPath);
-    const QString kind = m_reconciliation.trial ? QStringLiteral("пробная сверка.xlsx")
-                                                : QStringLiteral("сверка.xlsx");
-    const QString name = pack.completeBaseName().isEmpty()
-        ? kind
-        : pack.completeBaseName() + QStringLiteral(" - ") + kind;
-    return QDir::toNativeSeparators(pack.dir().filePath(name));
+    return ReportSaving::besidePack(m_reconciliation.packPath,
+                                    m_reconciliation.trial ? QStringLiteral("пробная сверка.xlsx")
+                                                           : QStringLiteral("сверка.xlsx"));
 }
 
 void ReconciliationWindow::save()
 {
-    const std::optional<QString> path = m_dialogs.chooseFileToSave(
-        QStringLiteral("Сохранить сверку"), proposedFile(),
-        QStringLiteral("Книга Excel (*.xlsx);;Текст с разделителями для Excel (*.csv)"));
-    if (path)
+    if (const std::optional<QString> path = ReportSaving::ask(
+            m_dialogs, QStringLiteral("Сохранить сверку"), proposedFile()))
         saveTo(*path);
 }
 
 bool ReconciliationWindow::saveTo(const QString& path)
 {
-    QString problem;
-    {
-        // A workbook of tens of thousands of persons takes seconds: the pointer says so.
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-        problem = ReportFile::save(path, m_reconciliation);
-    }
-    if (problem.isEmpty())
-        return true;
-    // A file of the merge is refused: another name is what to do. Otherwise the folder or
-    // another program is in the way.
-    const bool refused = !ReportFile::whyNot(path, m_reconciliation.databasePath,
-                                             m_reconciliation.packPath)
-                              .isEmpty();
-    m_dialogs.showWarning(QStringLiteral("Сверка"),
-                          problem
-                              + (refused ? QStringLiteral(".\nСохраните сверку под другим именем.")
-                                         : QStringLiteral(".\nПроверьте, что папка доступна для "
-                                                          "записи и файл не открыт в другой "
-                                                          "программе (например, в Excel), и "
-                                                          "сохраните еще раз.")));
-    return false;
+    const Reconciliation& r = m_reconciliation;
+    return ReportSaving::save(
+        m_dialogs, QStringLiteral("Сверка"), [&] { return ReportFile::save(path, r); },
+        !ReportFile::whyNot(path, r.databasePath, r.packPath).isEmpty(),
+        QStringLiteral("Сохраните сверку под другим именем."));
 }

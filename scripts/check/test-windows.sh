@@ -3,8 +3,9 @@
 # Russian locale (ANSI code page 1251, console 866), with a fresh Wine prefix:
 #  - every test program built for Windows (what is left out there, and why, tests/CMakeLists.txt
 #    and the tests themselves say);
-#  - the command on the demo against the Linux build: the same log and the same rows; the pack
-#    decoded in the ANSI code page, the backup made and never replaced, dpu.cfg in windows-1251 read;
+#  - the command on the demo against the Linux build: the same log and the same rows, the same
+#    findings of --check; the pack decoded in the ANSI code page, the backup made and never
+#    replaced, dpu.cfg in windows-1251 read;
 #  - the command on a console (a terminal): Russian text, typed answers and Ctrl+Z, the progress
 #    line;
 #  - the hardening of what is built here (stack protection, _FORTIFY_SOURCE) and the PE header
@@ -316,6 +317,21 @@ unzip -p "$demo/сверка.xlsx" xl/worksheets/sheet1.xml | grep -Eq '<c r="C[
   fail "the workbook written under Wine has not the numbers of the month totals"
 rm "$demo/сверка.xlsx"
 echo "Windows: the command writes the reconciliation's workbook into a folder with a Cyrillic name"
+# The check of the pack file: the same findings as the Linux build's, read in the ANSI code page
+# from the Cyrillic folder; warnings only, so status 0; nothing written beside the database.
+"$linux/cli/pu3merge-cli" --check --pack "$work/linux/pack.txt" --db "$work/linux/data.db" \
+  --keep-months 3 >"$work/linux-check.txt" 2>&1 || fail "the Linux build's check ended with $?"
+bak_before=$(ls "$demo"/*.bak | wc -l)
+status=0
+wine "$cli" --check --pack "$dos_demo\\pack.txt" --db "$dos_demo\\data.db" --keep-months 3 \
+  >"$work/wine-check.txt" 2>"$work/wine-check.err" </dev/null || status=$?
+[ "$status" = 0 ] || { cat "$work/wine-check.err"; fail "the check under Wine ended with $status"; }
+diff <(tr -d '\r' <"$work/linux-check.txt") <(tr -d '\r' <"$work/wine-check.txt") ||
+  fail "the check under Wine found otherwise than the Linux build"
+grep -q 'контрольная цифра личного номера «8030387F006PB5»' "$work/wine-check.txt" ||
+  fail "the check under Wine did not find the demo's wrong check digit"
+[ "$(ls "$demo"/*.bak | wc -l)" = "$bak_before" ] || fail "the check under Wine made a backup"
+echo "Windows: the command's --check finds what the Linux build finds, status 0, no backup made"
 dump() { sqlite3 "$1" .dump; }
 diff <(dump "$work/linux/data.db") <(dump "$demo/data.db") ||
   fail "the rows after the merge under Wine differ from the Linux ones"
@@ -451,6 +467,18 @@ choose_file() { # CONTROL PATH
   fail "the file dialog did not take $2"
 }
 merge_in_window "$dos_desk\\data.db" "$dos_desk\\pack.txt"
+# The check of the pack file from its link, by the keyboard: its window opens beside, Esc closes it.
+click checkPackLink
+checked=$(wait_for_window 30 "^Проверка файла пачки") || fail "the check's window did not appear"
+focus "$checked"
+xdotool key Escape
+for _ in $(seq 20); do
+  xdotool search --onlyvisible --name "^Проверка файла пачки" >/dev/null 2>&1 || break
+  sleep 0.5
+done
+xdotool search --onlyvisible --name "^Проверка файла пачки" >/dev/null 2>&1 &&
+  fail "Esc did not close the check's window"
+focus "$window"
 # The reconciliation opens beside the window once the box of the figures is closed; Esc closes
 # it, and the picture is of the main window alone.
 shown=$(wait_for_window 30 "^Сверка$") || fail "the reconciliation window did not appear"
@@ -471,7 +499,7 @@ grep -q '^Итого: записей о сотрудниках прочитан�
   { cat "$work/window.log"; fail "the window's work log was not appended at the exit"; }
 [ "$(dump "$desk/data.db")" = "$(dump "$work/linux/data.db")" ] ||
   fail "the merge in the window wrote other rows"
-echo "Windows: the installed window merged the demo, showed «Сверка» and closed it by Esc, docs/screenshot-windows.png, exit by «Выход» with the log appended"
+echo "Windows: the installed window merged the demo, showed «Сверка» and «Проверка файла пачки» and closed them by Esc, docs/screenshot-windows.png, exit by «Выход» with the log appended"
 
 # --- Uninstall ------------------------------------------------------------------------------------
 wine "$installed/uninstall.exe" /S
