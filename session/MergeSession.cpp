@@ -138,8 +138,10 @@ std::optional<PackCheck> MergeSession::checkPackFile(const QString& path,
         tellNotOpened(m_dialogs, m_workLog, path, whyNotOpened(path, failure));
         return std::nullopt;
     }
+    QString counts = check->countsText();
+    counts[0] = counts[0].toLower();
     m_workLog.addLine(QStringLiteral("Проверен файл пачки ") + path + QStringLiteral(": ")
-                      + check->countsText());
+                      + counts);
     return check;
 }
 

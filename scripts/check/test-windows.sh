@@ -467,7 +467,17 @@ choose_file() { # CONTROL PATH
   fail "the file dialog did not take $2"
 }
 merge_in_window "$dos_desk\\data.db" "$dos_desk\\pack.txt"
-# The check of the pack file from its link, by the keyboard: its window opens beside, Esc closes it.
+# The reconciliation opens beside the window once the box of the figures is closed; Esc closes
+# it, and the picture is of the main window alone.
+shown=$(wait_for_window 30 "^Сверка$") || fail "the reconciliation window did not appear"
+focus "$shown"
+xdotool key Escape
+for _ in $(seq 20); do
+  xdotool search --onlyvisible --name "^Сверка$" >/dev/null 2>&1 || break
+  sleep 0.5
+done
+xdotool search --onlyvisible --name "^Сверка$" >/dev/null 2>&1 && fail "Esc did not close the reconciliation window"
+# The check of the pack file from its link: its window opens beside, Esc closes it.
 click checkPackLink
 checked=$(wait_for_window 30 "^Проверка файла пачки") || fail "the check's window did not appear"
 focus "$checked"
@@ -479,16 +489,7 @@ done
 xdotool search --onlyvisible --name "^Проверка файла пачки" >/dev/null 2>&1 &&
   fail "Esc did not close the check's window"
 focus "$window"
-# The reconciliation opens beside the window once the box of the figures is closed; Esc closes
-# it, and the picture is of the main window alone.
-shown=$(wait_for_window 30 "^Сверка$") || fail "the reconciliation window did not appear"
-focus "$shown"
-xdotool key Escape
-for _ in $(seq 20); do
-  xdotool search --onlyvisible --name "^Сверка$" >/dev/null 2>&1 || break
-  sleep 0.5
-done
-xdotool search --onlyvisible --name "^Сверка$" >/dev/null 2>&1 && fail "Esc did not close the reconciliation window"
+sleep 1
 import -frame -window "$window" "$root/docs/screenshot-windows.png"
 click exitButton           # "Выход"
 for _ in $(seq 100); do xdotool search --name "^Объединение пачек ПУ-3$" >/dev/null 2>&1 || break; sleep 0.2; done
