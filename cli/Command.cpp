@@ -12,6 +12,7 @@
 #include "cli/CommandOptions.h"
 #include "cli/CommandResult.h"
 #include "cli/Console.h"
+#include "cli/InterruptWatch.h"
 #include "cli/LogOutput.h"
 #include "cli/ProgressLine.h"
 #include "cli/TerminalDialogs.h"
@@ -167,6 +168,9 @@ Outcome merge(MergeSession& session, const CommandOptions& options, CommandResul
     settings.dryRun = options.dryRun;
     // The reconciliation costs a little: made only for what asks for it.
     settings.reconcile = options.json || !options.report.isEmpty();
+    // Ctrl+C while the merge runs undoes it and writes out the log; elsewhere it ends the program.
+    const InterruptWatch interrupt;
+    settings.interrupted = &InterruptWatch::interrupted;
     return session.mergePack(settings);
 }
 
@@ -361,6 +365,11 @@ int Command::run(const QStringList& arguments, const CommandStreams& streams)
     // With --json the output holds the result alone, and the work log goes to the error stream.
     std::FILE* const logStream = options.json ? streams.error : streams.output;
     const bool logOnTerminal = Platform::isTerminal(logStream);
+    // A file or a pipe takes the log in large blocks, a few writes for a whole merge (LogOutput
+    // writes them out about once a second, and the streams before every question and at the
+    // end); a terminal takes it line by line, as the C library gives it one.
+    if (!logOnTerminal)
+        std::setvbuf(logStream, nullptr, _IOFBF, LogOutput::BufferSize);
     ProgressLine progress(streams.error, Platform::isTerminal(streams.error));
     dialogs.beforeOutput = [&progress] { progress.clear(); };
     LogOutput log(logStream, [&] {

@@ -10,12 +10,33 @@
 
 namespace {
 
+// Whether a handle is a console's, asked of the system once for each handle: every question costs
+// a round trip to it (under Wine, to its server), and the log asks at every line. A console's
+// handles live as long as the program; a file's may be taken again by another file, which is no
+// console either.
+bool isConsole(HANDLE handle)
+{
+    struct Known {
+        HANDLE handle;
+        bool console;
+    };
+    static thread_local Known known[8] = {};
+    static thread_local unsigned next = 0;
+    for (const Known& k : known) {
+        if (k.handle == handle)
+            return k.console;
+    }
+    DWORD mode = 0;
+    const bool console = GetConsoleMode(handle, &mode) != 0;
+    known[next++ % 8] = {handle, console};
+    return console;
+}
+
 // The console behind a stream, or none when it goes to a file, a pipe or the NUL device.
 HANDLE consoleOf(std::FILE* stream)
 {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    DWORD mode = 0;
-    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+    return handle != INVALID_HANDLE_VALUE && handle && isConsole(handle) ? handle : nullptr;
 }
 
 } // namespace

@@ -18,8 +18,18 @@ void LogOutput::write(const QString& line)
         m_beforeLine();
     if (!m_problem.isEmpty())
         return;
-    if (!Console::write(m_stream, line + u'\n'))
+    if (!Console::write(m_stream, line + u'\n')) {
         failed();
+        return;
+    }
+    // What a block holds is out within about a second.
+    if (!m_sinceFlush.isValid()) {
+        m_sinceFlush.start();
+    } else if (m_sinceFlush.hasExpired(1000)) {
+        m_sinceFlush.start();
+        if (std::fflush(m_stream) != 0)
+            failed();
+    }
 }
 
 void LogOutput::flush()

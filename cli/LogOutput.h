@@ -2,6 +2,7 @@
 
 #include "core/WorkLog.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdio>
@@ -19,6 +20,9 @@ public:
     // beforeLine runs before each line, so that a progress line can make way.
     LogOutput(std::FILE* stream, std::function<void()> beforeLine);
 
+    // The buffer that a stream which is no terminal is given for the log.
+    static constexpr size_t BufferSize = size_t(1) << 16;
+
     void write(const QString& line) override;
     void flush() override;
 
@@ -35,6 +39,7 @@ private:
     std::FILE* m_stream;
     std::function<void()> m_beforeLine;
     QString m_problem;
+    QElapsedTimer m_sinceFlush; // so that a reader of the file (tail -f) follows the merge
     bool m_flushed = false;
     bool m_raised = false;
 };

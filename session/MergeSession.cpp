@@ -284,7 +284,11 @@ Outcome MergeSession::mergePack(const MergeSettings& settings)
                                                     : static_cast<WalkObserver&>(counter);
         PackWalk walk(m_database, m_packFile, m_workLog, m_dialogs, observer, settings.monthsToKeep,
                       settings.experienceMode);
-        walk.run([this](qint64 done, qint64 total) { emit mergeProgress(done, total); });
+        walk.run([&](qint64 done, qint64 total) {
+            if (settings.interrupted && settings.interrupted())
+                throw Failure(QStringLiteral("Объединение прервано нажатием Ctrl+C"));
+            emit mergeProgress(done, total);
+        });
         // Every line of the walk has reached the user before its writes are kept: one that
         // cannot be shown still undoes them.
         m_workLog.flush();

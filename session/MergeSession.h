@@ -42,6 +42,9 @@ struct MergeSettings {
     // Whether the merge tells what it did for the reconciliation; the command asks for it only
     // when its output needs it.
     bool reconcile = true;
+    // Asked at each progress report of the walk: true stops the merge there as a failure, its
+    // writes undone (the command's Ctrl+C). Nothing: never.
+    std::function<bool()> interrupted = nullptr;
 };
 
 // The main form's state and the operations behind its handlers, without any window: the

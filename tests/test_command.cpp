@@ -22,6 +22,7 @@
 #include <QTest>
 
 #ifndef _WIN32
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +70,10 @@ class TestCommand : public QObject
     Q_OBJECT
 private slots:
     void commandKilledDuringAMergeLeavesTheFileAsItWas();
+#ifndef _WIN32
+    void commandInterruptedWritesOutItsLog_data();
+    void commandInterruptedWritesOutItsLog();
+#endif
     void commandExitStatuses_data();
     void commandExitStatuses();
     void commandWithADatabaseReadsNoSettings();
@@ -134,6 +139,60 @@ void TestCommand::commandKilledDuringAMergeLeavesTheFileAsItWas()
     QCOMPARE(Fixtures::queryRows(db, "pragma integrity_check"), QStringList{"ok"});
     QCOMPARE(Fixtures::queryRows(db, everything), before);
 }
+
+#ifndef _WIN32
+void TestCommand::commandInterruptedWritesOutItsLog_data()
+{
+    QTest::addColumn<bool>("json"); // the log then goes to the error stream
+    QTest::newRow("log to a file") << false;
+    QTest::newRow("log to the error stream, with --json") << true;
+}
+
+void TestCommand::commandInterruptedWritesOutItsLog()
+{
+    // The log goes to a file in blocks; Ctrl+C in the middle of the merge stops it there, undoes
+    // it and writes out every line, the last of them whole.
+    QFETCH(bool, json);
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    Fixtures::createLargeDatabase(db, 30000);
+    Fixtures::writeLargePack(dir.filePath("pack.txt"), 30000);
+    const QString everything = "select group_concat(payment_sum) from third_pu_payments"
+                               " union all select count(*) from third_pu_experience";
+    const QStringList before = Fixtures::queryRows(db, everything);
+
+    const QString logPath = dir.filePath(json ? "err.txt" : "out.txt");
+    QProcess process;
+    runner().setUp(process);
+    process.setStandardOutputFile(dir.filePath("out.txt"));
+    process.setStandardErrorFile(dir.filePath("err.txt"));
+    QStringList arguments{"--db", db, "--pack", dir.filePath("pack.txt"), "--yes"};
+    if (json)
+        arguments << "--json";
+    process.start(CommandRunner::programPath(), arguments);
+    QVERIFY(process.waitForStarted());
+    // Once the file holds a good number of persons: it gets them within a second.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Fixtures::readBytes(logPath).count("Загружаем данные о начислениях") >= 300, 30000);
+    QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+
+    const QString log = QString::fromUtf8(Fixtures::readBytes(logPath));
+    QVERIFY(log.endsWith('\n'));
+    QVERIFY2(log.contains("Изменения этого объединения отменены, база данных не изменилась\n"),
+             qPrintable(log.right(500)));
+    // The failure is told on the error stream, after the log's lines when they go there too.
+    QVERIFY(QString::fromUtf8(Fixtures::readBytes(dir.filePath("err.txt")))
+                .contains("Объединение прервано нажатием Ctrl+C"));
+    // Stopped half-way: every person begun before the stop is in the log, each whole.
+    const qsizetype persons = log.count("\nСотрудник: ");
+    QVERIFY(persons >= 300 && persons < 30000);
+    QVERIFY(log.count("\nЗагружаем данные о начислениях и взносах\n") >= persons - 1);
+    QCOMPARE(Fixtures::queryRows(db, everything), before);
+}
+#endif
 
 void TestCommand::commandExitStatuses_data()
 {
