@@ -211,6 +211,32 @@ end_wine_session() {
   rm -rf "$work"
 }
 
+# wine_choose_file CONTROL PATH: a file dialog of the window under Wine, Windows' own (untitled
+# there), opened by a click on CONTROL; the path typed into its name box, as a user does.
+wine_choose_file() { # CONTROL PATH
+  click "$1"
+  local dialog= id
+  for _ in $(seq 60); do
+    for id in $(xdotool search --onlyvisible --class '^pu3merge\.exe$' 2>/dev/null); do
+      [ "$id" != "$window" ] && xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q DIALOG && dialog=$id
+    done
+    [ -n "$dialog" ] && break
+    sleep 0.5
+  done
+  [ -n "$dialog" ] || fail "the file dialog did not appear"
+  xdotool windowactivate --sync "$dialog"
+  sleep 0.5
+  # The name the dialog proposes goes first.
+  xdotool key End shift+Home BackSpace
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+  for _ in $(seq 20); do
+    xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable || return 0
+    sleep 0.5
+  done
+  fail "the file dialog did not take $2"
+}
+
 # The prefix made, once the display is there.
 make_wine_prefix() {
   wine wineboot -i >/dev/null 2>&1

@@ -441,31 +441,8 @@ controls=$work/controls.txt
 PU3MERGE_CONTROL_PLACES=$(winpath "$controls") wine "$installed/pu3merge.exe" >/dev/null 2>&1 &
 set_window 60 "^Объединение пачек ПУ-3$"
 sleep 2
-# A file dialog of the window, Windows' own (untitled under Wine): the path typed into its name
-# box, as a user does.
-choose_file() { # CONTROL PATH
-  click "$1"
-  local dialog= id
-  for _ in $(seq 60); do
-    for id in $(xdotool search --onlyvisible --class '^pu3merge\.exe$' 2>/dev/null); do
-      [ "$id" != "$window" ] && xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q DIALOG && dialog=$id
-    done
-    [ -n "$dialog" ] && break
-    sleep 0.5
-  done
-  [ -n "$dialog" ] || fail "the file dialog did not appear"
-  xdotool windowactivate --sync "$dialog"
-  sleep 0.5
-  # The name the dialog proposes goes first.
-  xdotool key End shift+Home BackSpace
-  xdotool type --delay 20 "$2"
-  xdotool key Return
-  for _ in $(seq 20); do
-    xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable || return 0
-    sleep 0.5
-  done
-  fail "the file dialog did not take $2"
-}
+# The file dialogs are Windows' own.
+choose_file() { wine_choose_file "$@"; }
 merge_in_window "$dos_desk\\data.db" "$dos_desk\\pack.txt"
 # The reconciliation opens beside the window once the box of the figures is closed; Esc closes
 # it, and the picture is of the main window alone.
