@@ -162,6 +162,15 @@ void DbList::moveTo(int row)
     setCurrent(row);
 }
 
+bool DbList::makeCurrent(int row)
+{
+    if (!m_open || row < 0 || row >= int(m_rows.size()))
+        return false;
+    m_current = -1;
+    setCurrent(row);
+    return true;
+}
+
 void DbList::moveBy(int delta)
 {
     if (!m_open || m_rows.empty() || delta == 0)
@@ -346,7 +355,6 @@ bool DbList::locate(const QStringList& columns, const QVariantList& values)
     const auto found = index.constFind(key);
     if (found == index.cend())
         return false;
-    m_current = -1; // a locate always counts as a move, even onto the current row
-    setCurrent(*found);
-    return true;
+    // A locate always counts as a move, even onto the current row.
+    return makeCurrent(*found);
 }

@@ -51,6 +51,10 @@ public:
     // regard to case, numbers as the engine compares them: integers exactly) becomes current.
     // Not found leaves the current row.
     bool locate(const QStringList& columns, const QVariantList& values);
+    // Makes row current as locate makes the row it finds: a move, even onto the current row.
+    // False when there is no such row.
+    bool makeCurrent(int row);
+
     // The keys that locate compares, for a search of its own that moves no row: of the columns
     // of a row (empty when the row can match nothing, a missing value among them) and of the
     // values searched for in them. locate finds the first row whose key equals the values'.

@@ -77,8 +77,11 @@ bool PersonMatcher::findPerson(PersonFields& fields)
                       + QStringLiteral(" не найден, меняем буквы на латинские"));
         // From here on the record's number is the Latin one: in the log, the question and
         // a new person's row.
-        fields.insuranceNumber = latinizeNumber(fields.insuranceNumber);
-        found = searchByNumber(fields);
+        const QString latin = latinizeNumber(fields.insuranceNumber);
+        // A number without look-alikes is the one just searched for: not again.
+        const bool rewritten = latin != fields.insuranceNumber;
+        fields.insuranceNumber = latin;
+        found = rewritten && searchByNumber(fields);
     }
     if (found) {
         m_log.addLine(QStringLiteral("Личный номер ") + fields.insuranceNumber
@@ -168,9 +171,11 @@ qlonglong PersonMatcher::createPerson(const PersonFields& fields)
     // so that a pack of many new persons does not read the whole pack again for each of them.
     m_db.persons.appendRows(newRow, {packageId, id});
     // The month and experience lines that follow go to the current person: it must be this one,
-    // its id read back from the current row and compared as the integer it is.
+    // the row just appended, its id read back and compared as the integer it is. (A search by id
+    // would keep an index of every id up to date for nothing.)
     const QString idColumn = Person::Id;
-    if (!m_db.persons.locate({idColumn}, {id}) || m_db.persons.value(idColumn).toLongLong() != id)
+    DbList& persons = m_db.persons;
+    if (!persons.makeCurrent(persons.rowCount() - 1) || persons.value(idColumn).toLongLong() != id)
         throw Failure(
             QStringLiteral("Новый сотрудник с id %1 не найден в списке сотрудников пачки").arg(id));
     return id;

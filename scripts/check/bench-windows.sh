@@ -37,7 +37,7 @@ cd "$work"
 "$linux/demo/pu3merge-demo" "$work/case" "$persons" >/dev/null
 cli=$build/cli/pu3merge-cli.exe
 gui=$build/gui/pu3merge.exe
-seconds() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", b - a}'; }
+seconds() { LC_ALL=C awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", b - a}'; }
 now() { date +%s.%N; }
 fresh() { cp "$work/case/data.db" "$work/run/data.db"; rm -f "$work"/run/*.bak; }
 mkdir -p "$work/run"
@@ -67,8 +67,9 @@ window_merge() {
   xdotool mousemove --window "$window" $place click 1
   wait_for_window 600 "^Information$" >/dev/null || fail "the window's merge did not end"
   seconds "$start" "$(now)"
-  kill "$app_pid" 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
+  # Wine's programs all end, the window with its box open: the next run starts anew.
+  wineserver -k 2>/dev/null || true
+  app_pid=
 }
 
 declare -a linux_t file_t json_t window_t
@@ -93,12 +94,12 @@ for run in $(seq "$runs"); do
   echo "run $run: Linux command ${linux_t[-1]} s; under Wine: command, log to a file ${file_t[-1]} s," \
     "with --json ${json_t[-1]} s; window ${window_t[-1]} s"
 done
-median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int(NR / 2) + 1]}'; }
+median() { printf '%s\n' "$@" | LC_ALL=C sort -g | LC_ALL=C awk '{v[NR] = $1} END {print v[int(NR / 2) + 1]}'; }
 m_linux=$(median "${linux_t[@]}")
 m_file=$(median "${file_t[@]}")
 m_json=$(median "${json_t[@]}")
 m_window=$(median "${window_t[@]}")
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+ratio() { LC_ALL=C awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 echo "$persons persons, keep 3, medians of $runs runs:"
 printf '  %-40s %8s s\n' "Linux command, log to a file" "$m_linux" \
   "Wine command, log to a file" "$m_file" "Wine command, --json (log on stderr)" "$m_json" \
