@@ -20,15 +20,21 @@ public:
     CsvWriter& field(QStringView text)
     {
         divide();
-        const bool quoted = text.contains(u';') || text.contains(u'"') || text.contains(u'\n')
-            || text.contains(u'\r');
-        if (!quoted) {
-            m_bytes += text.toUtf8();
-            return *this;
-        }
-        m_bytes += '"';
-        m_bytes += text.toString().replace(u'"', QStringLiteral("\"\"")).toUtf8();
-        m_bytes += '"';
+        append(m_bytes, text);
+        return *this;
+    }
+    // What field(text) writes, for a field written many times: its bytes made once.
+    static QByteArray encoded(QStringView text)
+    {
+        QByteArray bytes;
+        append(bytes, text);
+        return bytes;
+    }
+    // Bytes that encoded() made, one field or several joined by ";", written as they stand.
+    CsvWriter& encodedFields(const QByteArray& bytes)
+    {
+        divide();
+        m_bytes += bytes;
         return *this;
     }
     CsvWriter& field(const char* text) { return field(QString::fromUtf8(text)); }
@@ -62,6 +68,31 @@ public:
     }
 
 private:
+    // One look at the text: what needs quotes, and whether it is ASCII, which goes in as it is.
+    static void append(QByteArray& bytes, QStringView text)
+    {
+        bool quoted = false;
+        bool ascii = true;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            quoted = quoted || u == u';' || u == u'"' || u == u'\n' || u == u'\r';
+            ascii = ascii && u < 0x80;
+        }
+        if (quoted) {
+            bytes += '"';
+            bytes += text.toString().replace(u'"', QStringLiteral("\"\"")).toUtf8();
+            bytes += '"';
+        } else if (ascii) {
+            const qsizetype at = bytes.size();
+            bytes.resize(at + text.size());
+            char* out = bytes.data() + at;
+            for (const QChar c : text)
+                *out++ = char(c.unicode());
+        } else {
+            bytes += text.toUtf8();
+        }
+    }
+
     void divide()
     {
         if (!m_first)

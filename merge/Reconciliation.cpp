@@ -220,8 +220,13 @@ QByteArray Reconciliation::toCsv() const
         csv.field(changeTitle(a, false)).field(changeTitle(a, true));
     csv.endLine();
     for (const Person& person : persons) {
+        if (person.changes.isEmpty())
+            continue;
+        // The person's fields once, for each of the months changed.
+        const QByteArray who = CsvWriter::encoded(person.insuranceNumber) + ';'
+            + CsvWriter::encoded(person.name);
         for (const MonthChange& change : person.changes) {
-            csv.field(person.insuranceNumber).field(person.name).number(change.month);
+            csv.encodedFields(who).number(change.month);
             for (int a = 0; a < AmountCount; ++a)
                 csv.amount(change.before[size_t(a)]).amount(change.after[size_t(a)]);
             csv.endLine();
