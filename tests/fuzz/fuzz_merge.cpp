@@ -2,7 +2,9 @@
 // user's answers and choices taken from the input's first byte. Whatever the pack holds, the
 // run must end without a crash or a sanitizer report, leave a database that passes the
 // engine's integrity check and no journal behind, and, when it stopped or failed, leave every
-// row as it was.
+// row as it was. The check of the same pack file, made first, must have foretold it: an error
+// wherever the merge stopped or failed, and, when no question about a name was asked (whose
+// answer the check cannot know), none where it went to its end.
 
 #include "core/Dialogs.h"
 #include "core/Failure.h"
@@ -60,6 +62,7 @@ public:
         return std::nullopt;
     }
     void showWarning(const QString&, const QString&) override { }
+    int asked() const { return m_asked; }
     std::optional<int> pickBackup(const QString&, const QList<BackupRow>&, int) override
     {
         return std::nullopt;
@@ -132,11 +135,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         settings.monthsToKeep = (choices & 0x0F) % 13;
         settings.experienceMode = choices & 0x10 ? ExperienceMode::Add : ExperienceMode::Replace;
         session.showMonthsToKeep(settings.monthsToKeep);
+        const std::optional<PackCheck> check = session.checkPackFile(w.pack, settings.monthsToKeep);
+        if (!check)
+            fail("the pack file could not be checked");
         try {
             stopped = session.mergePack(settings) != Outcome::Done;
         } catch (const Failure&) {
             broken = true;
         }
+        const QString told = check->findings.isEmpty() ? QString()
+                                                       : check->findings.first().lineText();
+        if ((broken || stopped) && !check->hasErrors())
+            fail("the merge stopped where the check found no error:", told);
+        if (!broken && !stopped && check->hasErrors() && dialogs.asked() == 0)
+            fail("the check found an error where the merge went to its end:", told);
         if (session.database().connection.inTransaction())
             fail("the transaction outlived the merge");
     }
