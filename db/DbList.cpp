@@ -325,16 +325,6 @@ QList<int> DbList::columnIndexes(const QStringList& columns) const
     return indexes;
 }
 
-QString DbList::rowKey(int row, const QStringList& columns) const
-{
-    return rowKey(row, columnIndexes(columns));
-}
-
-QString DbList::searchKey(const QStringList& columns, const QVariantList& values) const
-{
-    return searchKey(columnIndexes(columns), values);
-}
-
 QString DbList::searchKey(const QList<int>& indexes, const QVariantList& values) const
 {
     QString key;

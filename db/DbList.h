@@ -55,14 +55,12 @@ public:
     // False when there is no such row.
     bool makeCurrent(int row);
 
-    // The keys that locate compares, for a search of its own that moves no row: of the columns
-    // of a row (empty when the row can match nothing, a missing value among them) and of the
-    // values searched for in them. locate finds the first row whose key equals the values'.
-    QString rowKey(int row, const QStringList& columns) const;
-    QString searchKey(const QStringList& columns, const QVariantList& values) const;
-    // The same by the columns' indexes (columnIndexes), for many searches on the same columns.
-    QList<int> columnIndexes(const QStringList& columns) const; // a Failure for a missing one
-    QString rowKey(int row, const QList<int>& columns) const;   // empty when it cannot match
+    // The keys that locate compares, for a search of its own that moves no row, on the columns
+    // of columnIndexes (a Failure for a missing one): of the columns of a row (empty when the row
+    // can match nothing, a missing value among them) and of the values searched for in them.
+    // locate finds the first row whose key equals the values'.
+    QList<int> columnIndexes(const QStringList& columns) const;
+    QString rowKey(int row, const QList<int>& columns) const;
     QString searchKey(const QList<int>& columns, const QVariantList& values) const;
 
     // Appends the rows of a query on the same table with the same columns, for rows that were

@@ -116,17 +116,11 @@ const QString& LineWriter::insertSql(unsigned present)
 void LineWriter::applyAccrualLine(QStringView line, int lineNumber)
 {
     const PackFormat::Fields fields(line);
-    const QStringView monthText = fields.view(2);
-    const std::optional<int> monthRead = PackFormat::readMonth(monthText);
-    if (!monthRead)
-        throw badValue(
-            lineNumber,
-            QStringLiteral("номер месяца \"%1\" не является целым числом").arg(monthText));
-    const int month = *monthRead;
     // A month that no row of a person can hold is refused before anything of the line is used.
-    if (month < 1 || month > 12)
-        throw badValue(lineNumber,
-                       QStringLiteral("номер месяца \"%1\" вне диапазона 1-12").arg(monthText));
+    const PackFormat::Month monthRead = PackFormat::monthOf(fields);
+    if (!monthRead.problem.isEmpty())
+        throw badValue(lineNumber, monthRead.problem);
+    const int month = monthRead.number;
     const qlonglong id = personId();
     const bool newPerson = m_newPerson == id;
     if (!newPerson && month <= m_monthsToKeep) {
@@ -147,8 +141,7 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber)
             continue;
         const std::optional<double> amount = PackFormat::readAmount(field);
         if (!amount)
-            throw badValue(lineNumber,
-                           QStringLiteral("сумма \"%1\" не является числом").arg(field));
+            throw badValue(lineNumber, PackFormat::notAnAmount(field));
         values.amounts[v] = *amount;
         values.present |= 1u << v;
     }

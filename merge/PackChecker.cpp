@@ -123,9 +123,9 @@ public:
 
     explicit DraftPersons(const DbList& list)
         : m_list(list)
-        , m_numberColumns(list.columnIndexes(NumberColumns))
-        , m_nameColumns(list.columnIndexes(NameColumns))
-        , m_fullNameColumns(list.columnIndexes(FullNameColumns))
+        , m_numberColumns(list.columnIndexes(PersonMatcher::numberColumns()))
+        , m_nameColumns(list.columnIndexes(PersonMatcher::nameColumns(false)))
+        , m_fullNameColumns(list.columnIndexes(PersonMatcher::nameColumns(true)))
     {
         using namespace Schema;
         const QStringList values{Person::InsuranceNumber, Person::LastName, Person::FirstName,
@@ -155,9 +155,9 @@ public:
     int findByName(const PersonFields& fields) const
     {
         const PersonMatcher::Search search = PersonMatcher::byName(fields);
-        const auto& index = search.columns.size() == FullNameColumns.size() ? m_byFullName
-                                                                            : m_byName;
-        return index.value(m_list.searchKey(search.columns, search.values), -1);
+        if (search.columns.size() == m_fullNameColumns.size())
+            return m_byFullName.value(m_list.searchKey(m_fullNameColumns, search.values), -1);
+        return m_byName.value(m_list.searchKey(m_nameColumns, search.values), -1);
     }
     // A person that the merge creates, last in its list: found by the later records as the
     // merge's list finds it, its row holding the record's texts.
@@ -189,16 +189,8 @@ private:
             index.insert(key, row);
     }
 
-    // The columns of the merge's searches (PersonMatcher::byNumber, byName).
-    inline static const QStringList NumberColumns{Schema::Person::InsuranceNumber,
-                                                  Schema::Person::CategoryCode};
-    inline static const QStringList NameColumns{Schema::Person::LastName, Schema::Person::FirstName,
-                                                Schema::Person::CategoryCode};
-    inline static const QStringList FullNameColumns{
-        Schema::Person::LastName, Schema::Person::FirstName, Schema::Person::MiddleName,
-        Schema::Person::CategoryCode};
-
     const DbList& m_list;
+    // The columns of the merge's searches (PersonMatcher::byNumber, byName), by their indexes.
     const QList<int> m_numberColumns;
     const QList<int> m_nameColumns;
     const QList<int> m_fullNameColumns;
@@ -310,35 +302,27 @@ public:
             return;
         ++m_record.monthLines;
         const PackFormat::Fields fields(line);
-        const QStringView monthText = fields.view(2);
-        const std::optional<int> month = PackFormat::readMonth(monthText);
-        if (!month) {
-            add(Severity::Error, lineNumber,
-                QStringLiteral("номер месяца \"%1\" не является целым числом").arg(monthText)
-                    + MergeStops);
+        const PackFormat::Month read = PackFormat::monthOf(fields);
+        if (!read.problem.isEmpty()) {
+            add(Severity::Error, lineNumber, read.problem + MergeStops);
             return;
         }
-        if (*month < 1 || *month > 12) {
-            add(Severity::Error, lineNumber,
-                QStringLiteral("номер месяца \"%1\" вне диапазона 1-12").arg(monthText)
-                    + MergeStops);
-            return;
-        }
-        if (const int before = m_record.monthLine[size_t(*month)]; before > 0)
+        const int month = read.number;
+        if (const int before = m_record.monthLine[size_t(month)]; before > 0)
             add(Severity::Warning, lineNumber,
                 QStringLiteral("месяц %1 уже был в строке %2 этой записи: объединение запишет "
                                "значения этой строки поверх тех")
-                    .arg(*month)
+                    .arg(month)
                     .arg(before));
         else
-            m_record.monthLine[size_t(*month)] = lineNumber;
+            m_record.monthLine[size_t(month)] = lineNumber;
 
-        const bool kept = m_settings.monthsToKeep && *month <= *m_settings.monthsToKeep
+        const bool kept = m_settings.monthsToKeep && month <= *m_settings.monthsToKeep
             && m_record.state != PersonState::New;
         if (kept) {
             if (m_record.keptMonths == 0)
                 m_record.firstKeptLine = lineNumber;
-            m_record.keptMonths |= 1u << *month;
+            m_record.keptMonths |= 1u << month;
             // The merge reads nothing more of a kept month's line.
             if (m_record.state == PersonState::Existing)
                 return;
@@ -349,7 +333,7 @@ public:
             const QStringView field = fields.view(FirstAmountField + a);
             if (PackFormat::isAmountOrBlank(field))
                 continue;
-            QString text = QStringLiteral("сумма \"%1\" не является числом").arg(field);
+            QString text = PackFormat::notAnAmount(field);
             if (kept)
                 text += QStringLiteral(" (если сотрудник уже есть в черновой пачке, месяц "
                                        "сохраняется и строка пропускается)");
@@ -440,19 +424,9 @@ private:
         return finding.severity == Severity::Error ? 0 : std::numeric_limits<int>::max();
     }
 
-    // "last first middle", each trimmed, the empty ones left out.
     static QString nameOf(const PersonFields& person)
     {
-        QString name;
-        for (const QString* part : {&person.lastName, &person.firstName, &person.middleName}) {
-            const QStringView text = Text::trimmed(*part);
-            if (text.isEmpty())
-                continue;
-            if (!name.isEmpty())
-                name += u' ';
-            name += text;
-        }
-        return name;
+        return Reconciliation::personName(person.lastName, person.firstName, person.middleName);
     }
 
     void add(Severity severity, int line, const QString& text)

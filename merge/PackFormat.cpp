@@ -127,6 +127,22 @@ std::optional<double> readAmount(QStringView field)
     return value;
 }
 
+Month monthOf(const Fields& monthLine)
+{
+    const QStringView text = monthLine.view(2);
+    const std::optional<int> month = readMonth(text);
+    if (!month)
+        return {0, QStringLiteral("номер месяца \"%1\" не является целым числом").arg(text)};
+    if (*month < 1 || *month > 12)
+        return {0, QStringLiteral("номер месяца \"%1\" вне диапазона 1-12").arg(text)};
+    return {*month, {}};
+}
+
+QString notAnAmount(QStringView field)
+{
+    return QStringLiteral("сумма \"%1\" не является числом").arg(field);
+}
+
 bool isAmountOrBlank(QStringView field)
 {
     const char16_t* text = field.utf16();

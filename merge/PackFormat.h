@@ -46,6 +46,17 @@ std::optional<int> readMonth(QStringView field);
 // An amount field as it stands: blanks around, an optional minus sign, digits with at most one
 // decimal point, the first comma taken for one ("1500,50"). Nothing when the text is no amount.
 std::optional<double> readAmount(QStringView field);
+// The month of a month line (field 2) as the merge takes it: a whole number from 1 to 12, the
+// months a person's rows hold. Otherwise problem says what is wrong, in the words of the
+// merge's failure, which the check of a pack file tells too.
+struct Month {
+    int number = 0;
+    QString problem; // empty when the month reads
+};
+Month monthOf(const Fields& monthLine);
+// The words for an amount field that readAmount does not read.
+QString notAnAmount(QStringView field);
+
 // Whether readAmount reads the field, or it is blank: the same rule, answered without making the
 // number, in one look for the usual amount (digits with at most one comma).
 bool isAmountOrBlank(QStringView field);

@@ -41,17 +41,29 @@ void PersonMatcher::handleRecord(PersonFields fields)
     m_log.addLine(QStringLiteral("Новый сотрудник добавлен"));
 }
 
+const QStringList& PersonMatcher::numberColumns()
+{
+    static const QStringList columns{InsuranceNumber, CategoryCode};
+    return columns;
+}
+
+const QStringList& PersonMatcher::nameColumns(bool withMiddleName)
+{
+    static const QStringList withMiddle{LastName, FirstName, MiddleName, CategoryCode};
+    static const QStringList without{LastName, FirstName, CategoryCode};
+    return withMiddleName ? withMiddle : without;
+}
+
 PersonMatcher::Search PersonMatcher::byNumber(const PersonFields& fields)
 {
-    return {{InsuranceNumber, CategoryCode}, {fields.insuranceNumber, fields.categoryCode}};
+    return {numberColumns(), {fields.insuranceNumber, fields.categoryCode}};
 }
 
 PersonMatcher::Search PersonMatcher::byName(const PersonFields& fields)
 {
     if (Text::trimmed(fields.middleName).isEmpty())
-        return {{LastName, FirstName, CategoryCode},
-                {fields.lastName, fields.firstName, fields.categoryCode}};
-    return {{LastName, FirstName, MiddleName, CategoryCode},
+        return {nameColumns(false), {fields.lastName, fields.firstName, fields.categoryCode}};
+    return {nameColumns(true),
             {fields.lastName, fields.firstName, fields.middleName, fields.categoryCode}};
 }
 

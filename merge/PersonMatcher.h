@@ -39,6 +39,9 @@ public:
     };
     static Search byNumber(const PersonFields& fields);
     static Search byName(const PersonFields& fields);
+    // Their columns: by number and category code; by name, with or without the middle name.
+    static const QStringList& numberColumns();
+    static const QStringList& nameColumns(bool withMiddleName);
     // Whether a person of the list, by the names it holds, is the record's person found by
     // number: the last name exactly, the first letters of the first and middle names (a row
     // without a middle name agrees with any).

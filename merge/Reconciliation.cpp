@@ -73,13 +73,17 @@ QString Reconciliation::foundText(Found found)
 
 QString Reconciliation::personName(const QString& last, const QString& first, const QString& middle)
 {
-    QStringList parts;
+    // Straight into one text: a report and a check of tens of thousands of persons name each.
+    QString name;
     for (const QString* part : {&last, &first, &middle}) {
         const QStringView text = Text::trimmed(*part);
-        if (!text.isEmpty())
-            parts << text.toString();
+        if (text.isEmpty())
+            continue;
+        if (!name.isEmpty())
+            name += u' ';
+        name += text;
     }
-    return parts.join(u' ');
+    return name;
 }
 
 int Reconciliation::count(Found found) const

@@ -25,6 +25,11 @@ QString MergeSession::noDatabaseChosen()
     return QStringLiteral("Не выбран файл программы ВводДПУ с исходными данными");
 }
 
+QString MergeSession::noPackFileChosen()
+{
+    return QStringLiteral("Не выбран файл пачки с новыми данными");
+}
+
 MergeSession::MergeSession(Dialogs& dialogs, QObject* parent)
     : QObject(parent)
     , m_dialogs(dialogs)
@@ -114,7 +119,7 @@ std::optional<PackCheck> MergeSession::checkPackFile(const QString& path,
                                                      const PackChecker::Progress& progress)
 {
     if (path.isEmpty()) {
-        m_dialogs.showNotice(QStringLiteral("Не выбран файл пачки с новыми данными"));
+        m_dialogs.showNotice(noPackFileChosen());
         return std::nullopt;
     }
     if (const QString problem = whyNotOpened(path); !problem.isEmpty()) {
@@ -218,7 +223,7 @@ Outcome MergeSession::mergePack(const MergeSettings& settings)
     if (const Outcome chosen = requireDatabaseChosen(); chosen != Outcome::Done)
         return chosen;
     if (m_packPath.isEmpty()) {
-        const QString text = QStringLiteral("Не выбран файл пачки с новыми данными");
+        const QString text = noPackFileChosen();
         m_dialogs.showNotice(text);
         return Outcome::stopped(text);
     }

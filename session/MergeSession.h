@@ -62,6 +62,8 @@ public:
 
     // The notice of an operation that needs a database when none is chosen.
     static QString noDatabaseChosen();
+    // The notice of an operation on the pack file when none is chosen.
+    static QString noPackFileChosen();
 
     Dialogs& dialogs() const { return m_dialogs; }
     WorkLog& workLog() { return m_workLog; }

@@ -32,19 +32,6 @@ const QStringList ProblemLines = pack(
 constexpr int BadAmountLine = 5;
 constexpr int WrongDigitLine = 6;
 
-// The rows as a grid shows them, in its order: the texts of its columns joined by "|".
-QStringList shownRows(const QAbstractItemModel* model)
-{
-    QStringList rows;
-    for (int r = 0; r < model->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < model->columnCount(); ++c)
-            cells << model->index(r, c).data().toString();
-        rows << cells.join(u'|');
-    }
-    return rows;
-}
-
 // The same rows of a check, in the order of its findings.
 QStringList checkRows(const PackCheck& check)
 {

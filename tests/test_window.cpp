@@ -84,15 +84,7 @@ namespace {
 
 QStringList gridRows(ListGrid* grid)
 {
-    QStringList rows;
-    const QAbstractItemModel* model = grid->model();
-    for (int r = 0; r < model->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < model->columnCount(); ++c)
-            cells << model->index(r, c).data().toString();
-        rows << cells.join(u'|');
-    }
-    return rows;
+    return shownRows(grid->model());
 }
 
 QStringList gridTitles(ListGrid* grid)

@@ -2,6 +2,7 @@
 
 #include "gui/ListGrid.h"
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,6 +11,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+
+// The rows of a grid's model as they are shown, in its order: the texts of their columns joined
+// by "|".
+inline QStringList shownRows(const QAbstractItemModel* model)
+{
+    QStringList rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells << model->index(r, c).data().toString();
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
 
 // The main window's controls, found by their object names as a user's script would find them.
 // A control that is not there stops the test at once, with its name.
