@@ -261,8 +261,7 @@ public:
         const PersonFields person = PersonFields::fromRecord(fields);
         m_record = Record{};
         m_record.line = lineNumber;
-        m_record.number = Text::trimmed(person.insuranceNumber).toString();
-        m_record.name = nameOf(person);
+        m_record.person = person;
         if (fields.view(2) != PackFormat::OutgoingMark) {
             add(Severity::Note, lineNumber,
                 QStringLiteral("запись не отмечена как исходящая (И): объединение пропустит ее "
@@ -280,7 +279,7 @@ public:
             add(Severity::Warning, lineNumber,
                 QStringLiteral("код категории пуст: объединение ищет сотрудника по номеру и "
                                "коду категории"));
-        if (!m_record.number.isEmpty()) {
+        if (!isBlank(person.insuranceNumber)) {
             const QString key = verdict.checked.toCaseFolded();
             const auto first = m_numbers.constFind(key);
             if (first != m_numbers.cend())
@@ -407,8 +406,7 @@ public:
 private:
     struct Record {
         int line = 0;
-        QString number;
-        QString name;
+        PersonFields person;   // its number and name, for its findings
         bool outgoing = false; // a record that the merge takes; false before the first
         PersonState state = PersonState::Unknown;
         int monthLines = 0;
@@ -435,8 +433,9 @@ private:
         finding.severity = severity;
         finding.line = line;
         if (line > 2) {
-            finding.insuranceNumber = m_record.number;
-            finding.name = m_record.name;
+            // Made only for a finding: most records have none.
+            finding.insuranceNumber = Text::trimmed(m_record.person.insuranceNumber).toString();
+            finding.name = nameOf(m_record.person);
         }
         finding.text = text;
         m_result.findings.append(std::move(finding));
@@ -445,7 +444,7 @@ private:
     void checkNumber(const PersonalNumber::Verdict& verdict)
     {
         const int line = m_record.line;
-        const QString number = quoted(m_record.number);
+        const QString number = quoted(Text::trimmed(m_record.person.insuranceNumber));
         const QString latin = verdict.latinized
             ? QStringLiteral(" (проверен с латинскими буквами вместо похожих кириллических: %1)")
                   .arg(quoted(verdict.checked))

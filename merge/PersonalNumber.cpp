@@ -23,7 +23,9 @@ std::optional<int> PersonalNumber::checkDigit(QStringView text)
 PersonalNumber::Verdict PersonalNumber::check(const QString& number)
 {
     Verdict verdict;
-    const QString trimmed = Text::trimmed(number).toString();
+    // The number itself, shared, when it has nothing to trim, as it mostly has not.
+    const QStringView trimmedView = Text::trimmed(number);
+    const QString trimmed = trimmedView.size() == number.size() ? number : trimmedView.toString();
     verdict.checked = latinized(trimmed);
     verdict.latinized = verdict.checked != trimmed;
     const QString& text = verdict.checked;
