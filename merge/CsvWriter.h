@@ -7,34 +7,54 @@
 #include <QStringList>
 #include <QStringView>
 
-// The file's lines, written as UTF-8 straight into one buffer: a report of tens of thousands
-// of persons has hundreds of thousands of lines.
+#include <algorithm>
+#include <cstring>
+
+// The file's lines, written as UTF-8 straight into one buffer of its own, which take() hands
+// over: a report of tens of thousands of persons has hundreds of thousands of lines and
+// millions of fields, each written by a few stores at the end of the buffer.
 class CsvWriter
 {
 public:
-    explicit CsvWriter(QByteArray& bytes)
-        : m_bytes(bytes)
-    { }
+    // With room for about expected bytes; the buffer grows past it when it must.
+    explicit CsvWriter(qsizetype expected = 0)
+    {
+        m_bytes.resize(std::max<qsizetype>(expected, 4096));
+    }
 
+    // The lines written, the buffer's end cut to them; the writer is empty afterwards.
+    QByteArray take()
+    {
+        m_bytes.truncate(m_used);
+        m_used = 0;
+        return std::move(m_bytes);
+    }
+
+    // The byte-order mark that tells a spreadsheet the file is UTF-8.
+    CsvWriter& byteOrderMark()
+    {
+        raw("\xEF\xBB\xBF", 3);
+        return *this;
+    }
     // A field, quoted when it holds a divider, a quote or a line break.
     CsvWriter& field(QStringView text)
     {
         divide();
-        append(m_bytes, text);
+        append(text);
         return *this;
     }
     // What field(text) writes, for a field written many times: its bytes made once.
     static QByteArray encoded(QStringView text)
     {
-        QByteArray bytes;
-        append(bytes, text);
-        return bytes;
+        CsvWriter one(text.size() * 3 + 2);
+        one.append(text);
+        return one.take();
     }
     // Bytes that encoded() made, one field or several joined by ";", written as they stand.
     CsvWriter& encodedFields(const QByteArray& bytes)
     {
         divide();
-        m_bytes += bytes;
+        raw(bytes.constData(), bytes.size());
         return *this;
     }
     CsvWriter& field(const char* text) { return field(QString::fromUtf8(text)); }
@@ -52,54 +72,94 @@ public:
     CsvWriter& amount(double value)
     {
         divide();
-        Reconciliation::appendAmount(m_bytes, value);
+        if (const qsizetype n = Reconciliation::amountDigits(
+                value, room(Reconciliation::AmountDigitsRoom));
+            n > 0)
+            m_used += n;
+        else
+            append(QString::fromLatin1(QByteArray::number(value, 'f', 2).replace('.', ',')));
         return *this;
     }
     CsvWriter& number(qlonglong value)
     {
         divide();
-        m_bytes += QByteArray::number(value);
+        const QByteArray digits = QByteArray::number(value);
+        raw(digits.constData(), digits.size());
         return *this;
     }
     void endLine()
     {
-        m_bytes += "\r\n";
+        raw("\r\n", 2);
         m_first = true;
     }
 
 private:
-    // One look at the text: what needs quotes, and whether it is ASCII, which goes in as it is.
-    static void append(QByteArray& bytes, QStringView text)
+    // Room for n more bytes at the end of what is written.
+    char* room(qsizetype n)
+    {
+        if (m_bytes.size() - m_used < n)
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_used + n));
+        return m_bytes.data() + m_used;
+    }
+    void raw(const char* bytes, qsizetype n)
+    {
+        std::memcpy(room(n), bytes, size_t(n));
+        m_used += n;
+    }
+    // One look at the text: what needs quotes, and whether it is ASCII, which goes in as it is,
+    // or has no surrogate pairs, whose letters take two or three bytes each.
+    void append(QStringView text)
     {
         bool quoted = false;
         bool ascii = true;
+        bool paired = false;
         for (const QChar c : text) {
             const char16_t u = c.unicode();
             quoted = quoted || u == u';' || u == u'"' || u == u'\n' || u == u'\r';
             ascii = ascii && u < 0x80;
+            paired = paired || c.isSurrogate();
         }
         if (quoted) {
-            bytes += '"';
-            bytes += text.toString().replace(u'"', QStringLiteral("\"\"")).toUtf8();
-            bytes += '"';
+            raw("\"", 1);
+            const QByteArray inner = text.toString().replace(u'"', QStringLiteral("\"\"")).toUtf8();
+            raw(inner.constData(), inner.size());
+            raw("\"", 1);
         } else if (ascii) {
-            const qsizetype at = bytes.size();
-            bytes.resize(at + text.size());
-            char* out = bytes.data() + at;
+            char* out = room(text.size());
             for (const QChar c : text)
                 *out++ = char(c.unicode());
+            m_used += text.size();
+        } else if (!paired) {
+            char* const start = room(text.size() * 3);
+            char* out = start;
+            for (const QChar c : text) {
+                const char16_t u = c.unicode();
+                if (u < 0x80) {
+                    *out++ = char(u);
+                } else if (u < 0x800) {
+                    *out++ = char(0xC0 | (u >> 6));
+                    *out++ = char(0x80 | (u & 0x3F));
+                } else {
+                    *out++ = char(0xE0 | (u >> 12));
+                    *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                    *out++ = char(0x80 | (u & 0x3F));
+                }
+            }
+            m_used += out - start;
         } else {
-            bytes += text.toUtf8();
+            const QByteArray utf8 = text.toUtf8();
+            raw(utf8.constData(), utf8.size());
         }
     }
 
     void divide()
     {
         if (!m_first)
-            m_bytes += ';';
+            raw(";", 1);
         m_first = false;
     }
 
-    QByteArray& m_bytes;
+    QByteArray m_bytes;
+    qsizetype m_used = 0;
     bool m_first = true;
 };

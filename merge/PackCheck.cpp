@@ -141,10 +141,8 @@ QString PackCheck::text(int finding, Column column) const
 
 QByteArray PackCheck::toCsv() const
 {
-    QByteArray bytes("\xEF\xBB\xBF");
-    bytes.reserve(qsizetype(findings.size()) * 160 + 1024);
-    CsvWriter csv(bytes);
-    csv.field("Проверка файла пачки").endLine();
+    CsvWriter csv(qsizetype(findings.size()) * 160 + 1024);
+    csv.byteOrderMark().field("Проверка файла пачки").endLine();
     for (const auto& [label, value] : headerLines())
         csv.field(label).field(value).endLine();
     csv.field(countsText()).endLine();
@@ -162,5 +160,5 @@ QByteArray PackCheck::toCsv() const
         csv.text(findings[f].insuranceNumber).field(findings[f].name).field(findings[f].text);
         csv.endLine();
     }
-    return bytes;
+    return csv.take();
 }

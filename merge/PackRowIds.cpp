@@ -68,7 +68,7 @@ PackRowIds::PackRowIds(Connection& connection, qlonglong packageId, const Amount
             Reconciliation::Amounts amounts;
             for (int a = 0; a < Reconciliation::AmountCount; ++a)
                 amounts[size_t(a)] = rows.real(3 + a);
-            amountsRead(id, int(month), amounts);
+            amountsRead(id, m_last, int(month), amounts);
         }
     }
     Statement rows(connection, ExperienceRows);

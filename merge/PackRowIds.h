@@ -22,9 +22,10 @@ class Connection;
 class PackRowIds
 {
 public:
-    // A month row of the pack's persons with its amounts, as the ids are read.
-    using AmountsRead
-        = std::function<void(qlonglong person, int month, const Reconciliation::Amounts& amounts)>;
+    // A month row of the pack's persons with its amounts, as the ids are read, with the
+    // person's place (see place()).
+    using AmountsRead = std::function<void(qlonglong person, qsizetype place, int month,
+                                           const Reconciliation::Amounts& amounts)>;
 
     // Reads the ids of the rows that belong to the persons of the pack packageId, or, when a
     // trigger is on third_pu, third_pu_payments or third_pu_experience, nothing yet. With
@@ -44,6 +45,16 @@ public:
     // The draft pack's month totals as the file holds them now: the rows that the ids are read
     // from, summed in one pass over them.
     static Reconciliation::MonthAmounts readTotals(Connection& connection, qlonglong packageId);
+
+    // The person's place among those whose rows are kept here: 0, 1, ... in the order the rows
+    // first named them, a person added by the merge taking the next one. For whoever keeps
+    // something of each person beside the ids, in a list by place instead of a second search by
+    // id. Only without a trigger, when the rows are kept.
+    qsizetype place(qlonglong person)
+    {
+        this->person(person);
+        return m_last;
+    }
 
     // The rows of third_pu_experience that "third_pu_id = person" selects; taken, they are gone
     // from here, as the caller deletes them.

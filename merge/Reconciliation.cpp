@@ -5,6 +5,7 @@
 #include "merge/ReconciliationTables.h"
 
 #include <cmath>
+#include <cstring>
 
 const std::array<const char*, Reconciliation::AmountCount> Reconciliation::AmountTitles = {
     "Сумма выплат",
@@ -96,19 +97,26 @@ int Reconciliation::count(Found found) const
 
 void Reconciliation::appendAmount(QByteArray& bytes, double amount)
 {
+    char digits[AmountDigitsRoom];
+    if (const qsizetype n = amountDigits(amount, digits); n > 0)
+        bytes.append(digits, n);
+    else
+        bytes += QByteArray::number(amount, 'f', 2).replace('.', ',');
+}
+
+qsizetype Reconciliation::amountDigits(double amount, char* digits)
+{
     // Totals of amounts with two decimals, kept as binary fractions: rounded to the cent, and
     // never "-0,00".
     const double cents = std::round(amount * 100.0);
-    if (!(std::fabs(cents) < 1e17)) {
-        bytes += QByteArray::number(amount, 'f', 2).replace('.', ',');
-        return;
-    }
-    // The digits from the last, into a buffer of their own: hundreds of thousands of them go
-    // into a report.
-    char digits[24];
-    char* end = digits + sizeof digits;
-    char* at = end;
+    if (!(std::fabs(cents) < 1e17))
+        return 0;
+    // Counted first, then written from the last: hundreds of thousands of them go into a report.
     qulonglong whole = qulonglong(std::fabs(cents));
+    qsizetype n = cents < 0 ? 5 : 4; // the sign, a digit before the comma, the comma, two after
+    for (qulonglong rest = whole / 1000; rest > 0; rest /= 10)
+        ++n;
+    char* at = digits + n;
     *--at = char('0' + whole % 10);
     whole /= 10;
     *--at = char('0' + whole % 10);
@@ -120,7 +128,7 @@ void Reconciliation::appendAmount(QByteArray& bytes, double amount)
     } while (whole > 0);
     if (cents < 0)
         *--at = '-';
-    bytes.append(at, end - at);
+    return n;
 }
 
 QString Reconciliation::amountShown(double amount)
@@ -169,15 +177,13 @@ QString Reconciliation::changeTitle(int amount, bool after)
 
 QByteArray Reconciliation::toCsv() const
 {
-    QByteArray bytes("\xEF\xBB\xBF");
     // About what a person's line and its changed months take.
     qsizetype changes = 0;
     for (const Person& person : persons)
         changes += person.changes.size();
-    bytes.reserve(4096 + persons.size() * 100 + changes * 160 + untouched.size() * 60);
-    CsvWriter csv(bytes);
+    CsvWriter csv(4096 + persons.size() * 100 + changes * 160 + untouched.size() * 60);
 
-    csv.field("Сверка").endLine();
+    csv.byteOrderMark().field("Сверка").endLine();
     for (const auto& [label, value] : headerLines())
         csv.field(label).field(value).endLine();
     csv.endLine();
@@ -244,5 +250,5 @@ QByteArray Reconciliation::toCsv() const
         .endLine();
     for (const Untouched& person : untouched)
         csv.field(person.insuranceNumber).field(person.name).endLine();
-    return bytes;
+    return csv.take();
 }

@@ -108,6 +108,11 @@ public:
     // A count of persons in words: "1 сотрудник", "2 сотрудника", "5 сотрудников".
     static QString personsCounted(qint64 n);
     static void appendAmount(QByteArray& bytes, double amount);
+    // What appendAmount writes, into digits (room for AmountDigitsRoom bytes), and its length;
+    // 0 for an amount too large for it (beyond a hundred thousand billion), which only
+    // QByteArray::number can write.
+    static constexpr int AmountDigitsRoom = 24;
+    static qsizetype amountDigits(double amount, char* digits);
     // Months as an accountant writes them: "1-3, 5, 7-12".
     static QString monthsText(const QList<int>& months);
     // The title of the persons' experience column, which says whether the periods were added

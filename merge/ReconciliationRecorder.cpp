@@ -25,7 +25,7 @@ ReconciliationRecorder::ReconciliationRecorder(Reconciliation& reconciliation)
     : m_reconciliation(reconciliation)
 { }
 
-void ReconciliationRecorder::rowRead(qlonglong person, int month,
+void ReconciliationRecorder::rowRead(qlonglong person, qsizetype place, int month,
                                      const Reconciliation::Amounts& amounts)
 {
     Reconciliation::Amounts& totals = m_foundTotals[size_t(month - 1)];
@@ -33,7 +33,8 @@ void ReconciliationRecorder::rowRead(qlonglong person, int month,
         totals[size_t(a)] += amounts[size_t(a)];
     // A person's month with several rows: the merge's updates write them all alike, of which
     // only the first's amounts are kept here.
-    PersonAmounts& known = m_amounts[person];
+    Q_UNUSED(person);
+    PersonAmounts& known = amountsAt(place);
     const quint16 bit = quint16(1u << (month - 1));
     if (known.read & bit) {
         m_severalRowsInAMonth = true;
@@ -51,6 +52,8 @@ void ReconciliationRecorder::walkStarted(const Start& start)
         ? PackRowIds::readTotals(start.connection, start.packageId)
         : m_foundTotals;
     const DbList& persons = start.persons;
+    m_named.reserve(persons.rowCount());
+    m_outgoingNumbers.reserve(persons.rowCount());
     const int id = persons.columnIndex(Schema::Person::Id);
     const int number = persons.columnIndex(Schema::Person::InsuranceNumber);
     const int last = persons.columnIndex(Schema::Person::LastName);
@@ -128,7 +131,7 @@ void ReconciliationRecorder::monthLineRead(const MonthLine& line)
     }
     // A later record of the same person starts from what this one leaves.
     if (!m_start->rows.looksUp())
-        m_amounts[line.person].months[size_t(line.month - 1)] = change->after;
+        amountsAt(m_start->rows.place(line.person)).months[size_t(line.month - 1)] = change->after;
 }
 
 void ReconciliationRecorder::periodWritten()
@@ -195,8 +198,12 @@ void ReconciliationRecorder::walkEnded()
 // none yet.
 Reconciliation::Amounts ReconciliationRecorder::storedAmounts(qlonglong person, int month)
 {
-    if (!m_start->rows.looksUp())
-        return m_amounts.value(person).months[size_t(month - 1)];
+    if (!m_start->rows.looksUp()) {
+        const qsizetype place = m_start->rows.place(person);
+        return place < qsizetype(m_amounts.size())
+            ? m_amounts[size_t(place)].months[size_t(month - 1)]
+            : Reconciliation::Amounts{};
+    }
     Reconciliation::Amounts amounts{};
     const PackRowIds::Rows& rows = m_start->rows.payments(person, month);
     if (rows.isEmpty())
@@ -216,4 +223,11 @@ Reconciliation::Amounts ReconciliationRecorder::storedAmounts(qlonglong person, 
             amounts[size_t(a)] = select.value(a).toDouble();
     }
     return amounts;
+}
+
+ReconciliationRecorder::PersonAmounts& ReconciliationRecorder::amountsAt(qsizetype place)
+{
+    if (place >= qsizetype(m_amounts.size()))
+        m_amounts.resize(size_t(place) + 1);
+    return m_amounts[size_t(place)];
 }

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <array>
+#include <deque>
 #include <optional>
 #include <utility>
 
@@ -23,7 +24,8 @@ public:
     explicit ReconciliationRecorder(Reconciliation& reconciliation);
 
     bool readsRowAmounts() const override { return true; }
-    void rowRead(qlonglong person, int month, const Reconciliation::Amounts& amounts) override;
+    void rowRead(qlonglong person, qsizetype place, int month,
+                 const Reconciliation::Amounts& amounts) override;
     void walkStarted(const Start& start) override;
     void recordRead(const PackFormat::Fields& record, bool outgoing) override;
     void personFound(Reconciliation::Found how) override;
@@ -36,6 +38,9 @@ public:
 private:
     // The amounts of a person's month as its (first) row holds them now: as kept, or read.
     Reconciliation::Amounts storedAmounts(qlonglong person, int month);
+    struct PersonAmounts;
+    // The amounts kept of the person at a place of the rows' ids, made empty the first time.
+    PersonAmounts& amountsAt(qsizetype place);
 
     Reconciliation& m_reconciliation;
     std::optional<Start> m_start;
@@ -45,7 +50,7 @@ private:
         std::array<Reconciliation::Amounts, 12> months{};
         quint16 read = 0; // bit m - 1: a row of month m was read
     };
-    QHash<qlonglong, PersonAmounts> m_amounts;
+    std::deque<PersonAmounts> m_amounts; // by the person's place in the rows' ids
     Reconciliation::MonthAmounts m_foundTotals{};
     bool m_severalRowsInAMonth = false;
     // The record's months as they were before its first line of the month and as its lines

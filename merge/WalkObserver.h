@@ -44,11 +44,14 @@ public:
     // Whether the walk reads the amounts of the draft pack's month rows along with their ids,
     // for rowRead. Asked once, as the walk begins.
     virtual bool readsRowAmounts() const { return false; }
-    // A month row of the draft pack as the walk found it (months 1 to 12), with its amounts;
-    // only when asked for, before walkStarted.
-    virtual void rowRead(qlonglong person, int month, const Reconciliation::Amounts& amounts)
+    // A month row of the draft pack as the walk found it (months 1 to 12), with its amounts
+    // and the person's place in the rows' ids (PackRowIds::place); only when asked for, before
+    // walkStarted.
+    virtual void rowRead(qlonglong person, qsizetype place, int month,
+                         const Reconciliation::Amounts& amounts)
     {
         Q_UNUSED(person);
+        Q_UNUSED(place);
         Q_UNUSED(month);
         Q_UNUSED(amounts);
     }
@@ -95,10 +98,11 @@ public:
         }
         return false;
     }
-    void rowRead(qlonglong person, int month, const Reconciliation::Amounts& amounts) override
+    void rowRead(qlonglong person, qsizetype place, int month,
+                 const Reconciliation::Amounts& amounts) override
     {
         for (WalkObserver* observer : m_observers)
-            observer->rowRead(person, month, amounts);
+            observer->rowRead(person, place, month, amounts);
     }
     void walkStarted(const Start& start) override
     {

@@ -3,6 +3,7 @@
 
 #include "core/Failure.h"
 #include "db/Connection.h"
+#include "merge/CsvWriter.h"
 #include "merge/Reconciliation.h"
 #include "merge/ReconciliationTables.h"
 #include "session/MergeSession.h"
@@ -222,6 +223,8 @@ private slots:
     void windowSavesNoReportOverTheMergesFiles();
     void amountTexts_data();
     void amountTexts();
+    void fieldTexts_data();
+    void fieldTexts();
     void fileReadsBackWithTheSameFigures();
     void workbookReadsBack();
     void workbookWhateverTheTemporaryFolder_data();
@@ -623,6 +626,14 @@ void TestReconciliation::amountTexts_data()
     QTest::newRow("negative") << -12.25 << "-12,25";
     QTest::newRow("less than half a cent below zero") << -0.004 << "0,00";
     QTest::newRow("large") << 123456789012.345 << "123456789012,35";
+    // Where the digits before the comma grow by one.
+    QTest::newRow("cents alone") << 0.05 << "0,05";
+    QTest::newRow("nine and a half") << 9.5 << "9,50";
+    QTest::newRow("ten") << 10.0 << "10,00";
+    QTest::newRow("just under a hundred") << 99.99 << "99,99";
+    QTest::newRow("a thousand below zero") << -1000.0 << "-1000,00";
+    QTest::newRow("sixteen digits") << 1e15 << "1000000000000000,00";
+    QTest::newRow("beyond the digits' room") << 1e18 << "1000000000000000000,00";
 }
 
 void TestReconciliation::amountTexts()
@@ -630,6 +641,41 @@ void TestReconciliation::amountTexts()
     QFETCH(double, amount);
     QFETCH(QString, text);
     QCOMPARE(Reconciliation::amountText(amount), text);
+    CsvWriter csv;
+    csv.field(QStringLiteral("x")).amount(amount);
+    QCOMPARE(csv.take(), "x;" + text.toLatin1());
+}
+
+// A field's bytes are its UTF-8, whatever its letters take, quoted where it must be.
+void TestReconciliation::fieldTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::newRow("ASCII") << "8030387F006PB5" << QByteArray("8030387F006PB5");
+    QTest::newRow("Cyrillic, two bytes each")
+        << QStringLiteral("Иванов Ёж") << QStringLiteral("Иванов Ёж").toUtf8();
+    QTest::newRow("three bytes") << QStringLiteral("№ 5 €") << QStringLiteral("№ 5 €").toUtf8();
+    QTest::newRow("a surrogate pair") << QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                                           "b")
+                                      << QByteArray("a\xF0\x9F\x98\x80"
+                                                    "b");
+    QTest::newRow("a lone surrogate") << QString(QChar(0xD800)) << QString(QChar(0xD800)).toUtf8();
+    QTest::newRow("divider") << "a;b" << QByteArray("\"a;b\"");
+    QTest::newRow("quote, Cyrillic")
+        << QStringLiteral("ООО \"Ромашка\"") << QStringLiteral("\"ООО \"\"Ромашка\"\"\"").toUtf8();
+    QTest::newRow("line break") << "a\nb" << QByteArray("\"a\nb\"");
+}
+
+void TestReconciliation::fieldTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(CsvWriter::encoded(text), bytes);
+    CsvWriter csv;
+    csv.field(text).field(text).endLine();
+    QCOMPARE(csv.take(), bytes + ';' + bytes + "\r\n");
 }
 
 void TestReconciliation::fileReadsBackWithTheSameFigures()
