@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 int main(int argc, char** argv)
@@ -14,7 +15,8 @@ int main(int argc, char** argv)
         "Использование: pu3merge-demo ПАПКА [СОТРУДНИКОВ]\n"
         "Записывает в папку демонстрационную базу данных data.db и файл пачки pack.txt.\n"
         "С числом сотрудников N база содержит рабочую пачку из N сотрудников, а файл пачки -\n"
-        "N записей: первых 20 сотрудников пачки в нем нет, последние 20 записей - новые.\n");
+        "N записей: первых 20 сотрудников пачки в нем нет, последние 20 записей - новые.\n"
+        "Файлы data.db и pack.txt, уже лежащие в папке, не перезаписываются.\n");
     if (arguments.size() == 1 && (arguments[0] == u"-h" || arguments[0] == u"--help")) {
         QTextStream(stdout) << usage;
         return 0;
@@ -28,8 +30,22 @@ int main(int argc, char** argv)
         return 64;
     }
     const QDir dir(arguments[0]);
-    if (!dir.mkpath(QStringLiteral(".")))
+    // The folder may be one where real data lie: nothing already there is written over.
+    for (const char* name : {"data.db", "pack.txt"}) {
+        if (QFileInfo::exists(dir.filePath(QLatin1String(name)))) {
+            QTextStream(stderr) << QStringLiteral("В папке %1 уже есть файл %2: демонстрационные "
+                                                  "файлы не записываются поверх него. Укажите "
+                                                  "новую или пустую папку.\n")
+                                       .arg(QDir::toNativeSeparators(dir.path()),
+                                            QLatin1String(name));
+            return 1;
+        }
+    }
+    if (!dir.mkpath(QStringLiteral("."))) {
+        QTextStream(stderr) << QStringLiteral("Не удалось создать папку %1.\n")
+                                   .arg(QDir::toNativeSeparators(dir.path()));
         return 1;
+    }
     try {
         if (persons > 0) {
             Fixtures::createLargeDatabase(dir.filePath(QStringLiteral("data.db")), persons);

@@ -9,6 +9,9 @@ cd "$root"
 scripts/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 demo=$PWD/build/demo-run
+# The demo maker writes over nothing: the previous run's demo goes first (its backups and log
+# stay).
+rm -f "$demo/data.db" "$demo/pack.txt"
 make_demo build "$demo"
 # The window proposes the database configured for the outside program in dpu.cfg and keeps
 # its work log in Quorvine/log.txt under the same application-data folder.

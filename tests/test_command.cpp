@@ -4,6 +4,7 @@
 // for what needs a process of its own: killed half-way, a terminal made by script, its exit
 // status, help and version.
 
+#include "cli/CommandResult.h"
 #include "demo/Fixtures.h"
 #include "support/CommandRunner.h"
 #include "support/OtherProgram.h"
@@ -100,6 +101,7 @@ private slots:
     void programExitStatuses_data();
     void programExitStatuses();
     void programHelpAndVersion();
+    void helpListsTheExitStatusesOfEveryUse();
 
 private:
     // Runs with no settings file of the outside program: nothing is proposed.
@@ -865,6 +867,71 @@ void TestCommand::programHelpAndVersion()
     const CommandRun version = runner().runProgram({"--version"});
     QCOMPARE(version.status, 0);
     QCOMPARE(version.out, QString("pu3merge-cli " PU3MERGE_VERSION "\n"));
+}
+
+// --help gives the exit statuses of each way the command is run (a merge, and each option that
+// does something else), each a status the command ends with (CommandResult::exitCode), and as
+// many as that way has: those that the tests of each reach, here, in test_packcheck and in
+// test_restore.
+void TestCommand::helpListsTheExitStatusesOfEveryUse()
+{
+    const QString help = runner().runProgram({"--help"}).out;
+    // The ways the usage lines name: the first of the options that choose one, or a merge.
+    const QStringList ways{"--check", "--list-backups", "--restore"};
+    QSet<QString> named;
+    for (const QString& line : help.section(u'\n', 1).split(u'\n')) {
+        if (!line.startsWith("  pu3merge-cli --") || line.contains("--help |"))
+            continue;
+        QString way = "merge";
+        for (const QString& option : ways) {
+            if (line.contains(option + u' ') || line.endsWith(option))
+                way = option;
+        }
+        named.insert(way);
+    }
+    QCOMPARE(named, (QSet<QString>{"merge", "--check", "--list-backups", "--restore"}));
+
+    // "Коды завершения: 0 - …; 1 - …" for a merge, then "С --check: 0 - …" for each other way.
+    const qsizetype from = help.indexOf("Коды завершения:");
+    QVERIFY(from >= 0);
+    const QString statuses = help.mid(from).replace(u'\n', u' ');
+    QMap<QString, QList<int>> listed;
+    static const QRegularExpression part(QStringLiteral("(?:^Коды завершения|С (--[a-z-]+)):"));
+    static const QRegularExpression status(QStringLiteral("(?:: |; )(\\d+) - "));
+    QList<std::pair<QString, qsizetype>> starts;
+    for (const QRegularExpressionMatch& m : part.globalMatch(statuses))
+        starts.append(
+            {m.captured(1).isEmpty() ? QString("merge") : m.captured(1), m.capturedStart()});
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const qsizetype end = i + 1 < starts.size() ? starts[i + 1].second : statuses.size();
+        for (const QRegularExpressionMatch& m :
+             status.globalMatch(statuses.mid(starts[i].second, end - starts[i].second)))
+            listed[starts[i].first].append(m.captured(1).toInt());
+    }
+    QCOMPARE(QSet<QString>(listed.keyBegin(), listed.keyEnd()), named);
+
+    // The command's own statuses, and those each way ends with.
+    QSet<int> own;
+    for (const auto s : {CommandResult::Status::Done, CommandResult::Status::Stopped,
+                         CommandResult::Status::Failed, CommandResult::Status::Usage}) {
+        CommandResult result;
+        result.status = s;
+        own.insert(result.exitCode());
+    }
+    QCOMPARE(own, (QSet<int>{0, 1, 2, 64}));
+    const QMap<QString, QList<int>> reached{
+        {"merge", {0, 1, 2, 64}},       // commandExitStatuses
+        {"--check", {0, 1, 2, 64}},     // test_packcheck: commandChecks
+        {"--restore", {0, 1, 2, 64}},   // test_restore: the command's runs, a failed restore
+        {"--list-backups", {0, 1, 64}}, // test_restore: listed, a missing database; usage here
+    };
+    for (auto way = listed.cbegin(); way != listed.cend(); ++way) {
+        QVERIFY2(QSet<int>(way->cbegin(), way->cend()).subtract(own).isEmpty(),
+                 qPrintable(way.key()));
+        QVERIFY2(*way == reached.value(way.key()), qPrintable(way.key()));
+    }
+    const CommandRun usage = runner().run({"--db", "data.db", "--list-backups", "--pack", "x"});
+    QCOMPARE(usage.status, 64);
 }
 
 QTEST_GUILESS_MAIN(TestCommand)

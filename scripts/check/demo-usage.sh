@@ -30,6 +30,16 @@ done
 
 "$demo" out
 [ -s out/data.db ] && [ -s out/pack.txt ]
+# A folder that holds a database or a pack file already is refused, the file untouched.
+for name in data.db pack.txt; do
+  mkdir "kept-$name" && echo mine >"kept-$name/$name"
+  status=0
+  "$demo" "kept-$name" 2>"refused-$name" || status=$?
+  [ "$status" = 1 ] || { echo "a folder with $name gave status $status, not 1" >&2; exit 1; }
+  grep -q "уже есть файл $name" "refused-$name" || { echo "no reason given for $name" >&2; exit 1; }
+  [ "$(cat "kept-$name/$name")" = mine ] && [ "$(ls "kept-$name")" = "$name" ] ||
+    { echo "the demo maker wrote into a folder with $name" >&2; exit 1; }
+done
 "$demo" many 300
 [ "$(grep -c '^<' many/pack.txt)" = 300 ]
 echo "demo usage: ok"

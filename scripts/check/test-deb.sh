@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it (Debian 12, as root): builds it, runs lintian on it (no
 # errors allowed), installs it with apt-get, checks that the installed programs carry the
-# distribution's hardening, runs the installed command (--version and a demo merge), starts the
-# installed window under Xvfb from its menu entry's Exec line and leaves it by "Выход", then
-# removes the package and checks that none of its files are left.
+# distribution's hardening, runs the installed command (--version and a merge of a demo that the
+# installed demo maker writes), starts the installed window under Xvfb from its menu entry's
+# Exec line and leaves it by "Выход", then removes the package and checks that none of its files
+# are left.
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
 install_missing lintian devscripts xvfb xauth x11-utils xdotool
@@ -13,8 +14,6 @@ echo "== $package: $(du -k "$package" | cut -f1) KB"
 lintian --fail-on error "$package" 2>&1 | grep -v 'running with root privileges' || true
 lintian --fail-on error "$package" >/dev/null 2>&1 || { echo "lintian finds errors" >&2; exit 1; }
 
-# The demo maker is no part of the package: the build's own one writes the demo.
-build_targets build pu3merge-demo >/dev/null
 work=$(mktemp -d)
 cleanup() {
   stop_display
@@ -26,7 +25,7 @@ trap cleanup EXIT
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$package" >/dev/null
 files=$(dpkg -L pu3merge | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 
-# Both programs with the protections of the distribution's hardening flags: hardening-check
+# The programs with the protections of the distribution's hardening flags: hardening-check
 # fails on one missing. Two of its checks are left out:
 #  - control flow integrity (-fcf-protection), which Debian 12's flags do not give;
 #  - the fortified functions. The programs call read, memcpy and memmove of libc only on buffers
@@ -34,11 +33,12 @@ files=$(dpkg -L pu3merge | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 #    fortified headers call the plain functions; hardening-check, finding no checked call, says
 #    "no, only unprotected functions found" with -D_FORTIFY_SOURCE=2 as without it. That every
 #    source of the two programs was compiled with it is checked in the build's commands instead.
-for program in /usr/bin/pu3merge /usr/bin/pu3merge-cli; do
+for program in /usr/bin/pu3merge /usr/bin/pu3merge-cli /usr/bin/pu3merge-demo; do
   hardening-check --quiet --nocfprotection --nofortify "$program" ||
     { echo "$program lacks a protection of the hardening flags" >&2; exit 1; }
 done
-compiles=$(ninja -C "$(dirname "$package")" -t commands pu3merge pu3merge-cli | grep -- ' -c ')
+compiles=$(ninja -C "$(dirname "$package")" -t commands pu3merge pu3merge-cli pu3merge-demo |
+             grep -- ' -c ')
 unfortified=$(grep -v -- ' -D_FORTIFY_SOURCE=[1-9]' <<<"$compiles" || true)
 [ -n "$compiles" ] && [ -z "$unfortified" ] ||
   { echo "compiled without -D_FORTIFY_SOURCE: $unfortified" >&2; exit 1; }
@@ -48,7 +48,9 @@ unfortified=$(grep -v -- ' -D_FORTIFY_SOURCE=[1-9]' <<<"$compiles" || true)
 grep -q '^License: MIT$' /usr/share/doc/pu3merge/copyright
 zcat /usr/share/doc/pu3merge/changelog.gz | head -n 1 | grep -q "^pu3merge ($(project_version))"
 pu3merge-cli --version | grep -qx "pu3merge-cli $(dpkg-query -W -f '${Version}' pu3merge)"
-make_demo build "$work/demo"
+# The demo as a user of the package makes it, with its manual page there.
+pu3merge-demo "$work/demo"
+dpkg -L pu3merge | grep -qx /usr/share/man/man1/pu3merge-demo.1.gz
 APPDATA=$work/appdata pu3merge-cli --db "$work/demo/data.db" --pack "$work/demo/pack.txt" \
   --keep-months 3 --confirm-name yes > "$work/merge.log"
 grep -q '^Итого:' "$work/merge.log"

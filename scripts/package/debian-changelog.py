@@ -12,7 +12,9 @@ import sys
 import textwrap
 from datetime import datetime, timezone
 
-MAINTAINER = 'The pu3merge developers <pu3merge@example.org>'
+# The package's maintainer, as scripts/package/package-deb.sh names them.
+MAINTAINER = os.environ.get('PU3_MAINTAINER',
+                            'The pu3merge developers <no-maintainer-address@pu3merge.invalid>')
 changelog = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'CHANGELOG.md')
 entries = []
 for line in open(changelog, encoding='utf-8'):

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the Debian package pu3merge_<version>_amd64.deb from a Release build (Debian 12, as
-# root): the two programs in /usr/bin, the help document, the menu entry, the icon, the manual
+# root): the two programs and the demo maker in /usr/bin, the help document, the menu entry, the icon, the manual
 # pages, the copyright and the changelog. Dependencies are found from the linked libraries;
 # qt6-translations-l10n is added for the Russian dialogs. Prints the package's path.
 # Usage: scripts/package/package-deb.sh [BUILD_DIR]   (default build-deb)
@@ -13,6 +13,14 @@ install_missing cmake ninja-build g++ qt6-base-dev libsqlite3-dev libxlsxwriter-
 build=${1:-build-deb}
 version=$(project_version)
 arch=$(dpkg --print-architecture)
+# Whoever makes a package for others names themselves as Debian's tools take it (DEBFULLNAME
+# and DEBEMAIL, as dch reads them). The project has no mail address of its own, so a package
+# made without them says so, in the reserved domain .invalid, where no mail can go astray.
+if [ -n "${DEBEMAIL:-}" ]; then
+  maintainer="${DEBFULLNAME:-pu3merge builder} <${DEBEMAIL}>"
+else
+  maintainer="The pu3merge developers <no-maintainer-address@pu3merge.invalid>"
+fi
 
 # The distribution's hardening flags, all of them (bindnow too), as a package built by its own
 # tools would have them: the preprocessor's and the compiler's together, and the linker's given
@@ -25,14 +33,14 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPU3_BUILD_TESTS=OFF
       -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$cxxflags" \
       -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
       -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >&2
-cmake --build "$build" --target pu3merge pu3merge-cli >&2
+cmake --build "$build" --target pu3merge pu3merge-cli pu3merge-demo >&2
 
 stage=$build/stage
 rm -rf "$stage"
 DESTDIR=$PWD/$stage cmake --install "$build" --strip >&2
 doc=$stage/usr/share/doc/pu3merge
 gzip -9n "$stage"/usr/share/man/man1/*.1
-/usr/bin/python3 scripts/package/debian-changelog.py >"$doc/changelog"
+PU3_MAINTAINER=$maintainer /usr/bin/python3 scripts/package/debian-changelog.py >"$doc/changelog"
 gzip -9n "$doc/changelog"
 # Files and folders as a package holds them, whatever the umask of the machine.
 find "$stage" -type d -exec chmod 0755 {} +
@@ -45,14 +53,14 @@ trap 'rm -rf "$shlibs"' EXIT
 mkdir -p "$shlibs/debian"
 printf 'Source: pu3merge\n\nPackage: pu3merge\nArchitecture: any\n' > "$shlibs/debian/control"
 depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$OLDPWD/$stage/usr/bin/pu3merge" \
-            "$OLDPWD/$stage/usr/bin/pu3merge-cli" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+            "$OLDPWD/$stage/usr/bin/pu3merge-cli" "$OLDPWD/$stage/usr/bin/pu3merge-demo" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 
 mkdir -p "$stage/DEBIAN"
 cat > "$stage/DEBIAN/control" <<CONTROL
 Package: pu3merge
 Version: $version
 Architecture: $arch
-Maintainer: The pu3merge developers <pu3merge@example.org>
+Maintainer: $maintainer
 Installed-Size: $(du -sk --exclude=DEBIAN "$stage" | cut -f1)
 Depends: $depends, qt6-translations-l10n
 Section: misc
