@@ -30,6 +30,16 @@ install_missing() {
 
 # The version of the build: the number of the first "## " heading of CHANGELOG.md, which
 # CMakeLists.txt takes too.
+# export_source_date: SOURCE_DATE_EPOCH, unless given, the time of the tree's last commit (or,
+# outside a Git tree, now), for everything a build stamps with a time: Qt's resource compiler,
+# dpkg-deb, the zip and the installer. Two builds of one commit then stamp the same time.
+export_source_date() {
+  if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)
+  fi
+  export SOURCE_DATE_EPOCH
+}
+
 project_version() {
   sed -n '/^## [0-9]/{s/^## \([0-9][0-9.]*\) .*/\1/p;q}' "$root/CHANGELOG.md"
 }

@@ -1,6 +1,6 @@
 ; The installer of pu3merge for Windows, made by scripts/package/build-windows.sh:
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=… -DFILES=installer-files.nsh
-;            -DLICENSE=installer-license.txt -DICON=… -DOUTFILE=… installer.nsi
+;            -DLICENSE=installer-license.txt -DICON=… -DOUTFILE=… [-DSIGN=…] installer.nsi
 ; (installer-license.txt is LICENSE with a paragraph on a line.)
 ; It installs for the current user alone, without administrator rights, into
 ; %LOCALAPPDATA%\Programs\pu3merge, and adds a Start menu entry, a desktop shortcut (offered,
@@ -11,6 +11,12 @@
 ; A 64-bit installer, as the program is: it needs no 32-bit part of Windows (nor of Wine, whose
 ; Debian package wine64 runs 64-bit programs only).
 Target amd64-unicode
+; Signed when built with -DSIGN=<scripts/package/sign.sh>: the uninstaller before it is packed
+; into the installer, then the installer.
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"'
+  !finalize '"${SIGN}" "%1"'
+!endif
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma

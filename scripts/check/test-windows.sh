@@ -15,7 +15,9 @@
 #    %APPDATA%\Quorvine), the uninstaller, and the install folder gone afterwards;
 #  - the installer over an installed 1.0, made from windows/installer.nsi of that version: the
 #    program replaced, the user's files kept, one entry in "Apps and features", and its
-#    uninstaller removing what either version installed.
+#    uninstaller removing what either version installed;
+#  - the build packed again and signed with a test certificate made here: every signature
+#    verified, the signed installer installed and uninstalled.
 # What Wine runs (the test programs, the command they start, the demo maker, the installer) is
 # copied into the script's work folder first: the user the programs run as may have no access to
 # the tree (a clone in root's home, or in a folder made by mktemp -d).
@@ -27,7 +29,7 @@ set_windows_build "${1:-}"
 linux=$root/build
 
 install_missing wine64 locales sqlite3 expect xvfb xauth x11-utils openbox xdotool unzip \
-  imagemagick python3 binutils-mingw-w64-x86-64 nsis git
+  imagemagick python3 binutils-mingw-w64-x86-64 nsis git osslsigncode openssl zip
 # The Linux build that the command's rows are compared with.
 build_targets "$linux" pu3merge-cli pu3merge-demo
 
@@ -555,4 +557,52 @@ left=$(cd "$installed" && find . -mindepth 1)
 [ -z "$(registered DisplayVersion)" ] || fail "after the update the uninstaller left the entry in \"Apps and features\""
 cmp -s "$appdata/Quorvine/log.txt" "$work/log-before-update.txt" || fail "the uninstaller changed the work log"
 echo "Windows: then its uninstaller removed everything that either version installed, and nothing of the user's"
+
+# --- Signed --------------------------------------------------------------------------------------
+# The build packed again with a certificate made here for the test alone (self-signed, for code
+# signing, its password in the environment as a release gives it): every program and library of
+# the folder and the zip, the installer and the uninstaller it installs carry a SHA-256
+# signature that osslsigncode verifies against that certificate, and the signed installer still
+# installs and uninstalls.
+mkdir "$work/certificate"
+openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -nodes -subj "/CN=pu3merge test signing/"   -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature"   -keyout "$work/certificate/key.pem" -out "$work/certificate/cert.pem" 2>/dev/null ||
+  fail "openssl could not make a test certificate"
+password=$(openssl rand -hex 16)
+export PU3_SIGN_PASSWORD=$password
+openssl pkcs12 -export -inkey "$work/certificate/key.pem" -in "$work/certificate/cert.pem"   -out "$work/certificate/test.pfx" -passout env:PU3_SIGN_PASSWORD ||
+  fail "openssl could not pack the test certificate"
+PU3_SIGN_PKCS12=$work/certificate/test.pfx scripts/package/package-windows.sh "$build" "$work/signed"   >"$work/signed.log" 2>&1 || { cat "$work/signed.log"; fail "the build could not be packed signed"; }
+unset PU3_SIGN_PASSWORD
+! grep -qF "$password" "$work/signed.log" || fail "the password is in what the signing printed"
+signed_setup=$work/signed/pu3merge-$version-setup.exe
+verify() {
+  osslsigncode verify -CAfile "$work/certificate/cert.pem" -in "$1" >"$work/verify.log" 2>&1 &&
+    grep -q 'Signature verification: ok' "$work/verify.log" &&
+    grep -qi 'Message digest algorithm *: SHA256' "$work/verify.log"
+}
+mkdir "$work/signed/zip"
+unzip -q "$work/signed/pu3merge-$version-windows-x64.zip" -d "$work/signed/zip"
+mapfile -d '' to_verify < <(find "$work/signed/pu3merge-$version" "$work/signed/zip" -type f \
+                              \( -iname '*.exe' -o -iname '*.dll' \) -print0)
+to_verify+=("$signed_setup")
+for file in "${to_verify[@]}"; do
+  verify "$file" || { cat "$work/verify.log"; fail "no valid signature on ${file#"$work"/}"; }
+done
+cp "$signed_setup" "$staged/signed-setup.exe"
+give "$staged/signed-setup.exe"
+wine "$staged/signed-setup.exe" /S
+wineserver -w
+[ -f "$installed/pu3merge.exe" ] && [ -f "$installed/uninstall.exe" ] ||
+  fail "the signed installer put no programs into $installed"
+for file in "$installed/uninstall.exe" "$installed/pu3merge.exe" "$installed/Qt6Core.dll"; do
+  verify "$file" || { cat "$work/verify.log"; fail "the signed installer installed ${file#"$c"/} unsigned"; }
+done
+[ "$(wine "$installed/pu3merge-cli.exe" --version 2>/dev/null | tr -d '\r')" = "pu3merge-cli $version" ] ||
+  fail "the signed command does not run"
+wine "$installed/uninstall.exe" /S
+wineserver -w
+left=$(cd "$installed" 2>/dev/null && find . -mindepth 1 ! -name "$(basename "$mine")")
+[ -z "$left" ] || fail "the signed uninstaller left: $left"
+echo "Windows: signed with a test certificate: ${#to_verify[@]} programs, libraries and the installer verified" \
+  "(SHA-256), the uninstaller too; the signed installer installed, ran and uninstalled"
 echo "Windows: everything passed under Wine in $((SECONDS - started)) s"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the program for 64-bit Windows on Debian 12 (as root), and what an accountant installs:
+# Builds the program for 64-bit Windows on Debian 12 (as root), and what an accountant installs
+# (scripts/package/package-windows.sh, which signs them when a certificate is given):
 #   BUILD_DIR/pu3merge-VERSION-windows-x64.zip   both programs with everything they need
 #   BUILD_DIR/pu3merge-VERSION-setup.exe         the installer (NSIS, per user, no admin rights)
 # The compiler is Debian's MinGW-w64; Qt for MinGW and SQLite come from a cache outside the tree
@@ -50,11 +51,13 @@ fi
 
 build=${1:-build-windows}
 mkdir -p "$build" "$cache"
+export_source_date
 build=$(cd "$build" && pwd)
 
 install_missing cmake ninja-build make gcc g++-mingw-w64-x86-64-posix \
   binutils-mingw-w64-x86-64 qt6-base-dev qt6-base-dev-tools qt6-translations-l10n \
-  libsqlite3-dev tcl dpkg-dev xz-utils nsis zip python3 libz-mingw-w64-dev libxlsxwriter-dev
+  libsqlite3-dev tcl dpkg-dev xz-utils nsis zip python3 libz-mingw-w64-dev libxlsxwriter-dev \
+  osslsigncode git
 
 # One build at a time fills the cache, which every work tree of the machine shares.
 exec 9>"$cache/.lock"
@@ -184,55 +187,5 @@ tests=ON
   >"$build/configure.log"
 cmake --build "$build"
 
-# What the programs need beside them, as on the accountant's computer: the Qt libraries and
-# plugins, Qt's Russian texts (QLibraryInfo takes the folder of Qt6Core.dll for Qt's prefix
-# when there is no Qt around it), SQLite and MinGW's runtime.
-version=$(project_version)
-name=pu3merge-$version
-stage=$build/$name
-rm -rf "$stage"
-mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
-cp "$build/gui/pu3merge.exe" "$build/cli/pu3merge-cli.exe" gui/help.doc "$stage/"
-cp "$qt"/bin/Qt6{Core,Gui,Widgets}.dll "$sqlite/bin/sqlite3.dll" "$stage/"
-for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
-  cp "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)" "$stage/"
-done
-cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
-cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
-cp "$ru" "$stage/translations/"
-# Without their symbols: a third of the size.
-find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
-# The licence, and the notices of every library shipped, made from the sources of the build.
-sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
-/usr/bin/python3 scripts/package/make-notices.py "$qt" "$stage" "$version" \
-  "$build/THIRD-PARTY-NOTICES.txt" "$xlsxwriter"
-cp "$build/THIRD-PARTY-NOTICES.txt" "$stage/"
-
-rm -f "$build/$name-windows-x64.zip"
-(cd "$build" && zip -qr9 "$name-windows-x64.zip" "$name")
-
-# The installer takes exactly the gathered files, and its uninstaller removes exactly those.
-files=$build/installer-files.nsh
-folders=$(cd "$stage" && find . -mindepth 1 -type d -printf '%P\n' | sort)
-{
-  echo '!macro InstallFiles'
-  for folder in "" $folders; do
-    echo "  SetOutPath \"\$INSTDIR${folder:+\\$folder}\""
-    find "$stage/$folder" -maxdepth 1 -type f -printf "  File \"$stage/${folder:+$folder/}%f\"\n" | sort
-  done
-  echo '!macroend'
-  echo '!macro RemoveFiles'
-  (cd "$stage" && find . -type f -printf '  Delete "$INSTDIR\\%P"\n' | sort | tr / '\\')
-  for folder in $(sort -r <<<"$folders"); do
-    echo "  RMDir \"\$INSTDIR\\$folder\""
-  done
-  echo '!macroend'
-} >"$files"
-# Its licence page shows LICENSE with each paragraph on one line, which the page wraps to its width.
-awk 'BEGIN {RS = ""; ORS = "\r\n\r\n"} {gsub(/\n/, " "); print}' LICENSE >"$build/installer-license.txt"
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DFILES="$files" \
-  -DLICENSE="$build/installer-license.txt" \
-  -DICON="$root/gui/icons/pu3merge.ico" -DOUTFILE="$build/$name-setup.exe" windows/installer.nsi
-
-echo "Windows: $build/$name-windows-x64.zip ($(du -k "$build/$name-windows-x64.zip" | cut -f1) KB)"
-echo "Windows: $build/$name-setup.exe ($(du -k "$build/$name-setup.exe" | cut -f1) KB)"
+# The folder, the zip and the installer, signed when a certificate is given.
+scripts/package/package-windows.sh "$build"

@@ -12,6 +12,8 @@ install_missing cmake ninja-build g++ qt6-base-dev libsqlite3-dev libxlsxwriter-
 
 build=${1:-build-deb}
 version=$(project_version)
+# The resources' times in the programs and the files' times in the package: the last commit's.
+export_source_date
 arch=$(dpkg --print-architecture)
 # Whoever makes a package for others names themselves as Debian's tools take it (DEBFULLNAME
 # and DEBEMAIL, as dch reads them). The project has no mail address of its own, so a package
