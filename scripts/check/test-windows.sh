@@ -565,13 +565,18 @@ echo "Windows: then its uninstaller removed everything that either version insta
 # signature that osslsigncode verifies against that certificate, and the signed installer still
 # installs and uninstalls.
 mkdir "$work/certificate"
-openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -nodes -subj "/CN=pu3merge test signing/"   -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature"   -keyout "$work/certificate/key.pem" -out "$work/certificate/cert.pem" 2>/dev/null ||
+openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -nodes -subj "/CN=pu3merge test signing/" \
+  -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
+  -keyout "$work/certificate/key.pem" -out "$work/certificate/cert.pem" 2>/dev/null ||
   fail "openssl could not make a test certificate"
 password=$(openssl rand -hex 16)
 export PU3_SIGN_PASSWORD=$password
-openssl pkcs12 -export -inkey "$work/certificate/key.pem" -in "$work/certificate/cert.pem"   -out "$work/certificate/test.pfx" -passout env:PU3_SIGN_PASSWORD ||
+openssl pkcs12 -export -inkey "$work/certificate/key.pem" -in "$work/certificate/cert.pem" \
+  -out "$work/certificate/test.pfx" -passout env:PU3_SIGN_PASSWORD ||
   fail "openssl could not pack the test certificate"
-PU3_SIGN_PKCS12=$work/certificate/test.pfx scripts/package/package-windows.sh "$build" "$work/signed"   >"$work/signed.log" 2>&1 || { cat "$work/signed.log"; fail "the build could not be packed signed"; }
+PU3_SIGN_PKCS12=$work/certificate/test.pfx "$root/scripts/package/package-windows.sh" "$build" \
+  "$work/signed" >"$work/signed.log" 2>&1 ||
+  { cat "$work/signed.log"; fail "the build could not be packed signed"; }
 unset PU3_SIGN_PASSWORD
 ! grep -qF "$password" "$work/signed.log" || fail "the password is in what the signing printed"
 signed_setup=$work/signed/pu3merge-$version-setup.exe

@@ -12,8 +12,9 @@
 # Without PU3_SIGN_PKCS12 the files are left unsigned, and one line says so.
 #
 # The same build packed twice gives the same bytes, unsigned: every file's time is the time of
-# the last commit (SOURCE_DATE_EPOCH, when it is not given), the zip's entries are sorted, in UTC
-# and without the owners' ids, and NSIS takes the files' times from the files.
+# the last commit (SOURCE_DATE_EPOCH, when it is not given), its permissions are set whatever the
+# umask, the zip's entries are sorted, in UTC and without the owners' ids, and NSIS takes the
+# files' times from the files.
 # Usage: scripts/package/package-windows.sh BUILD_DIR [OUT_DIR]   (OUT_DIR: BUILD_DIR)
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
@@ -67,7 +68,11 @@ cp "$out/THIRD-PARTY-NOTICES.txt" "$stage/"
 if [ -n "$signing" ]; then
   find "$stage" \( -name '*.exe' -o -name '*.dll' \) -print0 | sort -z | xargs -0 "$signing"
 fi
-# One time for every file and folder, which the zip and the installer keep.
+# One time and one set of permissions for every file and folder, whatever the umask, which the
+# zip and the installer keep.
+find "$stage" -type d -exec chmod 0755 {} +
+find "$stage" -type f -exec chmod 0644 {} +
+find "$stage" -type f \( -name '*.exe' -o -name '*.dll' \) -exec chmod 0755 {} +
 find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 rm -f "$out/$name-windows-x64.zip"
