@@ -198,13 +198,17 @@ done
 # is UTF-8 with its byte-order mark. Wine gives that code page in a locale without one of its
 # own, taken when its server starts.
 wineserver -k 2>/dev/null || true
-(cd "$staged/tests" && LANG=ka_GE.UTF-8 LC_ALL=ka_GE.UTF-8 WINEQT_QPA_PLATFORM=offscreen    timeout 300 $runas /usr/lib/wine/wine64 test_worklogfile.exe newLogWhereTheCodePageIsUtf8    -o "$(winpath "$work/utf8.txt"),txt" >"$work/utf8.out" 2>&1) || true
+(cd "$staged/tests" && LANG=ka_GE.UTF-8 LC_ALL=ka_GE.UTF-8 WINEQT_QPA_PLATFORM=offscreen \
+   timeout 300 $runas /usr/lib/wine/wine64 test_worklogfile.exe newLogWhereTheCodePageIsUtf8 \
+   -o "$(winpath "$work/utf8.txt"),txt" >"$work/utf8.out" 2>&1) || true
 wineserver -k 2>/dev/null || true
 grep -q '^PASS   : TestWorkLogFile::newLogWhereTheCodePageIsUtf8()' "$work/utf8.txt" ||
   { cat "$work/utf8.out" "$work/utf8.txt" 2>/dev/null; fail "the log where the ANSI code page is UTF-8"; }
 # There a pack file in Windows-1251, as payroll programs write it, is still read, in that code page.
 wineserver -k 2>/dev/null || true
-(cd "$staged/tests" && LANG=ka_GE.UTF-8 LC_ALL=ka_GE.UTF-8 WINEQT_QPA_PLATFORM=offscreen    timeout 300 $runas /usr/lib/wine/wine64 test_open_pack.exe windows1251WhereTheCodePageIsUtf8    -o "$(winpath "$work/utf8-pack.txt"),txt" >"$work/utf8-pack.out" 2>&1) || true
+(cd "$staged/tests" && LANG=ka_GE.UTF-8 LC_ALL=ka_GE.UTF-8 WINEQT_QPA_PLATFORM=offscreen \
+   timeout 300 $runas /usr/lib/wine/wine64 test_open_pack.exe windows1251WhereTheCodePageIsUtf8 \
+   -o "$(winpath "$work/utf8-pack.txt"),txt" >"$work/utf8-pack.out" 2>&1) || true
 wineserver -k 2>/dev/null || true
 grep -q '^PASS   : TestOpenPack::windows1251WhereTheCodePageIsUtf8()' "$work/utf8-pack.txt" ||
   { cat "$work/utf8-pack.out" "$work/utf8-pack.txt" 2>/dev/null; fail "the pack file in Windows-1251 where the ANSI code page is UTF-8"; }
