@@ -1,5 +1,7 @@
 #include "cli/Console.h"
 
+#include "core/Text.h"
+
 #include <cerrno>
 #include <iterator>
 
@@ -52,13 +54,20 @@ void Console::setUp()
 #endif
 }
 
-bool Console::write(std::FILE* stream, const QString& text)
+namespace {
+
+// The text, and a line feed after it when asked for, as one write.
+bool writeText(std::FILE* stream, QStringView text, bool lineFeed)
 {
 #ifdef _WIN32
     if (const HANDLE console = consoleOf(stream)) {
         std::fflush(stream);
-        const auto* data = reinterpret_cast<const wchar_t*>(text.utf16());
-        qsizetype left = text.size();
+        // One call for the line and its feed: each call is a trip to the console.
+        QString whole = text.toString();
+        if (lineFeed)
+            whole += u'\n';
+        const auto* data = reinterpret_cast<const wchar_t*>(whole.utf16());
+        qsizetype left = whole.size();
         while (left > 0) {
             DWORD written = 0;
             if (!WriteConsoleW(console, data, DWORD(left), &written, nullptr) || written == 0) {
@@ -71,8 +80,27 @@ bool Console::write(std::FILE* stream, const QString& text)
         return true;
     }
 #endif
-    const QByteArray bytes = text.toUtf8();
-    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size());
+    // Into a buffer kept for the next text: the log is written a line at a time.
+    thread_local QByteArray bytes;
+    if (bytes.size() < text.size() * 3 + 1)
+        bytes.resize(text.size() * 3 + 1);
+    char* end = Text::writeUtf8(bytes.data(), text);
+    if (lineFeed)
+        *end++ = '\n';
+    const size_t size = size_t(end - bytes.constData());
+    return std::fwrite(bytes.constData(), 1, size, stream) == size;
+}
+
+} // namespace
+
+bool Console::write(std::FILE* stream, const QString& text)
+{
+    return writeText(stream, text, false);
+}
+
+bool Console::writeLine(std::FILE* stream, QStringView line)
+{
+    return writeText(stream, line, true);
 }
 
 bool Console::readLine(std::FILE* stream, QString& line)

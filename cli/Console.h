@@ -17,6 +17,8 @@ void setUp();
 // Writes the text to the stream (stdout, stderr or a file); false when the write failed, with errno
 // set.
 bool write(std::FILE* stream, const QString& text);
+// Writes the line and a line feed after it, as write(stream, line + '\n') does.
+bool writeLine(std::FILE* stream, QStringView line);
 
 // Reads one line typed on the input stream, without its line break; false at the input's end,
 // and at every read after it.

@@ -18,7 +18,7 @@ void LogOutput::write(const QString& line)
         m_beforeLine();
     if (!m_problem.isEmpty())
         return;
-    if (!Console::write(m_stream, line + u'\n')) {
+    if (!Console::writeLine(m_stream, line)) {
         failed();
         return;
     }

@@ -419,6 +419,7 @@ void Connection::close()
     m_notedState.clear();
     for (DbList* list : m_lists)
         list->close();
+    m_recent.fill({});
     for (sqlite3_stmt* stmt : std::as_const(m_cache))
         sqlite3_finalize(stmt);
     m_cache.clear();
@@ -591,8 +592,18 @@ sqlite3_stmt* Connection::prepared(const QString& sql)
 {
     if (!m_db)
         raiseEngineError();
+    for (const Recent& recent : m_recent) {
+        if (recent.stmt && recent.sql.constData() == sql.constData()
+            && recent.sql.size() == sql.size())
+            return recent.stmt;
+    }
+    const auto remember = [this, &sql](sqlite3_stmt* stmt) {
+        m_recent[m_nextRecent] = {sql, stmt};
+        m_nextRecent = (m_nextRecent + 1) % m_recent.size();
+        return stmt;
+    };
     if (sqlite3_stmt* cached = m_cache.value(sql))
-        return cached;
+        return remember(cached);
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
@@ -600,7 +611,7 @@ sqlite3_stmt* Connection::prepared(const QString& sql)
         != SQLITE_OK)
         raiseEngineError();
     m_cache.insert(sql, stmt);
-    return stmt;
+    return remember(stmt);
 }
 
 void Connection::detach(DbList* list)

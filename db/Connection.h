@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <array>
 #include <vector>
 
 struct sqlite3;
@@ -172,5 +173,15 @@ private:
     sqlite3* m_db = nullptr;
     QByteArray m_notedState;
     QHash<QString, sqlite3_stmt*> m_cache;
+    // The statements asked for last, with their texts held: a text that is the very string
+    // asked for before (the same characters in memory, kept alive by the copy here, so
+    // unchanged) finds its statement without hashing it. The merge asks for a few statements,
+    // each held in a string of its own, hundreds of thousands of times.
+    struct Recent {
+        QString sql;
+        sqlite3_stmt* stmt = nullptr;
+    };
+    std::array<Recent, 8> m_recent;
+    size_t m_nextRecent = 0;
     std::vector<DbList*> m_lists;
 };

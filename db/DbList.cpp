@@ -203,24 +203,30 @@ void DbList::first()
     m_atStart = true;
 }
 
-QString DbList::keyOf(int row, int column) const
+bool DbList::appendKeyOf(QString& key, int row, int column) const
 {
     const QVariant& cell = m_rows[row][column];
     switch (cell.typeId()) {
     case QMetaType::UnknownType:
-        return QString(); // a missing value equals nothing
+        return false; // a missing value equals nothing
     case QMetaType::LongLong:
-        if (m_kinds[column] == Kind::Number)
-            return integerKey(cell.toLongLong());
+        if (m_kinds[column] == Kind::Number) {
+            key += integerKey(cell.toLongLong());
+            return true;
+        }
         break;
     case QMetaType::Double:
-        if (m_kinds[column] == Kind::Number)
-            return realKey(cell.toDouble());
+        if (m_kinds[column] == Kind::Number) {
+            key += realKey(cell.toDouble());
+            return true;
+        }
         break;
     default:
         break;
     }
-    return u't' + displayText(cell).toCaseFolded();
+    key += u't';
+    key += displayText(cell).toCaseFolded();
+    return true;
 }
 
 QString DbList::searchKey(int column, const QVariant& value) const
@@ -253,11 +259,10 @@ QString DbList::searchKey(int column, const QVariant& value) const
 QString DbList::rowKey(int row, const QList<int>& columns) const
 {
     QString key;
+    key.reserve(64);
     for (int c : columns) {
-        const QString part = keyOf(row, c);
-        if (part.isEmpty())
+        if (!appendKeyOf(key, row, c))
             return QString();
-        key += part;
         key += QChar(0); // keeps "ab"+"c" apart from "a"+"bc"
     }
     return key;
@@ -265,12 +270,10 @@ QString DbList::rowKey(int row, const QList<int>& columns) const
 
 const QHash<QString, int>& DbList::indexFor(const QList<int>& columns)
 {
-    QString name;
-    for (int c : columns)
-        name += QString::number(c) + u',';
-    auto found = m_indexes.find(name);
-    if (found != m_indexes.end())
-        return found->firstRow;
+    for (const Index& index : m_indexes) {
+        if (index.columns == columns)
+            return index.firstRow;
+    }
     Index index{columns, {}};
     index.firstRow.reserve(qsizetype(m_rows.size()));
     for (int row = 0; row < int(m_rows.size()); ++row) {
@@ -278,7 +281,8 @@ const QHash<QString, int>& DbList::indexFor(const QList<int>& columns)
         if (!key.isEmpty() && !index.firstRow.contains(key))
             index.firstRow.insert(key, row);
     }
-    return m_indexes.insert(name, index)->firstRow;
+    m_indexes.push_back(std::move(index));
+    return m_indexes.back().firstRow;
 }
 
 void DbList::appendRows(const QString& sql, const QVariantList& params)

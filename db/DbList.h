@@ -81,7 +81,9 @@ signals:
 private:
     enum class Kind { Text, Number };
     void setCurrent(int row);
-    QString keyOf(int row, int column) const;
+    // The key of a row's column appended to key; false for a missing value, which equals
+    // nothing.
+    bool appendKeyOf(QString& key, int row, int column) const;
     QString searchKey(int column, const QVariant& value) const;
     static void readRows(Statement& query, int columns, std::vector<QVariantList>& rows);
     const QHash<QString, int>& indexFor(const QList<int>& columns);
@@ -100,5 +102,5 @@ private:
         QList<int> columns;
         QHash<QString, int> firstRow; // key -> first row with it
     };
-    QHash<QString, Index> m_indexes; // by column set
+    std::vector<Index> m_indexes; // one for each set of columns searched, a few
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Text.h"
 #include "merge/Reconciliation.h"
 
 #include <QByteArray>
@@ -106,18 +107,15 @@ private:
         std::memcpy(room(n), bytes, size_t(n));
         m_used += n;
     }
-    // One look at the text: what needs quotes, and whether it is ASCII, which goes in as it is,
-    // or has no surrogate pairs, whose letters take two or three bytes each.
+    // One look at the text: what needs quotes, and whether it is ASCII, which goes in as it is.
     void append(QStringView text)
     {
         bool quoted = false;
         bool ascii = true;
-        bool paired = false;
         for (const QChar c : text) {
             const char16_t u = c.unicode();
             quoted = quoted || u == u';' || u == u'"' || u == u'\n' || u == u'\r';
             ascii = ascii && u < 0x80;
-            paired = paired || c.isSurrogate();
         }
         if (quoted) {
             raw("\"", 1);
@@ -129,26 +127,9 @@ private:
             for (const QChar c : text)
                 *out++ = char(c.unicode());
             m_used += text.size();
-        } else if (!paired) {
-            char* const start = room(text.size() * 3);
-            char* out = start;
-            for (const QChar c : text) {
-                const char16_t u = c.unicode();
-                if (u < 0x80) {
-                    *out++ = char(u);
-                } else if (u < 0x800) {
-                    *out++ = char(0xC0 | (u >> 6));
-                    *out++ = char(0x80 | (u & 0x3F));
-                } else {
-                    *out++ = char(0xE0 | (u >> 12));
-                    *out++ = char(0x80 | ((u >> 6) & 0x3F));
-                    *out++ = char(0x80 | (u & 0x3F));
-                }
-            }
-            m_used += out - start;
         } else {
-            const QByteArray utf8 = text.toUtf8();
-            raw(utf8.constData(), utf8.size());
+            char* const start = room(text.size() * 3);
+            m_used += Text::writeUtf8(start, text) - start;
         }
     }
 

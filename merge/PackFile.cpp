@@ -5,8 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -132,7 +138,22 @@ void PackFile::setCodePage(const QByteArray& codePage)
     // A code page is taken as single-byte when every byte alone gives one character and every
     // pair of bytes gives two: no byte starts a sequence. (Looking at the bytes alone is not
     // enough: in UTF-8 each byte alone gives one character, a replacement character for the
-    // first byte of a sequence.)
+    // first byte of a sequence.) The 65,536 pairs take a while: what they showed is kept for
+    // the next file in the same code page (the check and the merge read the same file).
+    static QMutex probedMutex;
+    static QHash<QByteArray, std::pair<bool, std::array<char16_t, 256>>> probed;
+    {
+        const QMutexLocker locker(&probedMutex);
+        if (const auto found = probed.constFind(codePage); found != probed.cend()) {
+            std::copy(found->second.cbegin(), found->second.cend(), m_table);
+            m_singleByte = found->first;
+            m_decoder.reset(m_singleByte ? nullptr
+                                         : new QStringDecoder(codePage.constData(),
+                                                              QStringConverter::Flag::Stateless));
+            m_codePage = codePage;
+            return;
+        }
+    }
     bool singleByte = true;
     for (int b = 0; b < 256 && singleByte; ++b) {
         const QString one = probe.decode(QByteArray(1, char(b)));
@@ -155,6 +176,10 @@ void PackFile::setCodePage(const QByteArray& codePage)
         singleByte ? nullptr
                    : new QStringDecoder(codePage.constData(), QStringConverter::Flag::Stateless));
     m_codePage = codePage;
+    std::array<char16_t, 256> table;
+    std::copy(std::begin(m_table), std::end(m_table), table.begin());
+    const QMutexLocker locker(&probedMutex);
+    probed.insert(codePage, {singleByte, table});
 }
 
 void PackFile::useSystemTable(const QByteArray& codePage)
