@@ -5,14 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QMutex>
 
-#include <algorithm>
-#include <array>
 #include <cstring>
-#include <iterator>
-#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -136,24 +130,11 @@ void PackFile::setCodePage(const QByteArray& codePage)
     }
 
     // A code page is taken as single-byte when every byte alone gives one character and every
-    // pair of bytes gives two: no byte starts a sequence. (Looking at the bytes alone is not
-    // enough: in UTF-8 each byte alone gives one character, a replacement character for the
-    // first byte of a sequence.) The 65,536 pairs take a while: what they showed is kept for
-    // the next file in the same code page (the check and the merge read the same file).
-    static QMutex probedMutex;
-    static QHash<QByteArray, std::pair<bool, std::array<char16_t, 256>>> probed;
-    {
-        const QMutexLocker locker(&probedMutex);
-        if (const auto found = probed.constFind(codePage); found != probed.cend()) {
-            std::copy(found->second.cbegin(), found->second.cend(), m_table);
-            m_singleByte = found->first;
-            m_decoder.reset(m_singleByte ? nullptr
-                                         : new QStringDecoder(codePage.constData(),
-                                                              QStringConverter::Flag::Stateless));
-            m_codePage = codePage;
-            return;
-        }
-    }
+    // byte after every other gives the two characters that they give alone: no byte starts a
+    // sequence. (Looking at the bytes alone is not enough: in UTF-8 each byte alone gives one
+    // character, a replacement character for the first byte of a sequence.) The 65,536 pairs
+    // go to the decoder one after another in one text, which also tries each pair's second
+    // byte before the next pair's first: a code page that passes passes the pairs one by one.
     bool singleByte = true;
     for (int b = 0; b < 256 && singleByte; ++b) {
         const QString one = probe.decode(QByteArray(1, char(b)));
@@ -161,25 +142,22 @@ void PackFile::setCodePage(const QByteArray& codePage)
         if (singleByte)
             m_table[b] = one[0].unicode();
     }
-    QByteArray pair(2, '\0');
-    for (int b = 0; b < 256 && singleByte; ++b) {
-        pair[0] = char(b);
-        for (int c = 0; c < 256 && singleByte; ++c) {
-            pair[1] = char(c);
-            const QString two = probe.decode(pair);
-            singleByte = two.size() == 2 && two[0] == QChar(m_table[b])
-                && two[1] == QChar(m_table[c]);
+    if (singleByte) {
+        QByteArray pairs(2 * 256 * 256, '\0');
+        for (int at = 0; at < pairs.size(); at += 2) {
+            pairs[at] = char(at >> 9);
+            pairs[at + 1] = char((at >> 1) & 0xFF);
         }
+        const QString decoded = probe.decode(pairs);
+        singleByte = decoded.size() == pairs.size();
+        for (qsizetype at = 0; at < pairs.size() && singleByte; ++at)
+            singleByte = decoded[at].unicode() == m_table[uchar(pairs[at])];
     }
     m_singleByte = singleByte;
     m_decoder.reset(
         singleByte ? nullptr
                    : new QStringDecoder(codePage.constData(), QStringConverter::Flag::Stateless));
     m_codePage = codePage;
-    std::array<char16_t, 256> table;
-    std::copy(std::begin(m_table), std::end(m_table), table.begin());
-    const QMutexLocker locker(&probedMutex);
-    probed.insert(codePage, {singleByte, table});
 }
 
 void PackFile::useSystemTable(const QByteArray& codePage)

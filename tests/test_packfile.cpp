@@ -6,6 +6,7 @@
 #include "support/OtherProgram.h"
 
 #include <QDir>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,6 +68,8 @@ private slots:
     void longLineIsReadWhole();
     void multiByteCodePage_data();
     void multiByteCodePage();
+    void codePagesOfEitherKind_data();
+    void codePagesOfEitherKind();
     void codePageWhereTheSystemsIsUtf8_data();
     void codePageWhereTheSystemsIsUtf8();
     void headerTest_data();
@@ -226,6 +229,35 @@ void TestPackFile::multiByteCodePage()
     PackFile pack;
     pack.assign(writeFile(bytes), "UTF-8");
     QCOMPARE(walk(pack), lines);
+}
+
+// A pack file in any code page reads back as written: the single-byte ones through their table,
+// those whose bytes start sequences through the converter, whichever the probe of the code page
+// finds it is.
+void TestPackFile::codePagesOfEitherKind_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QString>("text");
+
+    const QString russian = QStringLiteral("<ПУ-3=И=1=Ёлкин=Жанна=Щукина=");
+    for (const char* single : {"windows-1251", "IBM866", "KOI8-R", "ISO-8859-5"})
+        QTest::newRow(single) << QByteArray(single) << russian;
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << russian;
+    QTest::newRow("Shift_JIS") << QByteArray("Shift_JIS") << QStringLiteral("<ПУ-3=И=1=日本=ЖЁ=");
+    QTest::newRow("GBK") << QByteArray("GBK") << QStringLiteral("<ПУ-3=И=1=中文=Жж=");
+}
+
+void TestPackFile::codePagesOfEitherKind()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QString, text);
+    QStringEncoder encoder(codePage.constData());
+    if (!encoder.isValid())
+        QSKIP("Qt has no converter for this code page here");
+    const QByteArray line = encoder.encode(text);
+    PackFile pack;
+    pack.assign(writeFile("h\r\np\r\n" + line + "\r\nz"), codePage);
+    QCOMPARE(walk(pack), (QStringList{"h", "p", text, "z"}));
 }
 
 // Where the system's code page is UTF-8 (an option of Windows), a file that is no UTF-8 is read
