@@ -18,17 +18,26 @@ class CsvWriter
 {
 public:
     // With room for about expected bytes; the buffer grows past it when it must.
-    explicit CsvWriter(qsizetype expected = 0)
-    {
-        m_bytes.resize(std::max<qsizetype>(expected, 4096));
-    }
+    explicit CsvWriter(qsizetype expected = 0) { grow(std::max<qsizetype>(expected, 4096)); }
+    CsvWriter(const CsvWriter&) = delete;
+    CsvWriter& operator=(const CsvWriter&) = delete;
+    CsvWriter(CsvWriter&&) = default;
 
     // The lines written, the buffer's end cut to them; the writer is empty afterwards.
     QByteArray take()
     {
         m_bytes.truncate(m_used);
         m_used = 0;
+        m_data = nullptr;
         return std::move(m_bytes);
+    }
+    // How many bytes are written.
+    qsizetype size() const { return m_used; }
+    // The whole lines that another writer wrote, after these.
+    CsvWriter& lines(const CsvWriter& other)
+    {
+        raw(other.m_data, other.m_used);
+        return *this;
     }
 
     // The byte-order mark that tells a spreadsheet the file is UTF-8.
@@ -84,8 +93,17 @@ public:
     CsvWriter& number(qlonglong value)
     {
         divide();
-        const QByteArray digits = QByteArray::number(value);
-        raw(digits.constData(), digits.size());
+        // The digits from the last, into room for the longest number.
+        char digits[24];
+        char* at = digits + sizeof digits;
+        qulonglong rest = value < 0 ? 0 - qulonglong(value) : qulonglong(value);
+        do {
+            *--at = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest > 0);
+        if (value < 0)
+            *--at = '-';
+        raw(at, digits + sizeof digits - at);
         return *this;
     }
     void endLine()
@@ -99,8 +117,13 @@ private:
     char* room(qsizetype n)
     {
         if (m_bytes.size() - m_used < n)
-            m_bytes.resize(std::max(m_bytes.size() * 2, m_used + n));
-        return m_bytes.data() + m_used;
+            grow(std::max(m_bytes.size() * 2, m_used + n));
+        return m_data + m_used;
+    }
+    void grow(qsizetype size)
+    {
+        m_bytes.resize(size);
+        m_data = m_bytes.data();
     }
     void raw(const char* bytes, qsizetype n)
     {
@@ -141,6 +164,7 @@ private:
     }
 
     QByteArray m_bytes;
+    char* m_data = nullptr; // m_bytes's, not shared: written in place
     qsizetype m_used = 0;
     bool m_first = true;
 };

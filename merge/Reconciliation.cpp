@@ -4,8 +4,13 @@
 #include "merge/CsvWriter.h"
 #include "merge/ReconciliationTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
 
 const std::array<const char*, Reconciliation::AmountCount> Reconciliation::AmountTitles = {
     "Сумма выплат",
@@ -175,13 +180,77 @@ QString Reconciliation::changeTitle(int amount, bool after)
         + (after ? QStringLiteral(": стало") : QStringLiteral(": было"));
 }
 
+namespace {
+
+// The lines of persons [from, to) in the two tables of persons: their own rows, and their
+// changed months. Each part of the persons is written by a writer of its own, so that the parts
+// of a large reconciliation are written side by side, then joined in order.
+struct PersonLines {
+    CsvWriter persons;
+    CsvWriter changes;
+};
+PersonLines personLines(const Reconciliation& r, const PersonsTable& table, qsizetype from,
+                        qsizetype to)
+{
+    qsizetype changes = 0;
+    for (qsizetype p = from; p < to; ++p)
+        changes += r.persons[p].changes.size();
+    PersonLines lines{CsvWriter((to - from) * 100), CsvWriter(changes * 160)};
+    for (qsizetype row = from; row < to; ++row) {
+        for (int c = 0; c < PersonsTable::ColumnCount; ++c) {
+            const auto column = PersonsTable::Column(c);
+            if (PersonsTable::isText(column))
+                lines.persons.text(table.text(int(row), column));
+            else
+                lines.persons.field(table.text(int(row), column));
+        }
+        lines.persons.endLine();
+    }
+    for (qsizetype p = from; p < to; ++p) {
+        const Reconciliation::Person& person = r.persons[p];
+        if (person.changes.isEmpty())
+            continue;
+        // The person's fields once, for each of the months changed.
+        const QByteArray who = CsvWriter::encoded(person.insuranceNumber) + ';'
+            + CsvWriter::encoded(person.name);
+        for (const Reconciliation::MonthChange& change : person.changes) {
+            lines.changes.encodedFields(who).number(change.month);
+            for (int a = 0; a < Reconciliation::AmountCount; ++a)
+                lines.changes.amount(change.before[size_t(a)]).amount(change.after[size_t(a)]);
+            lines.changes.endLine();
+        }
+    }
+    return lines;
+}
+
+// Persons fewer than this are written in one part: a thread costs more than they take.
+constexpr qsizetype PersonsInOnePart = 4096;
+
+} // namespace
+
 QByteArray Reconciliation::toCsv() const
 {
-    // About what a person's line and its changed months take.
-    qsizetype changes = 0;
-    for (const Person& person : persons)
-        changes += person.changes.size();
-    CsvWriter csv(4096 + persons.size() * 100 + changes * 160 + untouched.size() * 60);
+    // The persons' lines first, in parts side by side where there are many persons and the
+    // machine has the processors for it: tens of thousands of persons are tens of megabytes.
+    // The parts only read what is here.
+    const PersonsTable table(*this);
+    const qsizetype processors = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
+    const qsizetype parts = std::clamp<qsizetype>(persons.size() / PersonsInOnePart, 1,
+                                                  std::min<qsizetype>(processors, 8));
+    std::vector<std::future<PersonLines>> others;
+    const auto partStart = [&](qsizetype part) { return persons.size() * part / parts; };
+    for (qsizetype part = 1; part < parts; ++part)
+        others.push_back(std::async(std::launch::async, personLines, std::cref(*this),
+                                    std::cref(table), partStart(part), partStart(part + 1)));
+    std::vector<PersonLines> lines;
+    lines.push_back(personLines(*this, table, 0, partStart(1)));
+    for (std::future<PersonLines>& other : others)
+        lines.push_back(other.get());
+
+    qsizetype size = 4096 + untouched.size() * 60;
+    for (const PersonLines& part : lines)
+        size += part.persons.size() + part.changes.size();
+    CsvWriter csv(size);
 
     csv.byteOrderMark().field("Сверка").endLine();
     for (const auto& [label, value] : headerLines())
@@ -209,17 +278,8 @@ QByteArray Reconciliation::toCsv() const
     for (int c = 0; c < PersonsTable::ColumnCount; ++c)
         csv.field(PersonsTable::title(PersonsTable::Column(c), *this));
     csv.endLine();
-    const PersonsTable table(*this);
-    for (int row = 0; row < persons.size(); ++row) {
-        for (int c = 0; c < PersonsTable::ColumnCount; ++c) {
-            const auto column = PersonsTable::Column(c);
-            if (PersonsTable::isText(column))
-                csv.text(table.text(row, column));
-            else
-                csv.field(table.text(row, column));
-        }
-        csv.endLine();
-    }
+    for (const PersonLines& part : lines)
+        csv.lines(part.persons);
 
     csv.endLine();
     csv.field("Изменения по месяцам").endLine();
@@ -229,19 +289,8 @@ QByteArray Reconciliation::toCsv() const
     for (int a = 0; a < AmountCount; ++a)
         csv.field(changeTitle(a, false)).field(changeTitle(a, true));
     csv.endLine();
-    for (const Person& person : persons) {
-        if (person.changes.isEmpty())
-            continue;
-        // The person's fields once, for each of the months changed.
-        const QByteArray who = CsvWriter::encoded(person.insuranceNumber) + ';'
-            + CsvWriter::encoded(person.name);
-        for (const MonthChange& change : person.changes) {
-            csv.encodedFields(who).number(change.month);
-            for (int a = 0; a < AmountCount; ++a)
-                csv.amount(change.before[size_t(a)]).amount(change.after[size_t(a)]);
-            csv.endLine();
-        }
-    }
+    for (const PersonLines& part : lines)
+        csv.lines(part.changes);
 
     csv.endLine();
     csv.field("Сотрудники рабочей пачки, которых нет в файле пачки").endLine();

@@ -226,6 +226,7 @@ private slots:
     void fieldTexts_data();
     void fieldTexts();
     void fileReadsBackWithTheSameFigures();
+    void largeFileKeepsItsPersonsInOrder();
     void workbookReadsBack();
     void workbookWhateverTheTemporaryFolder_data();
     void workbookWhateverTheTemporaryFolder();
@@ -676,6 +677,46 @@ void TestReconciliation::fieldTexts()
     CsvWriter csv;
     csv.field(text).field(text).endLine();
     QCOMPARE(csv.take(), bytes + ';' + bytes + "\r\n");
+}
+
+// A reconciliation of tens of thousands of persons is written in parts side by side: the file
+// holds each person's row and changed months once, in the order of the records, whatever the
+// parts.
+void TestReconciliation::largeFileKeepsItsPersonsInOrder()
+{
+    Reconciliation r = sample();
+    const Reconciliation::Person first = r.persons.first();
+    r.persons.clear();
+    constexpr int Count = 20011; // parts of unequal sizes
+    for (int p = 0; p < Count; ++p) {
+        Reconciliation::Person person = first;
+        person.insuranceNumber = QString::number(p);
+        person.name = p % 3 ? QStringLiteral("Иванов %1").arg(p) : QStringLiteral("Ким; %1").arg(p);
+        person.changes.clear();
+        for (int m = 1; m <= p % 4; ++m)
+            person.changes << Reconciliation::MonthChange{m, {double(p)}, {p + m / 100.0}};
+        r.persons << person;
+    }
+    const QList<QStringList> rows = readCsv(r.toCsv());
+    const QList<QStringList> persons = table(rows, QStringLiteral("Сотрудники"));
+    QCOMPARE(persons.size(), 1 + Count);
+    const QList<QStringList> changes = table(rows, QStringLiteral("Изменения по месяцам"));
+    int change = 1;
+    for (int p = 0; p < Count; ++p) {
+        QCOMPARE(persons[1 + p][0], QString::number(p));
+        QCOMPARE(persons[1 + p][1], r.persons[p].name);
+        for (int m = 1; m <= p % 4; ++m, ++change) {
+            const QStringList& line = changes[change];
+            QCOMPARE(line.mid(0, 5),
+                     (QStringList{QString::number(p), r.persons[p].name, QString::number(m),
+                                  Reconciliation::amountText(p),
+                                  Reconciliation::amountText(p + m / 100.0)}));
+        }
+    }
+    QCOMPARE(change, changes.size());
+    QCOMPARE(
+        table(rows, QStringLiteral("Сотрудники рабочей пачки, которых нет в файле пачки")).size(),
+        2);
 }
 
 void TestReconciliation::fileReadsBackWithTheSameFigures()
