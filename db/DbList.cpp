@@ -103,6 +103,12 @@ void DbList::close()
 
 int DbList::columnIndex(const QString& column) const
 {
+    // The engine's column names differ in case from no other column's: a name as the table
+    // spells it is found by the quicker comparison, asked for tens of times per record.
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (m_columns[c] == column)
+            return c;
+    }
     for (int c = 0; c < m_columns.size(); ++c) {
         if (m_columns[c].compare(column, Qt::CaseInsensitive) == 0)
             return c;
