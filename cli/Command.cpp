@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
@@ -77,7 +78,19 @@ void writeReport(const CommandOptions& options, CommandResult& result,
         return;
     }
     const QString path = fullPath(options.report);
-    const QString problem = ReportFile::save(path, *result.reconciliation);
+    QString problem;
+    // Whatever stops the file (even the memory for tens of megabytes of it) is no failure of
+    // the merge, which holds: the warning says it, and the log is written out all the same.
+    try {
+        problem = ReportFile::save(path, *result.reconciliation);
+    } catch (const Failure& failure) {
+        problem = failureText(failure);
+    } catch (const std::bad_alloc&) {
+        problem = QStringLiteral("Не хватило памяти для файла %1").arg(path);
+    } catch (const std::exception& error) {
+        problem = QStringLiteral("Не удалось сохранить файл %1: %2")
+                      .arg(path, QString::fromLocal8Bit(error.what()));
+    }
     if (problem.isEmpty()) {
         result.report = path;
         return;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -237,11 +238,18 @@ QByteArray Reconciliation::toCsv() const
     const qsizetype processors = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
     const qsizetype parts = std::clamp<qsizetype>(persons.size() / PersonsInOnePart, 1,
                                                   std::min<qsizetype>(processors, 8));
-    std::vector<std::future<PersonLines>> others;
     const auto partStart = [&](qsizetype part) { return persons.size() * part / parts; };
-    for (qsizetype part = 1; part < parts; ++part)
-        others.push_back(std::async(std::launch::async, personLines, std::cref(*this),
-                                    std::cref(table), partStart(part), partStart(part + 1)));
+    // A part whose thread the system refuses is written here, after the first.
+    std::vector<std::future<PersonLines>> others;
+    for (qsizetype part = 1; part < parts; ++part) {
+        try {
+            others.push_back(std::async(std::launch::async, personLines, std::cref(*this),
+                                        std::cref(table), partStart(part), partStart(part + 1)));
+        } catch (const std::system_error&) {
+            others.push_back(std::async(std::launch::deferred, personLines, std::cref(*this),
+                                        std::cref(table), partStart(part), partStart(part + 1)));
+        }
+    }
     std::vector<PersonLines> lines;
     lines.push_back(personLines(*this, table, 0, partStart(1)));
     for (std::future<PersonLines>& other : others)
