@@ -7,6 +7,8 @@
 #include "merge/PackRowIds.h"
 #include "merge/PersonMatcher.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int FirstAmountField = 3;
@@ -145,8 +147,14 @@ void ReconciliationRecorder::recordEnded()
     for (std::optional<Reconciliation::MonthChange>& change : m_changes) {
         if (!change)
             continue;
-        if (!person)
+        if (!person) {
             person = &m_reconciliation.persons.last();
+            // Room for the record's months at once, not list by list as they come.
+            const auto months = std::count_if(m_changes.cbegin(), m_changes.cend(),
+                                              [](const auto& month) { return month.has_value(); });
+            person->monthsWritten.reserve(months);
+            person->changes.reserve(months);
+        }
         person->monthsWritten << change->month;
         // A trigger may have changed what the lines wrote, or ignored it: the row tells.
         if (m_start->rows.looksUp())
