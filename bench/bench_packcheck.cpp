@@ -41,24 +41,12 @@ qint64 readAsTheMerge(const QString& path)
 // the check then finds nothing in the records themselves.
 void writeCleanPack(const QString& path, int persons)
 {
-    QStringList lines = {QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="),
-                         QStringLiteral("ПЛАТЛ=190000001=Бенч=")};
-    for (int i = 1; i <= persons; ++i) {
+    Fixtures::writeLargePack(path, persons, 1, [](int number) {
         const QString first13 = QStringLiteral("%1A%2PB")
-                                    .arg(i, 7, 10, QChar(u'0'))
-                                    .arg(i % 1000, 3, 10, QChar(u'0'));
-        lines << QStringLiteral("<ПУ-3=И=%1=%2%3=Фамилия%1=Имя=Отчество=01=")
-                     .arg(i)
-                     .arg(first13)
-                     .arg(*PersonalNumber::checkDigit(first13));
-        for (int m = 1; m <= 12; ++m)
-            lines << QStringLiteral("НЧСЛ=%1=1500,%2=0=15,00=420,00=90,00=15,00=510,00=====1=")
-                         .arg(m)
-                         .arg(i % 100, 2, 10, QChar(u'0'));
-        lines << QStringLiteral("СТАЖ=01.01.2019=30.06.2019==ОБЩ=")
-              << QStringLiteral("СТАЖ=01.07.2019=31.12.2019==ОБЩ=");
-    }
-    Fixtures::writePack(path, lines);
+                                    .arg(number, 7, 10, QChar(u'0'))
+                                    .arg(number % 1000, 3, 10, QChar(u'0'));
+        return first13 + QString::number(*PersonalNumber::checkDigit(first13));
+    });
 }
 
 template <typename Work> double timed(Work work)

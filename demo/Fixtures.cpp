@@ -285,7 +285,8 @@ void createLargeDatabase(const QString& path, int persons, Schema schema)
                .arg(persons));
 }
 
-void writeLargePack(const QString& path, int persons, int firstNumber)
+void writeLargePack(const QString& path, int persons, int firstNumber,
+                    const std::function<QString(int number)>& personalNumber)
 {
     QStringList lines = {QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="),
                          QStringLiteral("ПЛАТЛ=190000001=Бенч=")};
@@ -293,7 +294,7 @@ void writeLargePack(const QString& path, int persons, int firstNumber)
         const int number = firstNumber + i - 1;
         lines << QStringLiteral("<ПУ-3=И=%1=%2=Фамилия%3=Имя=Отчество=01=")
                      .arg(i)
-                     .arg(personNumber(number))
+                     .arg(personalNumber ? personalNumber(number) : personNumber(number))
                      .arg(number);
         for (int m = 1; m <= 12; ++m)
             lines << QStringLiteral("НЧСЛ=%1=1500,%2=0=15,00=420,00=90,00=15,00=510,00=====1=")

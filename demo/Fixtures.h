@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Test and demo material written on the spot: a database of the outside program with a small
 // data set, and pack files in Windows-1251.
 namespace Fixtures {
@@ -44,7 +46,9 @@ QStringList demoPackLines();
 // persons 1 to N (numbers such as 0000001A001PB1), each with twelve month rows and two periods.
 void createLargeDatabase(const QString& path, int persons, Schema schema = Schema::Bare);
 // The pack file for it: persons whose numbers run from firstNumber, each with twelve month lines
-// and two experience lines. Numbers 1 to N are the persons of the database.
-void writeLargePack(const QString& path, int persons, int firstNumber = 1);
+// and two experience lines. Numbers 1 to N are the persons of the database. personalNumber,
+// when given, spells the personal number of a number in place of the database's spelling.
+void writeLargePack(const QString& path, int persons, int firstNumber = 1,
+                    const std::function<QString(int number)>& personalNumber = {});
 
 } // namespace Fixtures

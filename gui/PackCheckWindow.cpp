@@ -2,14 +2,12 @@
 
 #include "session/ReportFile.h"
 #include "gui/ReportSaving.h"
-#include "gui/WindowPlace.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -153,7 +151,7 @@ QString headerText(const PackCheck& check)
 } // namespace
 
 PackCheckWindow::PackCheckWindow(PackCheck check, Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    : SideWindow(640, parent)
     , m_check(std::move(check))
     , m_dialogs(dialogs)
 {
@@ -321,22 +319,6 @@ void PackCheckWindow::showFinding()
     }
     const int row = m_shownFindings->mapToSource(current).row();
     m_findingLabel->setText(m_check.findings[row].lineText());
-}
-
-void PackCheckWindow::placeBeside(const QRect& mainFrame)
-{
-    ::placeBeside(*this, mainFrame, 640);
-}
-
-void PackCheckWindow::keyPressEvent(QKeyEvent* event)
-{
-    // Esc closes it, as it closes a dialog. A key, not a shortcut of the window: an open list
-    // takes its Esc first and closes alone.
-    if (event->matches(QKeySequence::Cancel)) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 QString PackCheckWindow::proposedFile() const

@@ -2,8 +2,7 @@
 
 #include "core/Dialogs.h"
 #include "merge/PackCheck.h"
-
-#include <QWidget>
+#include "gui/SideWindow.h"
 
 class FindingsTable;
 class QComboBox;
@@ -17,7 +16,7 @@ class QTableView;
 // the file, filtered by severity, the errors marked. A window of its own, not modal and not
 // kept above the main one, so that the pack file can be mended while it stays in sight;
 // "Сохранить…" writes the findings to a workbook for Excel or to separated values.
-class PackCheckWindow : public QWidget
+class PackCheckWindow : public SideWindow
 {
     Q_OBJECT
 public:
@@ -29,18 +28,11 @@ public:
     // Shows another check in place of the one shown, every finding in sight again.
     void setCheck(PackCheck check);
 
-    // Moves the window beside the frame of the main window where its screen has room for it,
-    // to the right or else to the left; else over it.
-    void placeBeside(const QRect& mainFrame);
-
     // The file proposed by "Сохранить…": a workbook beside the pack file, named after it.
     QString proposedFile() const;
     // Writes the file, never over the pack file or the database; on failure tells the user why
     // and gives false.
     bool saveTo(const QString& path);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showCheck();

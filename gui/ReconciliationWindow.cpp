@@ -3,13 +3,11 @@
 #include "merge/ReconciliationTables.h"
 #include "session/ReportFile.h"
 #include "gui/ReportSaving.h"
-#include "gui/WindowPlace.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -158,7 +156,7 @@ void fitColumns(QTableView* view, int least)
 
 ReconciliationWindow::ReconciliationWindow(Reconciliation reconciliation, Dialogs& dialogs,
                                            QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    : SideWindow(760, parent)
     , m_reconciliation(std::move(reconciliation))
     , m_dialogs(dialogs)
 {
@@ -407,22 +405,6 @@ void ReconciliationWindow::showPersonMonths()
                                .arg(m_reconciliation.replacesExperience
                                         ? QStringLiteral("заменили прежние")
                                         : QStringLiteral("добавлены к прежним")));
-}
-
-void ReconciliationWindow::placeBeside(const QRect& mainFrame)
-{
-    ::placeBeside(*this, mainFrame, 760);
-}
-
-void ReconciliationWindow::keyPressEvent(QKeyEvent* event)
-{
-    // Esc closes it, as it closes a dialog. A key, not a shortcut of the window: an open list
-    // takes its Esc first and closes alone.
-    if (event->matches(QKeySequence::Cancel)) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 QString ReconciliationWindow::proposedFile() const

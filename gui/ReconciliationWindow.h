@@ -2,8 +2,7 @@
 
 #include "core/Dialogs.h"
 #include "merge/Reconciliation.h"
-
-#include <QWidget>
+#include "gui/SideWindow.h"
 
 class QComboBox;
 class QLabel;
@@ -21,7 +20,7 @@ class QTableView;
 // filtered by how they were found, with the months of the one selected below them. A window of
 // its own, not modal and not kept above the main one, so that both can be looked at;
 // "Сохранить…" writes the tables to a workbook for Excel or to separated values.
-class ReconciliationWindow : public QWidget
+class ReconciliationWindow : public SideWindow
 {
     Q_OBJECT
 public:
@@ -34,19 +33,12 @@ public:
     // Shows another merge's reconciliation in place of the one shown.
     void setReconciliation(Reconciliation reconciliation);
 
-    // Moves the window beside the frame of the main window where its screen has room for it,
-    // to the right or else to the left; else over it.
-    void placeBeside(const QRect& mainFrame);
-
     // The file proposed by "Сохранить…": a workbook beside the pack file, named after it, and
     // after a trial run named so, that it never takes the place of a real run's.
     QString proposedFile() const;
     // Writes the file, never over one of the merge's own files; on failure tells the user why
     // and gives false.
     bool saveTo(const QString& path);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showReconciliation();

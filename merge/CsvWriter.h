@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
 #include <algorithm>
@@ -18,7 +17,7 @@ class CsvWriter
 {
 public:
     // With room for about expected bytes; the buffer grows past it when it must.
-    explicit CsvWriter(qsizetype expected = 0) { grow(std::max<qsizetype>(expected, 4096)); }
+    explicit CsvWriter(qsizetype expected = 4096) { grow(expected); }
     CsvWriter(const CsvWriter&) = delete;
     CsvWriter& operator=(const CsvWriter&) = delete;
     CsvWriter(CsvWriter&&) = default;
@@ -72,12 +71,6 @@ public:
     CsvWriter& text(const QString& text)
     {
         return text.isEmpty() ? field(text) : field(QStringLiteral("=\"%1\"").arg(text));
-    }
-    CsvWriter& fields(const QStringList& texts)
-    {
-        for (const QString& text : texts)
-            field(text);
-        return *this;
     }
     CsvWriter& amount(double value)
     {

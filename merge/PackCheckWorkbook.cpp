@@ -22,13 +22,7 @@ QString PackCheckWorkbook::writeInto(const QString& folder, const PackCheck& che
             widths.text(PackCheck::Text, QString(58, u'0'));
             widths.apply(sheet.handle());
 
-            sheet.text(0, 0, QStringLiteral("Проверка файла пачки"), bold);
-            lxw_row_t row = 1;
-            for (const auto& [label, value] : header) {
-                sheet.text(row, 0, label, bold);
-                sheet.text(row, 1, value);
-                ++row;
-            }
+            lxw_row_t row = sheet.heading(QStringLiteral("Проверка файла пачки"), header, bold);
             sheet.text(row++, 0, check.countsText(), bold);
             const lxw_row_t tableRow = row + 1;
             for (int c = 0; c < PackCheck::ColumnCount; ++c)

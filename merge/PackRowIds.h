@@ -50,9 +50,9 @@ public:
     // first named them, a person added by the merge taking the next one. For whoever keeps
     // something of each person beside the ids, in a list by place instead of a second search by
     // id. Only without a trigger, when the rows are kept.
-    qsizetype place(qlonglong person)
+    qsizetype place(qlonglong id)
     {
-        this->person(person);
+        person(id);
         return m_last;
     }
 

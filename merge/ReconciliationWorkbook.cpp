@@ -38,13 +38,7 @@ void writeTotals(const Reconciliation& r, Sheet sheet, lxw_format* bold)
             widths.amount(c, totals.amount(row, Totals::Column(c)));
     }
     widths.apply(sheet.handle());
-    sheet.text(0, 0, QStringLiteral("Сверка"), bold);
-    lxw_row_t row = 1;
-    for (const auto& [label, value] : header) {
-        sheet.text(row, 0, label, bold);
-        sheet.text(row, 1, value);
-        ++row;
-    }
+    sheet.heading(QStringLiteral("Сверка"), header, bold);
     for (int c = 0; c < Totals::ColumnCount; ++c)
         sheet.text(tableRow, lxw_col_t(c), Totals::title(Totals::Column(c)), bold);
     for (int line = 0; line < totals.rowCount(); ++line) {

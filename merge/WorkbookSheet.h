@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <xlsxwriter.h>
 
 // What the tool's workbooks for Excel share: the workbook written through libxlsxwriter into a
@@ -97,6 +98,20 @@ public:
     {
         // To the cent, as the window shows it: a sum of binary fractions is not.
         worksheet_write_number(m_sheet, row, column, std::round(value * 100.0) / 100.0, m_amount);
+    }
+    // What the sheet is of, from its first row: its title in bold, then a line for each label
+    // (bold) and its value. The row after the last line.
+    lxw_row_t heading(const QString& title, const QList<std::pair<QString, QString>>& lines,
+                      lxw_format* bold)
+    {
+        text(0, 0, title, bold);
+        lxw_row_t row = 1;
+        for (const auto& [label, value] : lines) {
+            text(row, 0, label, bold);
+            text(row, 1, value);
+            ++row;
+        }
+        return row;
     }
     // The header row of a table at row: frozen above what follows, filtering its rows to last.
     void table(lxw_row_t header, lxw_col_t columns, lxw_row_t last)

@@ -452,25 +452,22 @@ choose_file() { wine_choose_file "$@"; }
 merge_in_window "$dos_desk\\data.db" "$dos_desk\\pack.txt"
 # The reconciliation opens beside the window once the box of the figures is closed; Esc closes
 # it, and the picture is of the main window alone.
-shown=$(wait_for_window 30 "^Сверка$") || fail "the reconciliation window did not appear"
-focus "$shown"
-xdotool key Escape
-for _ in $(seq 20); do
-  xdotool search --onlyvisible --name "^Сверка$" >/dev/null 2>&1 || break
-  sleep 0.5
-done
-xdotool search --onlyvisible --name "^Сверка$" >/dev/null 2>&1 && fail "Esc did not close the reconciliation window"
+# closes_by_escape TITLE WHAT: the window whose title matches TITLE appears, and Esc closes it.
+closes_by_escape() {
+  local shown
+  shown=$(wait_for_window 30 "$1") || fail "$2 did not appear"
+  focus "$shown"
+  xdotool key Escape
+  for _ in $(seq 20); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || break
+    sleep 0.5
+  done
+  ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || fail "Esc did not close $2"
+}
+closes_by_escape "^Сверка$" "the reconciliation window"
 # The check of the pack file from its link: its window opens beside, Esc closes it.
 click checkPackLink
-checked=$(wait_for_window 30 "^Проверка файла пачки") || fail "the check's window did not appear"
-focus "$checked"
-xdotool key Escape
-for _ in $(seq 20); do
-  xdotool search --onlyvisible --name "^Проверка файла пачки" >/dev/null 2>&1 || break
-  sleep 0.5
-done
-xdotool search --onlyvisible --name "^Проверка файла пачки" >/dev/null 2>&1 &&
-  fail "Esc did not close the check's window"
+closes_by_escape "^Проверка файла пачки" "the check's window"
 focus "$window"
 sleep 1
 import -frame -window "$window" "$root/docs/screenshot-windows.png"

@@ -1,13 +1,29 @@
-#include "gui/WindowPlace.h"
+#include "gui/SideWindow.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
-#include <QWidget>
 
 #include <algorithm>
 
-void placeBeside(QWidget& window, const QRect& mainFrame, int least)
+SideWindow::SideWindow(int least, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_least(least)
+{ }
+
+void SideWindow::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SideWindow::placeBeside(const QRect& mainFrame)
+{
+    QWidget& window = *this;
+    const int least = m_least;
     const QScreen* screen = QGuiApplication::screenAt(mainFrame.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
