@@ -58,6 +58,14 @@ QString whyNotOpened(const QString& path, const Problem& met)
                              "«Выход» и выберите файл снова");
     case OpenProblem::NotADatabase:
         return because + QStringLiteral("файл не является базой данных программы ВводДПУ");
+    case OpenProblem::ChangedWhileOpened:
+        return because
+            + QStringLiteral("файл изменен другой программой, пока он открывался (например, "
+                             "поверх него скопирован другой файл): прочитанное из него смешало бы "
+                             "два его состояния, поэтому ни резервная копия, ни объединение не "
+                             "сделаны; проверьте файл и выберите его снова");
+    case OpenProblem::Interrupted:
+        return because + QStringLiteral("копирование прервано нажатием Ctrl+C");
     case OpenProblem::NoDatabase:
         return because + QStringLiteral("файл не является базой данных");
     case OpenProblem::OtherKind:

@@ -22,6 +22,10 @@ enum class OpenProblem {
     Held,         // another program holds the file
     DatabaseHeld, // the outside program holds its database
     NotADatabase, // no database of the outside program
+    // Another program wrote the file while it was being opened or copied (a file copied over it
+    // in place): what was read of it mixes two states.
+    ChangedWhileOpened,
+    Interrupted, // the copy stopped by Ctrl+C
     // What a look at a backup found:
     NoDatabase,        // no database at all
     OtherKind,         // a database of another kind: the engine's words on what is missing

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <sqlite3.h>
 
 // The window keeps the database it has chosen to itself until it ends or another is chosen: it
@@ -451,17 +452,32 @@ qlonglong Connection::lastInsertRowId() const
 
 namespace {
 
-// Copies every page of from's main database into to's in one step, as one write of the engine
-// on to's side: SQLITE_OK, or the code of what failed, to's file then as it was.
-int copyPages(sqlite3* to, sqlite3* from)
+// Copies every page of from's main database into to's, as one write of the engine on to's side:
+// SQLITE_OK, or the code of what failed, to's file then as it was. Copied a few megabytes at a
+// time when interrupted is given, which is asked between them: true stops the copy, and the
+// result is SQLITE_INTERRUPT. pages, when given, receives how many pages the source has.
+int copyPages(sqlite3* to, sqlite3* from, const std::function<bool()>& interrupted = {},
+              int* pages = nullptr)
 {
     sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
     if (!backup)
         return sqlite3_errcode(to);
-    const int stepped = sqlite3_backup_step(backup, -1);
+    constexpr int PagesAStep = 1024;
+    int stepped = SQLITE_OK;
+    do {
+        if (interrupted && interrupted()) {
+            stepped = SQLITE_INTERRUPT;
+            break;
+        }
+        stepped = sqlite3_backup_step(backup, interrupted ? PagesAStep : -1);
+    } while (stepped == SQLITE_OK);
+    if (pages)
+        *pages = sqlite3_backup_pagecount(backup);
     // Finishing reports a failed read or write of the copy, but not a busy source, which only
     // the step tells.
     const int finished = sqlite3_backup_finish(backup);
+    if (stepped == SQLITE_INTERRUPT)
+        return stepped;
     return finished != SQLITE_OK ? finished : stepped == SQLITE_DONE ? SQLITE_OK : stepped;
 }
 
@@ -475,9 +491,41 @@ QString copyMessage(int rc, sqlite3* first, sqlite3* second)
     return QString::fromUtf8(sqlite3_errstr(rc));
 }
 
+// One number of a database's settings ("pragma page_count"); -1 when it cannot be read.
+qlonglong pragmaNumber(sqlite3* db, const char* pragma)
+{
+    sqlite3_stmt* stmt = nullptr;
+    qlonglong value = -1;
+    if (sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+// Whether the file at path begins as a database of pageSize-byte pages does and is pages
+// such pages long, as a copy of one must be.
+bool isWholeCopy(const QString& path, qlonglong pages, qlonglong pageSize)
+{
+    QFile file(path);
+    if (pages < 0 || pageSize <= 0 || !file.open(QIODevice::ReadOnly))
+        return false;
+    if (pages == 0)
+        return file.size() == 0;
+    const QByteArray header = file.read(100);
+    if (header.size() != 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return false;
+    // The header's page size (1 standing for 65,536) and its count of pages.
+    const auto byteAt = [&header](int i) { return quint32(quint8(header[i])); };
+    const quint32 size = byteAt(16) << 8 | byteAt(17);
+    const quint32 count = byteAt(28) << 24 | byteAt(29) << 16 | byteAt(30) << 8 | byteAt(31);
+    return (size == 1 ? 65536 : size) == quint32(pageSize) && count == quint64(pages)
+        && file.size() == pages * pageSize;
+}
+
 } // namespace
 
-void Connection::backupTo(const QString& path)
+bool Connection::backupTo(const QString& path, const std::function<bool()>& interrupted)
 {
     if (!m_db)
         raiseEngineError();
@@ -488,12 +536,24 @@ void Connection::backupTo(const QString& path)
     // The copy is on the disk before anyone is told that it was made.
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(target, "pragma synchronous = full", nullptr, nullptr, nullptr);
+    int pages = 0;
     if (rc == SQLITE_OK)
-        rc = copyPages(target, m_db);
+        rc = copyPages(target, m_db, interrupted, &pages);
     const QString message = copyMessage(rc, target, nullptr);
+    const qlonglong pageSize = rc == SQLITE_OK ? pragmaNumber(target, "pragma page_size") : 0;
+    const qlonglong copied = rc == SQLITE_OK ? pragmaNumber(target, "pragma page_count") : -1;
+    // An empty database (a file of no bytes) copies as one empty page.
+    const bool counted = copied == pages || (pages == 0 && copied >= 0 && copied <= 1);
     sqlite3_close_v2(target);
+    if (rc == SQLITE_INTERRUPT)
+        return false;
     if (rc != SQLITE_OK)
         throw DatabaseFailure::ofEngine(rc, message);
+    // What the engine wrote is read back as the disk holds it: every page of the database, in a
+    // file that begins as a database does.
+    if (!counted || !isWholeCopy(path, copied, pageSize))
+        throw Failure(QStringLiteral("Копия базы данных %1 в файле %2 неполна").arg(m_file, path));
+    return true;
 }
 
 namespace {

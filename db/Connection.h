@@ -10,6 +10,7 @@
 #include <QVariantList>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 struct sqlite3;
@@ -145,9 +146,14 @@ public:
 
     // Copies the database as the engine reads it into a new database file at path, which must
     // be empty or missing: the copy holds what a reader sees (a writer's journal left behind
-    // by a crash is rolled back first), never half-written pages. A DatabaseFailure when the
-    // file cannot be read as a database.
-    void backupTo(const QString& path);
+    // by a crash is rolled back first), never half-written pages, and is read back as the disk
+    // holds it (its header, its page size and count of pages) before it is taken for whole.
+    // interrupted, when given, is asked every few megabytes: true stops the copy and gives false,
+    // the file at path then incomplete. A DatabaseFailure when the file cannot be read as a
+    // database or the copy not written; a Failure when the copy is not whole. The caller
+    // compares the file's state (changedByOthers) before and after: another program that
+    // writes the file in place meanwhile (a copy over it) does not go through the engine.
+    bool backupTo(const QString& path, const std::function<bool()>& interrupted = {});
     // Copies the database file at path, page by page, into this connection's file: the whole
     // file as the engine reads it, in one write transaction, so that a failure (a full disk, a
     // killed process) leaves the file as it was. Check the file first: it is taken as it is.

@@ -65,6 +65,12 @@ void Transaction::requireUnchanged() const
                                      .arg(m_connection.file()));
 }
 
+bool Transaction::changedByOthers() const
+{
+    // A file deleted or replaced by another is told as that (requireFileInPlace).
+    return !m_committing && !m_connection.fileMoved() && m_connection.changedByOthers();
+}
+
 void Transaction::rollback()
 {
     m_open = false;

@@ -34,6 +34,10 @@ public:
     // asked before a trial run is rolled back, whose figures would then be of a file that is
     // no longer there.
     void requireUnchanged() const;
+    // Whether another program has written the file in place since the transaction began, before
+    // its commit wrote anything into it: a failure met meanwhile (pages that read as damaged, a
+    // constraint the mixed rows break) is of that change, not of the database.
+    bool changedByOthers() const;
     // A Failure when the engine could not roll back; the engine's journal still restores the
     // file when it is next opened. A file that another program wrote meanwhile is not taken as
     // the connection's own afterwards, so that nothing is written into it from the pages read

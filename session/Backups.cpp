@@ -14,14 +14,74 @@
 
 #include <algorithm>
 
-Backup backUp(Connection& connection, const QString& dbPath, const DatabaseFailure* notOpened)
+namespace {
+
+// How a partial copy is named while it is written: the backup's name, six letters or digits of
+// the temporary file, ".part"; and the engine's journal of it.
+const QString PartialSuffix = QStringLiteral(".XXXXXX.part");
+const QString JournalSuffix = QStringLiteral("-journal");
+#ifdef _WIN32
+constexpr auto NamesIgnoreCase = QRegularExpression::CaseInsensitiveOption;
+#else
+constexpr auto NamesIgnoreCase = QRegularExpression::NoPatternOption;
+#endif
+
+// A partial copy is removed with the journal that the engine may have left beside it.
+void removePartial(const QString& partial)
 {
-    const QString stem = dbPath.left(qMax<qsizetype>(0, dbPath.size() - 4))
-        + Clock::now().toString(QStringLiteral("yyMMddHHmm"));
+    QFile::remove(partial);
+    QFile::remove(partial + JournalSuffix);
+}
+
+// The stem of the backups' names: the database's path without its last four characters.
+QString backupStem(const QString& databasePath)
+{
+    return databasePath.left(qMax<qsizetype>(0, databasePath.size() - 4));
+}
+
+// The words of the system for why a file could not be made, as the log's reason.
+Problem notWritten(const QString& name, const QString& why)
+{
+    return {OpenProblem::Other,
+            {QStringLiteral("не удалось создать файл %1: %2")
+                 .arg(QDir::toNativeSeparators(name), why)}};
+}
+
+} // namespace
+
+void removeLeftoverPartials(const QString& databasePath)
+{
+    // Only what an earlier run left: a copy being written now (by another run of the tool on
+    // the same database) changes as it is written, and is left alone.
+    constexpr qint64 QuietSeconds = 5 * 60;
+    const QString stem = QFileInfo(backupStem(databasePath)).fileName();
+    const QRegularExpression pattern(
+        QStringLiteral("^%1\\d{10}(?:-\\d+)?\\.bak\\.[A-Za-z0-9]{6}\\.part(?:-journal)?$")
+            .arg(QRegularExpression::escape(stem)),
+        NamesIgnoreCase);
+    const QDir folder(QFileInfo(backupStem(databasePath)).path());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QFileInfo& file :
+         folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        if (pattern.match(file.fileName()).hasMatch() && file.isFile()
+            && file.lastModified().toUTC().secsTo(now) > QuietSeconds)
+            QFile::remove(file.filePath());
+    }
+}
+
+Backup backUp(Connection& connection, const QString& dbPath, const DatabaseFailure* notOpened,
+              const std::function<bool()>& interrupted)
+{
+    const QString stem = backupStem(dbPath) + Clock::now().toString(QStringLiteral("yyMMddHHmm"));
     // The opening fails next, with what to do.
     if (notOpened && notOpened->busy())
         return {stem + QStringLiteral(".bak"), false, {OpenProblem::Held, {}}};
+    removeLeftoverPartials(dbPath);
     bool readable = connection.isConnected();
+    // The lists were read from the file as it was: another program has written it since, and a
+    // copy now would be of neither state.
+    if (readable && connection.changedByOthers())
+        return {stem + QStringLiteral(".bak"), false, {OpenProblem::ChangedWhileOpened, {}}};
     constexpr int MostCopiesAMinute = 1000;
     for (int n = 1; n <= MostCopiesAMinute; ++n) {
         const QString name = stem + (n > 1 ? u'-' + QString::number(n) : QString())
@@ -36,29 +96,50 @@ Backup backUp(Connection& connection, const QString& dbPath, const DatabaseFailu
             // held open.
             QString partial;
             {
-                QTemporaryFile reserved(name + QStringLiteral(".XXXXXX.part"));
+                QTemporaryFile reserved(name + PartialSuffix);
                 reserved.setAutoRemove(false);
                 if (!reserved.open())
-                    return {name, false, {}};
+                    return {name, false, notWritten(name, reserved.errorString())};
                 partial = reserved.fileName();
             }
             try {
+                if (!connection.backupTo(partial, interrupted)) {
+                    removePartial(partial);
+                    return {name, false, {OpenProblem::Interrupted, {}}};
+                }
+                // Another program that wrote the file in place while it was copied (a copy
+                // over it) went round the engine: the pages copied may be of two states.
+                if (connection.changedByOthers()) {
+                    removePartial(partial);
+                    return {name, false, {OpenProblem::ChangedWhileOpened, {}}};
+                }
                 // The backup may be read by whoever may read the database, and by nobody else.
-                connection.backupTo(partial);
                 Platform::copyPermissions(dbPath, partial);
                 result = Platform::moveToNewFile(partial, name);
             } catch (const DatabaseFailure& failure) {
-                if (failure.busy()) {
-                    QFile::remove(partial);
+                removePartial(partial);
+                if (failure.busy())
                     return {name, false, {OpenProblem::Held, {}}};
-                }
+                if (connection.changedByOthers())
+                    return {name, false, {OpenProblem::ChangedWhileOpened, {}}};
                 readable = false;
+            } catch (const Failure& notWhole) {
+                removePartial(partial);
+                return {name, false, {OpenProblem::Other, {notWhole.message()}}};
             }
             if (result != Platform::CopyResult::Copied)
-                QFile::remove(partial);
+                removePartial(partial);
         }
-        if (!readable)
+        if (!readable) {
+            // A file that the engine cannot read is copied as its bytes stand: the same bytes
+            // from the start of the copy to its end, or none.
+            const QByteArray before = Platform::fileStamp(dbPath);
             result = Platform::copyToNewFile(dbPath, name);
+            if (result == Platform::CopyResult::Copied && Platform::fileStamp(dbPath) != before) {
+                QFile::remove(name);
+                return {name, false, {OpenProblem::ChangedWhileOpened, {}}};
+            }
+        }
         switch (result) {
         case Platform::CopyResult::Copied:
             return {name, true, {}};
@@ -76,8 +157,7 @@ namespace {
 // time in the first group, the number of a later copy of the minute in the second.
 QRegularExpression backupNames(const QString& databasePath)
 {
-    const QString stem
-        = QFileInfo(databasePath.left(qMax<qsizetype>(0, databasePath.size() - 4))).fileName();
+    const QString stem = QFileInfo(backupStem(databasePath)).fileName();
     return QRegularExpression(
         QStringLiteral("^%1(\\d{10})(?:-(\\d+))?\\.bak$").arg(QRegularExpression::escape(stem)),
         QRegularExpression::CaseInsensitiveOption);
@@ -86,7 +166,7 @@ QRegularExpression backupNames(const QString& databasePath)
 // The folder of the database's backups.
 QString backupFolder(const QString& databasePath)
 {
-    return QFileInfo(databasePath.left(qMax<qsizetype>(0, databasePath.size() - 4))).path();
+    return QFileInfo(backupStem(databasePath)).path();
 }
 } // namespace
 

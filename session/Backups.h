@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class Connection;
 class DatabaseFailure;
 
@@ -26,9 +28,19 @@ struct Backup {
 // file still gets its backup. A file that another program is writing (its write transaction
 // open, or committed pages still in its write-ahead log) is not copied at all: its bytes are
 // not the database, and the engine will not read it until the other program is done.
-// notOpened is why the connection could not be made, when it could not.
+// The copy is of one state of the file: when another program has written it since the
+// connection read it, or writes it while it is copied (a file copied over it in place, which
+// goes round the engine's locks), no backup is kept and the problem says so. A copy is
+// written under a temporary name beside the backup's and removed, with the engine's journal of
+// it, whatever stops it; what an earlier run left so (killed half-way) goes first.
+// notOpened is why the connection could not be made, when it could not. interrupted, when
+// given, is asked every few megabytes: true stops the copy (problem Interrupted).
 Backup backUp(Connection& connection, const QString& dbPath,
-              const DatabaseFailure* notOpened = nullptr);
+              const DatabaseFailure* notOpened = nullptr,
+              const std::function<bool()>& interrupted = {});
+// Removes the partial copies that earlier runs left beside the database (a run killed while it
+// copied): only files of the pattern that backUp writes them under, untouched for minutes.
+void removeLeftoverPartials(const QString& databasePath);
 
 // A backup copy of the database, found beside it by the name backUp gives it.
 struct BackupEntry {

@@ -14,12 +14,19 @@ const QString SettingsFileName = QStringLiteral("dpu.cfg");
 const QString DatabaseChosen = QStringLiteral("Выбран файл базы данных ВводДПУ ");
 const QString BackupFailed = QStringLiteral("Не удалось создать резервную копию ");
 const QString BackupWritten = QStringLiteral("Создана резервная копия ");
+// The choice stopped by Ctrl+C while the backup was copied: a failure of the run, as for a merge.
+const QString InterruptedText = QStringLiteral("Выбор базы данных прерван нажатием Ctrl+C: "
+                                               "резервная копия не создана, база данных не "
+                                               "изменилась");
 const QString ChangedByOthers = QStringLiteral(
     "Файл базы данных %1 изменен другой программой после того, как был открыт: файл открыт заново");
 
-// The log line that says why the database could not be opened.
-QString reasonFor(const QString& path, const std::exception& failure)
+// The log line that says why the database could not be opened. A file that another program
+// wrote meanwhile is told as that, whatever the engine made of its mixed pages.
+QString reasonFor(const QString& path, const std::exception& failure, bool changedByOthers)
 {
+    if (changedByOthers)
+        return whyNotOpened(path, OpenProblem::ChangedWhileOpened);
     if (const auto* engine = dynamic_cast<const DatabaseFailure*>(&failure)) {
         if (engine->busy())
             return whyNotOpened(path, OpenProblem::DatabaseHeld);
@@ -110,31 +117,44 @@ DatabaseChoice::Opening DatabaseChoice::open(const QString& path,
     opening.backupWanted = QFileInfo(path).isFile() && settings.backUp;
     if (opening.backupWanted)
         opening.backup = backUp(m_database.connection, path,
-                                connectFailure ? &*connectFailure : nullptr);
+                                connectFailure ? &*connectFailure : nullptr, settings.interrupted);
     return opening;
 }
 
 Outcome DatabaseChoice::report(const QString& path, const Opening& opening)
 {
+    const Backup& backup = opening.backup;
+    // Another program wrote the file while it was opened: nothing read of it may be used, and
+    // the one box of the opening says so (the backup's own box would say it twice).
+    const bool changed = backup.problem.kind == OpenProblem::ChangedWhileOpened
+        || m_database.connection.changedByOthers();
+    const bool interrupted = backup.problem.kind == OpenProblem::Interrupted;
+    if (interrupted)
+        m_database.connection.close();
     try {
         // The log names the backup, and when the file is there and cannot be copied, the user
         // is told before anything is written.
         m_workLog.addLine(DatabaseChosen + path);
-        const Backup& backup = opening.backup;
         if (backup.written) {
             m_workLog.addLine(BackupWritten + backup.name);
         } else if (opening.backupWanted) {
-            m_dialogs.showInformation(BackupFailed + backup.name);
+            if (!changed && !interrupted)
+                m_dialogs.showInformation(BackupFailed + backup.name);
             m_workLog.addLine(BackupFailed + backup.name);
             if (backup.problem)
                 m_workLog.addLine(whyNotOpened(path, backup.problem));
         }
         if (opening.failure)
             std::rethrow_exception(opening.failure);
-        m_database.connection.noteFileState();
+        if (changed)
+            throw Failure(whyNotOpened(path, OpenProblem::ChangedWhileOpened));
     } catch (const std::exception& failure) {
         m_database.connection.close();
-        return tellNotOpened(m_dialogs, m_workLog, path, reasonFor(path, failure));
+        if (interrupted)
+            throw Failure(InterruptedText);
+        return tellNotOpened(m_dialogs, m_workLog, path, reasonFor(path, failure, changed));
     }
+    if (interrupted)
+        throw Failure(InterruptedText);
     return Outcome::Done;
 }

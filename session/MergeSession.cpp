@@ -317,6 +317,13 @@ Outcome MergeSession::mergePack(const MergeSettings& settings)
         undoMerge(transaction, FileState::ChangedByOthers);
         throw Failure(changedDuringMergeText(trial));
     } catch (...) {
+        // The engine read pages of a file that another program wrote in place meanwhile (a copy
+        // over it): what it then met (pages that do not fit together, rows that break a rule) is
+        // of that change. The file is sound, and the user must not be sent to a backup for it.
+        if (transaction.changedByOthers()) {
+            undoMerge(transaction, FileState::ChangedByOthers);
+            throw Failure(changedDuringMergeText(trial));
+        }
         undoMerge(transaction);
         throw;
     }

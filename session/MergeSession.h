@@ -30,6 +30,9 @@ struct DatabaseChoiceSettings {
     // a mistyped one stops it before anything is written. What it raises passes on as it is,
     // the file let go.
     std::function<void(Database&)> checkLists;
+    // Asked while the backup is copied: true stops the copy and the choice, with nothing kept
+    // (the command's Ctrl+C). Nothing: never.
+    std::function<bool()> interrupted;
 };
 
 // What one merge is asked to do, read when it starts.

@@ -481,15 +481,25 @@ void TestFaults::databaseHeldByTheWindowIsNamedToTheCommand()
 void TestFaults::databaseFileCopiedOverDuringAMerge_data()
 {
     QTest::addColumn<bool>("trial");
+    QTest::addColumn<bool>("midWalk"); // copied at the walk's first report, else at its end
     QTest::addColumn<QString>("during");
 
-    QTest::newRow("merge") << false << QStringLiteral("во время объединения");
-    QTest::newRow("trial run") << true << QStringLiteral("во время пробного запуска");
+    QTest::newRow("merge, at the walk's end")
+        << false << false << QStringLiteral("во время объединения");
+    QTest::newRow("trial run, at the walk's end")
+        << true << false << QStringLiteral("во время пробного запуска");
+    // The walk then reads pages of the file copied in, which do not fit those it read before:
+    // to the engine the file looks damaged, though it is sound.
+    QTest::newRow("merge, in the middle of the walk")
+        << false << true << QStringLiteral("во время объединения");
+    QTest::newRow("trial run, in the middle of the walk")
+        << true << true << QStringLiteral("во время пробного запуска");
 }
 
 void TestFaults::databaseFileCopiedOverDuringAMerge()
 {
     QFETCH(bool, trial);
+    QFETCH(bool, midWalk);
     QFETCH(QString, during);
     const WindowControls ui(*m_form);
     MergeSession& session = m_form->session();
@@ -498,16 +508,27 @@ void TestFaults::databaseFileCopiedOverDuringAMerge()
     Fixtures::runSql(other, "update third_pu set last_name = 'Другой'");
     const QByteArray otherBytes = Fixtures::readBytes(other);
     const QStringList otherRows = Fixtures::allRows(other);
+    QStringList packLines = Fixtures::demoPackLines();
+    if (midWalk) {
+        // More pages than the engine keeps in memory (small pages): the walk reads again pages
+        // that it let go of.
+        constexpr int Persons = 6000;
+        Fixtures::createLargeDatabase(db(), Persons);
+        Fixtures::runSql(db(), "pragma page_size = 512; vacuum");
+        const QString pack = m_dir->filePath(QStringLiteral("large.txt"));
+        Fixtures::writeLargePack(pack, Persons);
+        packLines = Fixtures::fromCp1251(Fixtures::readBytes(pack)).split(QStringLiteral("\r\n"));
+    }
     openDatabase();
-    choosePack(Fixtures::demoPackLines());
+    choosePack(packLines);
     ui.keepMonthsSlider->setValue(3);
     ui.trialRunCheck->setChecked(trial);
 
-    // At the walk's end, every row written, before the commit.
+    // At the walk's end, every row written, before the commit; or as soon as it has begun.
     bool copied = false;
     const QMetaObject::Connection copier = connect(
         &session, &MergeSession::mergeProgress, this, [&](qint64 done, qint64 total) {
-            if (done < total || copied)
+            if (copied || (midWalk ? done == 0 : done < total))
                 return;
             QFile file(db());
             QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
@@ -522,6 +543,7 @@ void TestFaults::databaseFileCopiedOverDuringAMerge()
              qPrintable(box));
     QVERIFY2(box.contains(session.backupPath()) && !session.backupPath().isEmpty(),
              qPrintable(box));
+    QVERIFY2(!box.contains(QStringLiteral("поврежден")), qPrintable(box));
     QCOMPARE(session.workLog().lines().last(),
              QStringLiteral("Изменения этого объединения в файл базы данных не записаны: файл "
                             "изменен другой программой"));

@@ -106,6 +106,9 @@ private slots:
     void failuresAreReported_data();
     void failuresAreReported();
     void failedBackupIsShownLoggedAndOpeningGoesOn();
+    void backupOfOneStateOrNone_data();
+    void backupOfOneStateOrNone();
+    void partialCopiesOfEarlierRunsAreRemoved();
     void backupHoldsWhatAReaderSees();
     void blanksAroundThePathAreTrimmedOnce();
     void pathParts_data();
@@ -701,6 +704,117 @@ void TestOpenDatabase::failedBackupIsShownLoggedAndOpeningGoesOn()
     QCOMPARE(Fixtures::readBytes(file(QStringLiteral("dat%1-1000.bak").arg(Stamp))),
              QByteArray("older"));
     QCOMPARE(backups().size(), 1000);
+}
+
+// Where the copy is broken into: another program copies its file over the database in place
+// (as cp or Windows' copy do, bypassing the engine's locks) before the backup or half-way
+// through it, or Ctrl+C stops it.
+enum class BackupBroken { CopiedOverBefore, CopiedOverHalfWay, Interrupted };
+
+void TestOpenDatabase::backupOfOneStateOrNone_data()
+{
+    QTest::addColumn<BackupBroken>("broken");
+    QTest::newRow("file copied over before the backup") << BackupBroken::CopiedOverBefore;
+    QTest::newRow("file copied over half-way through the backup")
+        << BackupBroken::CopiedOverHalfWay;
+    QTest::newRow("Ctrl+C half-way through the backup") << BackupBroken::Interrupted;
+}
+
+// A backup is a copy of one state of the database, or there is none: a file that another
+// program wrote while it was opened and copied gets no backup, no partial copy is left, and
+// nothing is opened for a merge to write into; the one box and the log say why.
+void TestOpenDatabase::backupOfOneStateOrNone()
+{
+    QFETCH(BackupBroken, broken);
+    const QString path = file(QStringLiteral("data.db"));
+    // More pages than the copy takes in one step.
+    Fixtures::createLargeDatabase(path, 6000);
+    const QStringList rowsBefore = Fixtures::allRows(path);
+    const QString other = file(QStringLiteral("other.db"));
+    Fixtures::createDatabase(other);
+    const QByteArray otherBytes = Fixtures::readBytes(other);
+    const auto copyOver = [&] {
+        QFile target(path);
+        QVERIFY(target.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QCOMPARE(target.write(otherBytes), otherBytes.size());
+    };
+
+    DatabaseChoiceSettings settings;
+    int asked = 0;
+    if (broken == BackupBroken::CopiedOverBefore)
+        settings.checkLists = [&](Database&) { copyOver(); };
+    settings.interrupted = [&] {
+        // Asked before each step of the copy: the second time, the first step is copied.
+        if (++asked != 2)
+            return false;
+        if (broken == BackupBroken::CopiedOverHalfWay)
+            copyOver();
+        return broken == BackupBroken::Interrupted;
+    };
+    m_dialogs->expectDatabaseFile(path);
+    const QString backup = file(QStringLiteral("dat") + Stamp + ".bak");
+    QStringList lines{Chosen + path, BackupFailed + backup};
+    if (broken == BackupBroken::Interrupted) {
+        try {
+            m_session->openDatabase(settings);
+            QFAIL("the choice went on after Ctrl+C");
+        } catch (const Failure& failure) {
+            QCOMPARE(failure.message(),
+                     QStringLiteral("Выбор базы данных прерван нажатием Ctrl+C: резервная копия не "
+                                    "создана, база данных не изменилась"));
+        }
+        lines << QStringLiteral("Причина: копирование прервано нажатием Ctrl+C");
+        QCOMPARE(Fixtures::allRows(path), rowsBefore);
+    } else {
+        m_dialogs->expectInformation();
+        QCOMPARE(m_session->openDatabase(settings), Outcome::Stopped);
+        const QString why = QStringLiteral(
+            "Причина: файл изменен другой программой, пока он открывался (например, поверх него "
+            "скопирован другой файл): прочитанное из него смешало бы два его состояния, поэтому "
+            "ни резервная копия, ни объединение не сделаны; проверьте файл и выберите его снова");
+        lines << why << CannotOpen + path << why;
+        QCOMPARE(m_dialogs->shown.last(), QStringLiteral("Information: Не удалось открыть файл"));
+        // The file copied in is left as it is.
+        QCOMPARE(Fixtures::readBytes(path), otherBytes);
+    }
+    QVERIFY(m_dialogs->scriptDone());
+    QCOMPARE(m_session->workLog().lines(), lines);
+    QVERIFY(asked >= (broken == BackupBroken::CopiedOverBefore ? 0 : 2));
+    QCOMPARE(m_session->backupPath(), QString());
+    QCOMPARE(backups(), QStringList());
+    QVERIFY(!m_session->database().connection.isConnected());
+}
+
+// A run killed while it copied leaves its partial copy and the engine's journal of it: the next
+// choice of the database removes them, and only them.
+void TestOpenDatabase::partialCopiesOfEarlierRunsAreRemoved()
+{
+    const QString path = file(QStringLiteral("data.db"));
+    Fixtures::createDatabase(path);
+    const QStringList left{QStringLiteral("dat2701031200.bak.a1B2c3.part"),
+                           QStringLiteral("dat2701031200.bak.a1B2c3.part-journal"),
+                           QStringLiteral("dat2701031200-2.bak.Zz9yY8.part")};
+    const QStringList kept{// being written now: changed a moment ago
+                           QStringLiteral("dat2701031201.bak.Q1w2E3.part"),
+                           // not of the tool's pattern
+                           QStringLiteral("dat2701031200.bak.part"),
+                           QStringLiteral("other2701031200.bak.a1B2c3.part"),
+                           QStringLiteral("dat2701031200.bak"), QStringLiteral("notes.part")};
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString& name : left + kept) {
+        Fixtures::writeBytes(file(name), "partial");
+        if (name != kept.first()) {
+            QFile written(file(name));
+            QVERIFY(written.open(QIODevice::ReadWrite));
+            QVERIFY(written.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+    }
+    choose(path);
+    for (const QString& name : left)
+        QVERIFY2(!QFileInfo::exists(file(name)), qPrintable(name));
+    for (const QString& name : kept)
+        QVERIFY2(QFileInfo::exists(file(name)), qPrintable(name));
+    QVERIFY(QFileInfo::exists(file(QStringLiteral("dat") + Stamp + ".bak")));
 }
 
 void TestOpenDatabase::pathParts_data()
