@@ -213,18 +213,32 @@ Outcome listBackups(MergeSession& session, const CommandStreams& streams,
     if (const Outcome given = requireGivenFile(session, result.database); given != Outcome::Done)
         return given;
     result.backups.emplace();
-    // Not connected: the database is compared by its name, and nothing is locked.
+    // Not connected: the database is compared by its name, and nothing is locked. Its
+    // organisations are read as a backup is, without a write or a file made beside it; a
+    // database that cannot be read so tells nothing of which backups are another's.
     Connection database;
     database.setFile(result.database);
-    for (const BackupEntry& backup : findBackups(result.database, &database)) {
-        result.backups->append(
-            {backup.path, backup.madeAt, backup.size, backup.contents(), backup.sameAsDatabase});
+    QList<Payer> payers;
+    try {
+        Connection reader;
+        reader.setFile(result.database);
+        reader.connectForReading();
+        payers = payersOf(reader);
+    } catch (const Failure&) {
+    }
+    for (const BackupEntry& backup : findBackups(result.database, &database, payers)) {
+        result.backups->append({backup.path, backup.madeAt, backup.size, backup.contents(),
+                                backup.sameAsDatabase, backup.otherDatabase});
         if (options.json)
             continue;
         QString text = backup.madeAtText() + QStringLiteral("  ") + backup.path
             + QStringLiteral("  ") + backup.sizeText()
             + (backup.sameAsDatabase ? QStringLiteral("  ") + sameAsDatabaseText() : QString())
+            + (backup.otherDatabase.isEmpty() ? QString()
+                                              : QStringLiteral("  ") + otherDatabaseText())
             + u'\n';
+        if (!backup.otherDatabase.isEmpty())
+            text += QStringLiteral("    ") + backup.otherDatabase + u'\n';
         for (const QString& line : result.backups->last().contents)
             text += QStringLiteral("    ") + line + u'\n';
         Console::write(streams.output, text);

@@ -77,6 +77,9 @@ QJsonValue backupsValue(const std::optional<QList<CommandResult::ListedBackup>>&
             {QStringLiteral("size"), backup.size},
             {QStringLiteral("contents"), QJsonArray::fromStringList(backup.contents)},
             {QStringLiteral("same_as_database"), backup.sameAsDatabase},
+            {QStringLiteral("other_database"), !backup.otherDatabase.isEmpty()},
+            {QStringLiteral("other_database_reason"),
+             backup.otherDatabase.isEmpty() ? QJsonValue() : QJsonValue(backup.otherDatabase)},
         });
     }
     return list;

@@ -37,6 +37,7 @@ struct CommandResult {
         qint64 size = 0;
         QStringList contents;
         bool sameAsDatabase = false; // its content is the database's as it is now
+        QString otherDatabase;       // why it may be another database's; empty when nothing says
     };
     std::optional<QList<ListedBackup>> backups;
     // With --check, what the check of the pack file found.

@@ -16,6 +16,7 @@ struct BackupRow {
     QString size;                // as the user reads it
     QStringList packs;           // what it holds, a line a draft pack, or why it cannot be read
     bool sameAsDatabase = false; // it holds what the database holds now
+    bool otherDatabase = false;  // it may be a copy of another database
 };
 
 // Everything through which the core speaks to the user besides the work log. The window

@@ -1,7 +1,10 @@
 #include "db/BackupFile.h"
 
+#include "core/Text.h"
 #include "db/Database.h"
 #include "db/Schema.h"
+
+#include <QSet>
 
 BackupFile::BackupFile(const QString& path)
 {
@@ -71,4 +74,50 @@ QString BackupFile::encoding()
     const QString encoding = pragma.step() ? pragma.value(0).toString() : QString();
     pragma.run();
     return encoding;
+}
+
+QString Payer::text() const
+{
+    QStringList numbers;
+    for (const QString& number : {taxNumber, fundNumber}) {
+        if (!Text::trimmed(number).isEmpty() && !numbers.contains(number))
+            numbers << number;
+    }
+    return numbers.isEmpty()
+        ? name
+        : QStringLiteral("%1 (УНП %2)").arg(name, numbers.join(QStringLiteral(", ")));
+}
+
+QList<Payer> payersOf(Connection& connection)
+{
+    using namespace Schema;
+    QList<Payer> payers;
+    Statement rows(connection,
+                   QStringLiteral("select %1, %2, %3 from %4")
+                       .arg(Organization::Title, Organization::TaxPayerNumber,
+                            Organization::FundPayerNumber, Organization::Table));
+    while (rows.step()) {
+        payers << Payer{rows.value(0).toString(), rows.value(1).toString(),
+                        rows.value(2).toString()};
+    }
+    return payers;
+}
+
+std::optional<bool> sharePayerNumber(const QList<Payer>& a, const QList<Payer>& b)
+{
+    const auto numbersOf = [](const QList<Payer>& payers) {
+        QSet<QString> numbers;
+        for (const Payer& payer : payers) {
+            for (const QString& number : {payer.taxNumber, payer.fundNumber}) {
+                if (const QStringView trimmed = Text::trimmed(number); !trimmed.isEmpty())
+                    numbers.insert(trimmed.toString());
+            }
+        }
+        return numbers;
+    };
+    const QSet<QString> first = numbersOf(a);
+    const QSet<QString> second = numbersOf(b);
+    if (first.isEmpty() || second.isEmpty())
+        return std::nullopt;
+    return first.intersects(second);
 }

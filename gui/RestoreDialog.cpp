@@ -48,6 +48,12 @@ RestoreDialog::RestoreDialog(const QString& databasePath, const QList<BackupRow>
             // Restoring it would undo nothing: shown, but not as one to pick.
             if (backup.sameAsDatabase)
                 item->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+            // It may be another database's: its first line says so, and it stands out.
+            if (backup.otherDatabase) {
+                QFont font = item->font();
+                font.setItalic(true);
+                item->setFont(font);
+            }
             m_list->setItem(row, column, item);
         }
         m_list->item(row, 2)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

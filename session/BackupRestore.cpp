@@ -75,6 +75,51 @@ Outcome BackupRestore::check(const QString& backupPath)
     return Outcome::stopped(text);
 }
 
+namespace {
+// Organisations as a question names them: the first few, and how many more.
+QString payersText(const QList<Payer>& payers)
+{
+    constexpr int MostNamed = 5;
+    if (payers.isEmpty())
+        return QStringLiteral("организаций нет");
+    QStringList names;
+    for (const Payer& payer : payers.mid(0, MostNamed))
+        names << payer.text();
+    QString text = names.join(QStringLiteral("; "));
+    if (payers.size() > MostNamed)
+        text += QStringLiteral(" и еще %1").arg(payers.size() - MostNamed);
+    return text;
+}
+} // namespace
+
+Outcome BackupRestore::confirmOtherDatabase(const QString& backupPath,
+                                            const QList<Payer>& databasePayers)
+{
+    QList<Payer> backupPayers;
+    const QString why = otherDatabaseReason(backupPath, m_databasePath, databasePayers,
+                                            &backupPayers);
+    if (why.isEmpty())
+        return Outcome::Done;
+    const QString question
+        = QStringLiteral("Резервная копия %1, возможно, сделана из другой базы данных: %2.\n\n"
+                         "Организации в копии: %3.\nОрганизации в базе данных %4: %5.\n\n"
+                         "Все равно восстановить базу данных %4 из этой копии? Все ее данные "
+                         "будут заменены данными копии.")
+              .arg(backupPath, why, payersText(backupPayers), m_databasePath,
+                   payersText(databasePayers));
+    if (m_dialogs.askWarning(question) == Answer::Yes)
+        return Outcome::Done;
+    const QString text
+        = QStringLiteral("База данных не восстановлена из файла %1 и не изменилась").arg(backupPath)
+        + QStringLiteral(
+              "\nПричина: резервная копия, возможно, сделана из другой базы данных (%1), "
+              "и ее восстановление не подтверждено")
+              .arg(why);
+    for (const QString& line : text.split(u'\n'))
+        m_workLog.addLine(line);
+    return Outcome::stopped(text);
+}
+
 QString BackupRestore::keepCurrentState(const QString& backupPath)
 {
     // The state that is about to go is kept first: the restore can be undone as a merge can.

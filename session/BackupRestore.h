@@ -4,6 +4,7 @@
 #include "core/OpenProblem.h"
 #include "core/Outcome.h"
 #include "core/WorkLog.h"
+#include "db/BackupFile.h"
 #include "db/Database.h"
 
 // The way back from a merge, in its steps: the chosen database restored from one of its backups.
@@ -21,6 +22,11 @@ public:
     // Whether the backup at backupPath may be restored: Done, or Stopped with the user told why
     // and nothing written.
     Outcome check(const QString& backupPath);
+    // When the backup at backupPath may be a copy of another database (otherDatabaseReason),
+    // whose organisations databasePayers are not those of the backup, asks once more, naming
+    // the organisations of both: Done on an explicit Yes, or when nothing says so; otherwise
+    // Stopped, logged, nothing written.
+    Outcome confirmOtherDatabase(const QString& backupPath, const QList<Payer>& databasePayers);
     // Backs the database's current state up, before backupPath is restored: the backup's name.
     // A Failure, logged, when it cannot be written; nothing is restored then.
     QString keepCurrentState(const QString& backupPath);

@@ -5,6 +5,7 @@
 #include "core/Platform.h"
 #include "db/BackupFile.h"
 #include "db/Connection.h"
+#include "session/BackupRecord.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -142,6 +143,7 @@ Backup backUp(Connection& connection, const QString& dbPath, const DatabaseFailu
         }
         switch (result) {
         case Platform::CopyResult::Copied:
+            BackupRecord::add(name, dbPath);
             return {name, true, {}};
         case Platform::CopyResult::Failed:
             return {name, false, {}};
@@ -184,7 +186,35 @@ QString sameAsDatabaseText()
     return QStringLiteral("совпадает с текущим состоянием базы");
 }
 
-QList<BackupEntry> findBackups(const QString& databasePath, const Connection* database)
+QString otherDatabaseText()
+{
+    return QStringLiteral("резервная копия другой базы?");
+}
+
+QString otherDatabaseReason(const QString& backupPath, const QString& databasePath,
+                            const QList<Payer>& databasePayers, QList<Payer>* backupPayers)
+{
+    QList<Payer> payers;
+    try {
+        payers = BackupFile(backupPath).payers();
+    } catch (const Failure&) {
+        // A copy that cannot be read: the restore says why when it is asked for.
+    }
+    if (backupPayers)
+        *backupPayers = payers;
+    if (const std::optional<QString> madeFrom = BackupRecord::madeFrom(backupPath)) {
+        if (Platform::samePlace(*madeFrom, databasePath))
+            return QString();
+        return QStringLiteral("она сделана из базы данных %1").arg(*madeFrom);
+    }
+    if (sharePayerNumber(payers, databasePayers) == false)
+        return QStringLiteral("ни у одной организации в ней нет учетного номера плательщика, "
+                              "который есть в базе данных");
+    return QString();
+}
+
+QList<BackupEntry> findBackups(const QString& databasePath, const Connection* database,
+                               const QList<Payer>& databasePayers)
 {
     const QDir folder(backupFolder(databasePath));
     const QRegularExpression pattern = backupNames(databasePath);
@@ -192,8 +222,10 @@ QList<BackupEntry> findBackups(const QString& databasePath, const Connection* da
     const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& file : files) {
         const QRegularExpressionMatch match = pattern.match(file.fileName());
-        // A regular file only: reading a pipe or a device named as a backup would never end.
-        if (!match.hasMatch() || !file.isFile())
+        // A regular file only: reading a pipe or a device named as a backup would never end,
+        // and a link, or the database by another name, is no copy of it.
+        if (!match.hasMatch() || !file.isFile() || file.isSymLink()
+            || Platform::sameFile(file.filePath(), databasePath))
             continue;
         // Two digits of the year: the tool's backups are all of this century.
         QDateTime madeAt = QDateTime::fromString(QStringLiteral("20") + match.captured(1),
@@ -202,8 +234,11 @@ QList<BackupEntry> findBackups(const QString& databasePath, const Connection* da
             continue;
         const int number = match.captured(2).isEmpty() ? 1 : match.captured(2).toInt();
         const QString path = QDir::toNativeSeparators(file.filePath());
-        found << BackupEntry{path, madeAt, number, file.size(),
-                             database && database->holdsSameAs(path)};
+        const bool same = database && database->holdsSameAs(path);
+        found << BackupEntry{
+            path,   madeAt,
+            number, file.size(),
+            same,   same ? QString() : otherDatabaseReason(path, databasePath, databasePayers)};
     }
     std::sort(found.begin(), found.end(), [](const BackupEntry& a, const BackupEntry& b) {
         return a.madeAt != b.madeAt ? a.madeAt > b.madeAt : a.number > b.number;

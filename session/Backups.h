@@ -1,15 +1,13 @@
 #pragma once
 
 #include "core/OpenProblem.h"
+#include "db/BackupFile.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
 #include <functional>
-
-class Connection;
-class DatabaseFailure;
 
 // Copies the database beside itself as <path without its last four characters><yyMMddHHmm>.bak
 // (data.db gives dat2612161430.bak). An older backup is never replaced: when the name is taken,
@@ -50,6 +48,9 @@ struct BackupEntry {
     qint64 size = 0;
     // Its content is the database's as it is now: restoring it would undo nothing.
     bool sameAsDatabase = false;
+    // Why it may be a copy of another database, whose backups take the same names (firma1.db
+    // and firma2.db both give firma<time>.bak): otherDatabaseReason. Empty when nothing says so.
+    QString otherDatabase;
 
     // "16.12.2026 14:30", and "(2)" after it for the second copy of that minute.
     QString madeAtText() const;
@@ -61,11 +62,24 @@ struct BackupEntry {
 };
 
 // The backups of the database at databasePath: the regular files beside it named <path without
-// its last four characters><yyMMddHHmm>[-N].bak, newest first. With the database's connection,
-// those whose content is the database's as it is now are marked so.
-QList<BackupEntry> findBackups(const QString& databasePath, const Connection* database = nullptr);
-// What the list of backups says of one whose content is the database's.
+// its last four characters><yyMMddHHmm>[-N].bak, newest first; not a link, not the database
+// itself by another name. With the database's connection, those whose content is the
+// database's as it is now are marked so; with its organisations (databasePayers), those that
+// may be another database's (otherDatabaseReason).
+QList<BackupEntry> findBackups(const QString& databasePath, const Connection* database = nullptr,
+                               const QList<Payer>& databasePayers = {});
+// Why the backup at backupPath may be a copy of another database than the one at databasePath,
+// whose organisations are databasePayers (none when not known): this tool noted it as a copy
+// of another database (BackupRecord), or, where nothing was noted, none of its organisations
+// has a payer number of the database's. Empty when nothing tells so. The backup's
+// organisations go to backupPayers, when given.
+QString otherDatabaseReason(const QString& backupPath, const QString& databasePath,
+                            const QList<Payer>& databasePayers,
+                            QList<Payer>* backupPayers = nullptr);
+// What the list of backups says of one whose content is the database's; of one that may be
+// another database's.
 QString sameAsDatabaseText();
+QString otherDatabaseText();
 // Whether path is named as a backup of the database at databasePath is named, in its folder,
 // whether there is a file under the name or not.
 bool isBackupName(const QString& path, const QString& databasePath);

@@ -44,6 +44,25 @@ Outcome MergeSession::stop(const QString& text)
     return Outcome::stopped(text);
 }
 
+QList<Payer> MergeSession::databasePayers()
+{
+    // Read as the list holds them: the connection keeps the file to itself.
+    QList<Payer> payers;
+    const DbList& list = m_database.organizations;
+    if (!list.isOpen())
+        return payers;
+    using namespace Schema::Organization;
+    const int title = list.columnIndex(QLatin1String(Title));
+    const int tax = list.columnIndex(QLatin1String(TaxPayerNumber));
+    const int fund = list.columnIndex(QLatin1String(FundPayerNumber));
+    for (int row = 0; row < list.rowCount(); ++row) {
+        payers << Payer{DbList::displayText(list.valueAt(row, title)),
+                        DbList::displayText(list.valueAt(row, tax)),
+                        DbList::displayText(list.valueAt(row, fund))};
+    }
+    return payers;
+}
+
 Outcome MergeSession::requireDatabaseChosen()
 {
     if (!m_databasePath.isEmpty())
@@ -154,19 +173,25 @@ Outcome MergeSession::restoreFromBackup()
 {
     if (const Outcome chosen = requireDatabaseChosen(); chosen != Outcome::Done)
         return chosen;
-    const QList<BackupEntry> backups = findBackups(m_databasePath, &m_database.connection);
+    const QList<BackupEntry> backups = findBackups(m_databasePath, &m_database.connection,
+                                                   databasePayers());
     QList<BackupRow> rows;
     // The newest that differs from the database is picked to begin with: after a wrong merge,
-    // it is the state before it, even when the database was chosen again since.
+    // it is the state before it, even when the database was chosen again since. One that may
+    // be another database's is never picked for the user.
     int firstToRestore = -1;
     for (const BackupEntry& backup : backups) {
         QStringList packs = backup.contents();
+        const bool other = !backup.otherDatabase.isEmpty();
+        if (other)
+            packs = QStringList{otherDatabaseText() + u' ' + backup.otherDatabase} + packs;
         if (backup.sameAsDatabase)
             packs.prepend(sameAsDatabaseText());
-        else if (firstToRestore < 0)
+        else if (firstToRestore < 0 && !other)
             firstToRestore = int(rows.size());
-        rows << BackupRow{backup.madeAtText(), QFileInfo(backup.path).fileName(), backup.sizeText(),
-                          packs, backup.sameAsDatabase};
+        rows << BackupRow{backup.madeAtText(),   QFileInfo(backup.path).fileName(),
+                          backup.sizeText(),     packs,
+                          backup.sameAsDatabase, other};
     }
     const std::optional<int> picked = m_dialogs.pickBackup(m_databasePath, rows, firstToRestore);
     if (!picked || *picked < 0 || *picked >= backups.size())
@@ -210,6 +235,9 @@ Outcome MergeSession::restoreBackup(const QString& chosenPath)
     BackupRestore restore(m_dialogs, m_workLog, m_database, m_databasePath);
     if (const Outcome checked = restore.check(backupPath); checked != Outcome::Done)
         return checked;
+    if (const Outcome asked = restore.confirmOtherDatabase(backupPath, databasePayers());
+        asked != Outcome::Done)
+        return asked;
     m_backupPath = restore.keepCurrentState(backupPath);
     return restore.copyIn(backupPath, m_backupPath);
 }

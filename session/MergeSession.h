@@ -4,6 +4,7 @@
 #include "core/ExperienceMode.h"
 #include "core/Outcome.h"
 #include "core/WorkLog.h"
+#include "db/BackupFile.h"
 #include "db/Database.h"
 #include "merge/MergeCounts.h"
 #include "merge/PackCheck.h"
@@ -149,6 +150,8 @@ private:
     Outcome reopenIfChanged();
     // The notice text, shown and logged, and Stopped with it.
     Outcome stop(const QString& text);
+    // The organisations of the chosen database, as its list holds them; none when not open.
+    QList<Payer> databasePayers();
     void undoMerge(Transaction& transaction, FileState file = FileState::AsLeft);
     void reportMerge(bool trial);
     QString changedDuringMergeText(bool trial) const;

@@ -780,8 +780,10 @@ void TestFaults::logFileCannotBeWrittenAtExit()
     QVERIFY2(box.contains(platformText), qPrintable(box));
     QVERIFY(!f.isVisible());
     QCOMPARE(Fixtures::readBytes(kept), QByteArray("old log\r\n"));
+    // No new log left beside the old one (the notes of the backups made live there too).
     if (!folderIsAFile)
-        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("log.txt")});
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("log*")}, QDir::Files),
+                 QStringList{QStringLiteral("log.txt")});
 }
 
 QTEST_MAIN(TestFaults)

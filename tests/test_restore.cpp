@@ -1,6 +1,7 @@
 // The way back from a merge: a backup copy checked, listed with what it holds, and copied into
 // the open database by the engine.
 
+#include "core/Clock.h"
 #include "core/Failure.h"
 #include "db/BackupFile.h"
 #include "db/Connection.h"
@@ -35,6 +36,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -86,6 +88,7 @@ private slots:
     void backupsThatMayNotBeRestored();
     void backupTellsItsPacks();
     void backupsAreFoundByTheirNames();
+    void backupsOfAnotherDatabaseAreMarked();
     void restoreUndoesAMerge();
     void refusedBackupsChangeNothing_data();
     void refusedBackupsChangeNothing();
@@ -113,6 +116,9 @@ private:
 void TestRestore::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
+    // The tool's own folder, with the notes of its backups: the same for the sessions here and
+    // the command's runs (CommandRunner).
+    qputenv("APPDATA", QFile::encodeName(m_dir->path()));
     m_db = file(QStringLiteral("data.db"));
     Fixtures::createDatabase(m_db);
 }
@@ -251,6 +257,11 @@ void TestRestore::backupsAreFoundByTheirNames()
 #ifndef _WIN32
     // Named as a backup, but a pipe: reading it would never end.
     QCOMPARE(mkfifo(QFile::encodeName(file("dat2612161431.bak")).constData(), 0600), 0);
+    // Named as backups, but the database itself, through a link or as another name of it.
+    QVERIFY(QFile::link(m_db, file("dat2612161432.bak")));
+    QCOMPARE(::link(QFile::encodeName(m_db).constData(),
+                    QFile::encodeName(file("dat2612161433.bak")).constData()),
+             0);
 #endif
     QStringList found;
     for (const BackupEntry& backup : findBackups(QDir::toNativeSeparators(m_db))) {
@@ -264,6 +275,87 @@ void TestRestore::backupsAreFoundByTheirNames()
                           "dat2612161430-2.bak 16.12.2026 14:30 19",
                           "dat2612161430.bak 16.12.2026 14:30 17",
                           "dat2512311259.bak 31.12.2025 12:59 17"}));
+}
+
+// firma1.db and firma2.db, in one folder, give their backups the same names (firma<time>.bak).
+// A backup that the tool made of the other database, or one whose organisations share no payer
+// number with the database's, is marked as maybe another database's: never picked to begin
+// with, and restored only after a second question that names the organisations of both.
+void TestRestore::backupsOfAnotherDatabaseAreMarked()
+{
+    const QString firma1 = QDir::toNativeSeparators(file(QStringLiteral("firma1.db")));
+    const QString firma2 = QDir::toNativeSeparators(file(QStringLiteral("firma2.db")));
+    Fixtures::createDatabase(firma1);
+    Fixtures::createDatabase(firma2);
+    Fixtures::runSql(firma2,
+                     "update organization set name = 'ЧУП Другая', unp_tax = '29' || id,"
+                     " unp_fond = '39' || id");
+    ScriptedDialogs dialogs;
+    const auto backUpByChoice = [&](const QString& db, const QDateTime& at) -> QString {
+        Clock::setNow([at] { return at; });
+        MergeSession session(dialogs);
+        dialogs.expectDatabaseFile(db);
+        return session.openDatabase() == Outcome::Done ? session.backupPath() : QString();
+    };
+    const QDate day(2026, 12, 16);
+    const QString own = backUpByChoice(firma1, QDateTime(day, QTime(9, 0)));
+    Fixtures::runSql(firma1, "update third_pu set last_name = 'После объединения'");
+    const QString made = backUpByChoice(firma2, QDateTime(day, QTime(10, 0)));
+    // Copied by hand under a backup's name: nothing noted of it, its organisations tell.
+    const QString byHand = QDir::toNativeSeparators(file(QStringLiteral("firma2612161100.bak")));
+    QVERIFY(QFile::copy(firma2, byHand));
+    Clock::setNow({});
+    QCOMPARE(QFileInfo(own).fileName(), QStringLiteral("firma2612160900.bak"));
+    QCOMPARE(QFileInfo(made).fileName(), QStringLiteral("firma2612161000.bak"));
+    const QStringList rowsBefore = Fixtures::allRows(firma1);
+
+    const CommandRunner command(m_dir->path());
+    const CommandRun listed = command.run({"--db", firma1, "--list-backups", "--json"});
+    QCOMPARE(listed.status, 0);
+    QStringList marks;
+    for (const QJsonValue backup : listed.json()["backups"].toArray())
+        marks << QFileInfo(backup["path"].toString()).fileName() + u' '
+                + backup["other_database_reason"].toString();
+    const QString payersDiffer = QStringLiteral("ни у одной организации в ней нет учетного номера "
+                                                "плательщика, который есть в базе данных");
+    QCOMPARE(marks,
+             (QStringList{"firma2612161100.bak " + payersDiffer,
+                          "firma2612161000.bak она сделана из базы данных " + firma2,
+                          "firma2612160900.bak "}));
+    const CommandRun shown = command.run({"--db", firma1, "--list-backups"});
+    QVERIFY2(shown.out.contains(QStringLiteral("  резервная копия другой базы?\n    она сделана из "
+                                               "базы данных ")
+                                + firma2),
+             qPrintable(shown.out));
+
+    // The window's list: the database's own backup picked to begin with, though older.
+    MergeSession session(dialogs);
+    dialogs.expectDatabaseFile(firma1);
+    QCOMPARE(session.openDatabase(), Outcome::Done);
+    dialogs.expectBackupPick(-1);
+    QCOMPARE(session.restoreFromBackup(), Outcome::Cancelled);
+    QCOMPARE(dialogs.lastBackups.size(), 4); // with the one this choice made
+    QCOMPARE(dialogs.lastBackups[dialogs.lastPreselected].fileName, QFileInfo(own).fileName());
+    QVERIFY(dialogs.lastBackups[1].otherDatabase);
+    QVERIFY(dialogs.lastBackups[1].packs.first().startsWith(QStringLiteral("резервная копия "
+                                                                           "другой базы?")));
+
+    // Restoring it asks once more, naming both sides' organisations; no restores nothing.
+    dialogs.expectWarning(Answer::No);
+    QCOMPARE(session.restoreBackup(made), Outcome::Stopped);
+    const QString question = dialogs.shown.last();
+    QVERIFY2(question.startsWith(QStringLiteral("Warning: Резервная копия %1, возможно, сделана "
+                                                "из другой базы данных")
+                                     .arg(made)),
+             qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("ЧУП Другая (УНП 291, 391)"))
+                 && question.contains(QStringLiteral("ООО \"Ромашка\" (УНП 190000001")),
+             qPrintable(question));
+    QCOMPARE(Fixtures::allRows(firma1), rowsBefore);
+    dialogs.expectWarning(Answer::Yes);
+    dialogs.expectInformation();
+    QCOMPARE(session.restoreBackup(made), Outcome::Done);
+    QVERIFY(dialogs.scriptDone());
 }
 
 // After a merge, its backup brings every row back; the state the restore replaced is kept in a
