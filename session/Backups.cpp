@@ -79,10 +79,6 @@ Backup backUp(Connection& connection, const QString& dbPath, const DatabaseFailu
         return {stem + QStringLiteral(".bak"), false, {OpenProblem::Held, {}}};
     removeLeftoverPartials(dbPath);
     bool readable = connection.isConnected();
-    // The lists were read from the file as it was: another program has written it since, and a
-    // copy now would be of neither state.
-    if (readable && connection.changedByOthers())
-        return {stem + QStringLiteral(".bak"), false, {OpenProblem::ChangedWhileOpened, {}}};
     constexpr int MostCopiesAMinute = 1000;
     for (int n = 1; n <= MostCopiesAMinute; ++n) {
         const QString name = stem + (n > 1 ? u'-' + QString::number(n) : QString())
@@ -108,8 +104,10 @@ Backup backUp(Connection& connection, const QString& dbPath, const DatabaseFailu
                     removePartial(partial);
                     return {name, false, {OpenProblem::Interrupted, {}}};
                 }
-                // Another program that wrote the file in place while it was copied (a copy
-                // over it) went round the engine: the pages copied may be of two states.
+                // Another program that wrote the file in place since the connection read it,
+                // or while it was copied (a copy over it), went round the engine: the lists and
+                // the pages copied may be of two states. (One look, after the copy: on Windows
+                // it reads the whole file.)
                 if (connection.changedByOthers()) {
                     removePartial(partial);
                     return {name, false, {OpenProblem::ChangedWhileOpened, {}}};

@@ -127,7 +127,7 @@ Outcome DatabaseChoice::report(const QString& path, const Opening& opening)
     // Another program wrote the file while it was opened: nothing read of it may be used, and
     // the one box of the opening says so (the backup's own box would say it twice).
     const bool changed = backup.problem.kind == OpenProblem::ChangedWhileOpened
-        || m_database.connection.changedByOthers();
+        || (!backup.written && m_database.connection.changedByOthers());
     const bool interrupted = backup.problem.kind == OpenProblem::Interrupted;
     if (interrupted)
         m_database.connection.close();
