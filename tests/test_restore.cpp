@@ -117,8 +117,9 @@ void TestRestore::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     // The tool's own folder, with the notes of its backups: the same for the sessions here and
-    // the command's runs (CommandRunner).
+    // the command's runs (CommandRunner). On Windows the installer makes it.
     qputenv("APPDATA", QFile::encodeName(m_dir->path()));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Quorvine")));
     m_db = file(QStringLiteral("data.db"));
     Fixtures::createDatabase(m_db);
 }
