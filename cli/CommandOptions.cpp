@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTranslator>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -139,11 +140,13 @@ void CommandOptions::read(const QStringList& arguments)
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringLiteral("version"));
 
+    const QList<QCommandLineOption> options{
+        dbOption,          packOption,       organizationOption, packageOption,
+        keepOption,        experienceOption, confirmOption,      yesOption,
+        dryRunOption,      jsonOption,       reportOption,       restoreOption,
+        listBackupsOption, checkOption,      helpOption,         versionOption};
     QCommandLineParser parser;
-    parser.addOptions({dbOption, packOption, organizationOption, packageOption, keepOption,
-                       experienceOption, confirmOption, yesOption, dryRunOption, jsonOption,
-                       reportOption, restoreOption, listBackupsOption, checkOption, helpOption,
-                       versionOption});
+    parser.addOptions(options);
     bool parsed;
     {
         ParserMessages messages;
@@ -166,6 +169,20 @@ void CommandOptions::read(const QStringList& arguments)
                                .arg(dashed(parser.unknownOptionNames().constFirst()))};
     if (!parsed)
         throw UsageFailure{parser.errorText()};
+    // The parser keeps the last of two values and takes a switch twice as once: a command line
+    // that names an option twice is refused instead of one of its values being dropped unseen.
+    QList<const QCommandLineOption*> given;
+    for (const QString& name : parser.optionNames()) {
+        const auto option = std::find_if(
+            options.cbegin(), options.cend(),
+            [&name](const QCommandLineOption& known) { return known.names().contains(name); });
+        if (option == options.cend())
+            continue;
+        if (given.contains(&*option))
+            throw UsageFailure{QStringLiteral("параметр %1 указан более одного раза")
+                                   .arg(dashed(option->names().constLast()))};
+        given.append(&*option);
+    }
     if (!parser.positionalArguments().isEmpty())
         throw UsageFailure{QStringLiteral("неизвестный параметр «%1»")
                                .arg(parser.positionalArguments().constFirst())};

@@ -77,6 +77,8 @@ private slots:
 #endif
     void commandExitStatuses_data();
     void commandExitStatuses();
+    void commandRefusesAnOptionGivenTwice_data();
+    void commandRefusesAnOptionGivenTwice();
     void commandWithADatabaseReadsNoSettings();
     void commandWritesTheLogToStdout();
     void commandNameQuestion_data();
@@ -263,6 +265,67 @@ void TestCommand::commandExitStatuses()
     QCOMPARE(QDir(files.dir.path()).entryList({"*.bak"}).size(), backup ? 1 : 0);
     if (status == 64 && !backup)
         QVERIFY(result.out.isEmpty());
+}
+
+// An option given twice is no choice between the two: the command does nothing and names it,
+// whichever of its spellings came (--db a --db b, --db=a, -h and --help).
+void TestCommand::commandRefusesAnOptionGivenTwice_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after --db data.db --pack pack.txt
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("--db") << QStringList{"--db", "other.db"} << "--db";
+    QTest::newRow("--db=") << QStringList{"--db=data.db"} << "--db";
+    QTest::newRow("--pack") << QStringList{"--pack", "pack.txt"} << "--pack";
+    QTest::newRow("--organization")
+        << QStringList{"--organization", "1", "--organization", "1"} << "--organization";
+    QTest::newRow("--package") << QStringList{"--package", "1", "--package", "2"} << "--package";
+    QTest::newRow("--keep-months")
+        << QStringList{"--keep-months", "3", "--keep-months", "5"} << "--keep-months";
+    QTest::newRow("--experience") << QStringList{"--experience", "add", "--experience", "replace"}
+                                  << "--experience";
+    QTest::newRow("--confirm-name")
+        << QStringList{"--confirm-name", "yes", "--confirm-name=no"} << "--confirm-name";
+    QTest::newRow("--report") << QStringList{"--report", "a.csv", "--report", "b.csv"}
+                              << "--report";
+    QTest::newRow("--yes") << QStringList{"--yes", "--yes"} << "--yes";
+    QTest::newRow("--dry-run") << QStringList{"--dry-run", "--dry-run"} << "--dry-run";
+    QTest::newRow("--json") << QStringList{"--json", "--yes", "--json"} << "--json";
+    QTest::newRow("--check") << QStringList{"--check", "--check"} << "--check";
+    QTest::newRow("--help") << QStringList{"--help", "--help"} << "--help";
+    QTest::newRow("-h and --help") << QStringList{"-h", "--help"} << "--help";
+    QTest::newRow("--version") << QStringList{"--version", "--version"} << "--version";
+    // The database's own uses, with a --pack that they refuse: the repeat is named first.
+    QTest::newRow("--restore") << QStringList{"--restore", "a.bak", "--restore", "b.bak"}
+                               << "--restore";
+    QTest::newRow("--list-backups")
+        << QStringList{"--list-backups", "--list-backups"} << "--list-backups";
+}
+
+void TestCommand::commandRefusesAnOptionGivenTwice()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+
+    const MergeFiles files(oneMonthOfIvanov());
+    const QStringList rows = files.rows();
+    const QStringList entries
+        = QDir(files.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    CommandRunner command = runner();
+    command.workingFolder = files.dir.path();
+    const CommandRun result = command.run(QStringList{"--db", "data.db", "--pack", "pack.txt"}
+                                          + arguments);
+
+    QCOMPARE(result.status, 64);
+    QCOMPARE(result.err,
+             "pu3merge-cli: параметр " + named
+                 + " указан более одного раза\nСправка: pu3merge-cli --help\n");
+    if (arguments.contains("--json"))
+        QCOMPARE(result.json()["status"].toString(), "usage");
+    else
+        QCOMPARE(result.out, QString());
+    QCOMPARE(QDir(files.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+    QCOMPARE(files.rows(), rows);
 }
 
 void TestCommand::commandWithADatabaseReadsNoSettings()
