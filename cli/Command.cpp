@@ -66,6 +66,16 @@ void refuseReportOver(const CommandOptions& options, const QString& database)
                            + what};
 }
 
+// A pack file that is the database or one of its files would be read as a pack after the backup
+// was made, only to be refused for its format: a usage error instead, found before the database
+// is connected to when --db names it, else (dpu.cfg names it) once its lists are read.
+void refusePackOver(const CommandOptions& options, const QString& database)
+{
+    const QString what = ReportFile::whichDatabaseFile(fullPath(options.pack), database);
+    if (!what.isEmpty())
+        throw UsageFailure{QStringLiteral("файл пачки (--pack) не может быть ") + what};
+}
+
 // Writes the reconciliation of a merge that went to its end; a file that cannot be written is a
 // warning, since the merge holds. Its name is checked again: a backup made since may have it.
 void writeReport(const CommandOptions& options, CommandResult& result,
@@ -161,11 +171,15 @@ Outcome merge(MergeSession& session, const CommandOptions& options, CommandResul
     if (const Outcome given = requireGivenFile(session, fullPath(options.pack));
         given != Outcome::Done)
         return given;
+    refusePackOver(options, db);
 
     // A trial run of the command writes nothing beside the database either.
     DatabaseChoiceSettings choice;
     choice.backUp = !options.dryRun;
-    choice.checkLists = [&options](Database& database) { chooseRows(database, options); };
+    choice.checkLists = [&options](Database& database) {
+        refusePackOver(options, database.connection.file());
+        chooseRows(database, options);
+    };
     if (const Outcome opened = session.openDatabase(choice); opened != Outcome::Done)
         return opened;
     // The organisation and the pack that the merge is to use; the result names no other.

@@ -14,6 +14,7 @@
 #include "session/Backups.h"
 #include "session/DatabaseChoice.h"
 #include "session/PackFileChoice.h"
+#include "session/ReportFile.h"
 #include "session/WorkLogFile.h"
 
 #include <QCoreApplication>
@@ -255,6 +256,13 @@ Outcome MergeSession::mergePack(const MergeSettings& settings)
         m_dialogs.showNotice(text);
         return Outcome::stopped(text);
     }
+    // Read as a pack, the database or a file of it would be refused only for its format, once
+    // the checks before that had passed: it is told for what it is.
+    if (const QString what = ReportFile::whichDatabaseFile(m_packPath, m_databasePath);
+        !what.isEmpty())
+        return stop(QStringLiteral("Файл пачки %1 не может быть %2. Выберите файл пачки ПУ-3 с "
+                                   "новыми данными")
+                        .arg(m_packPath, what));
     // The lists and the engine's pages must be those of the file as it is now.
     if (const Outcome reopened = reopenIfChanged(); reopened != Outcome::Done)
         return reopened;

@@ -21,6 +21,11 @@ QString ReportFile::whyNot(const QString& path, const QString& databasePath,
         return QStringLiteral("файлом пачки");
     if (Platform::samePlace(path, workLogFilePath()))
         return QStringLiteral("файлом журнала работы программы");
+    return whichDatabaseFile(path, databasePath);
+}
+
+QString ReportFile::whichDatabaseFile(const QString& path, const QString& databasePath)
+{
     if (databasePath.isEmpty())
         return {};
     if (Platform::samePlace(path, databasePath))

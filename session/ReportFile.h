@@ -16,6 +16,12 @@ namespace ReportFile {
 // its backups (any name of their pattern beside it, made yet or not), the pack file, or the work
 // log's file. Empty when it may.
 QString whyNot(const QString& path, const QString& databasePath, const QString& packPath);
+// Which of the database's own files path names, in the same words: "файлом базы данных" (the
+// database itself, by any name, a link too), "служебным файлом базы данных" (-journal, -wal,
+// -shm) or "резервной копией базы данных" (any name of the backups' pattern beside it, made yet
+// or not, or a link to one of them). Empty when none, or when databasePath is empty. The merge
+// refuses such a pack file with these words too.
+QString whichDatabaseFile(const QString& path, const QString& databasePath);
 
 // Whether the file at path is to be a workbook for Excel (.xlsx) rather than a file of
 // separated values (.csv, or any other name).

@@ -79,6 +79,8 @@ private slots:
     void commandExitStatuses();
     void commandRefusesAnOptionGivenTwice_data();
     void commandRefusesAnOptionGivenTwice();
+    void commandRefusesThePackFileOfTheDatabase_data();
+    void commandRefusesThePackFileOfTheDatabase();
     void commandWithADatabaseReadsNoSettings();
     void commandWritesTheLogToStdout();
     void commandNameQuestion_data();
@@ -325,6 +327,79 @@ void TestCommand::commandRefusesAnOptionGivenTwice()
     else
         QCOMPARE(result.out, QString());
     QCOMPARE(QDir(files.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+    QCOMPARE(files.rows(), rows);
+}
+
+// A --pack that names the database, one of its engine's files or one of its backups would be
+// read as a pack after the backup was made and then refused for its format: it is refused
+// before anything is written, with what the file is.
+void TestCommand::commandRefusesThePackFileOfTheDatabase_data()
+{
+    QTest::addColumn<QString>("packPath"); // in the folder of the database
+    QTest::addColumn<bool>("configured");  // the database named by dpu.cfg, not by --db
+    QTest::addColumn<QString>("what");
+
+    const QString database = "файлом базы данных";
+    QTest::newRow("the database") << "data.db" << false << database;
+    QTest::newRow("the database by another name") << "sub/../data.db" << false << database;
+    QTest::newRow("the database that dpu.cfg names") << "data.db" << true << database;
+#ifndef _WIN32
+    QTest::newRow("a symbolic link to the database") << "link.db" << false << database;
+    QTest::newRow("a hard link to the database") << "hard.db" << false << database;
+#endif
+    const QString engine = "служебным файлом базы данных";
+    QTest::newRow("its journal") << "data.db-journal" << false << engine;
+    QTest::newRow("its write-ahead log") << "data.db-wal" << false << engine;
+    QTest::newRow("its write-ahead log's index") << "data.db-shm" << true << engine;
+    QTest::newRow("a backup of it")
+        << "dat2612161430.bak" << false << "резервной копией базы данных";
+}
+
+void TestCommand::commandRefusesThePackFileOfTheDatabase()
+{
+    QFETCH(QString, packPath);
+    QFETCH(bool, configured);
+    QFETCH(QString, what);
+
+    const MergeFiles files(oneMonthOfIvanov());
+    const QTemporaryDir& dir = files.dir;
+    const QStringList rows = files.rows();
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    QVERIFY(QFile::copy(files.db, dir.filePath("dat2612161430.bak")));
+#ifndef _WIN32
+    QVERIFY(QFile::link(files.db, dir.filePath("link.db")));
+    QCOMPARE(::link(QFile::encodeName(files.db).constData(),
+                    QFile::encodeName(dir.filePath("hard.db")).constData()),
+             0);
+#endif
+    // A side file of the engine holds a pack here, so that only its name can refuse it.
+    if (packPath.startsWith("data.db-"))
+        QVERIFY(QFile::copy(files.packPath, dir.filePath(packPath)));
+    QTemporaryDir settings;
+    Fixtures::writeBytes(settings.filePath("dpu.cfg"),
+                         "<dpu><preferences><dpu.datasource.sqliteFilePth>"
+                             + QFile::encodeName(files.db)
+                             + "</dpu.datasource.sqliteFilePth></preferences></dpu>");
+    const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QByteArray database = Fixtures::readBytes(files.db);
+
+    CommandRunner command(configured ? settings.path() : m_appData.path());
+    command.workingFolder = dir.path();
+    QStringList arguments{"--json", "--pack", packPath, "--yes"};
+    if (!configured)
+        arguments << "--db"
+                  << "data.db";
+    const CommandRun result = command.run(arguments);
+
+    const QString text = "файл пачки (--pack) не может быть " + what;
+    QVERIFY2(result.status == 64, qPrintable(result.err));
+    QVERIFY2(result.err.endsWith("pu3merge-cli: " + text + "\n"), qPrintable(result.err));
+    QCOMPARE(result.json()["message"].toString(), text);
+    // No backup, nothing written into the database or beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+    QVERIFY(Fixtures::readBytes(files.db) == database);
+    if (packPath.startsWith("data.db-"))
+        QVERIFY(QFile::remove(dir.filePath(packPath)));
     QCOMPARE(files.rows(), rows);
 }
 

@@ -42,6 +42,10 @@
 
 #include <memory>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 // The real window, offscreen, over a fixture database, with scripted dialogs; the window's
 // own message boxes and file dialogs are driven from inside their event loops.
 class TestWindow : public WindowTest
@@ -65,6 +69,8 @@ private slots:
     void mergeWithNothingChosenShowsNotice();
     void mergeTakesNoInputAndLogFollows();
     void failedMergeIsUndoneAndGridsReload();
+    void mergeRefusesThePackFileOfTheDatabase_data();
+    void mergeRefusesThePackFileOfTheDatabase();
     void trialRunWritesNothingThenRealRunWrites();
     void closeBoxWritesNoLog();
     void helpAndAbout();
@@ -717,6 +723,59 @@ void TestWindow::failedMergeIsUndoneAndGridsReload()
     QVERIFY(ui.logPane->toPlainText().endsWith(f.session().workLog().lines().last()));
     // The grid shows what the file holds: the person created by the merge is gone again.
     QCOMPARE(gridRows(ui.personGrid), persons);
+}
+
+// The database, or its backup, chosen as the pack file: the merge stops before its checks and
+// says what the file is, instead of reading it as a pack.
+void TestWindow::mergeRefusesThePackFileOfTheDatabase_data()
+{
+    QTest::addColumn<QString>("packPath"); // in the database's folder; empty: its backup
+    QTest::addColumn<QString>("what");
+
+#ifndef _WIN32
+    // (Windows opens no pack file shared for reading only while the database may be written.)
+    QTest::newRow("the database") << QStringLiteral("data.db")
+                                  << QStringLiteral("файлом базы данных");
+    QTest::newRow("a hard link to the database")
+        << QStringLiteral("hard.db") << QStringLiteral("файлом базы данных");
+#endif
+    QTest::newRow("the backup made when the database was chosen")
+        << QString() << QStringLiteral("резервной копией базы данных");
+}
+
+void TestWindow::mergeRefusesThePackFileOfTheDatabase()
+{
+    QFETCH(QString, packPath);
+    QFETCH(QString, what);
+
+    MainWindow& f = *m_form;
+    const WindowControls ui(f);
+#ifndef _WIN32
+    // Before the choice: a new link changes the file's state, which the merge would take for
+    // another program's change.
+    QCOMPARE(::link(QFile::encodeName(db()).constData(),
+                    QFile::encodeName(m_dir->filePath(QStringLiteral("hard.db"))).constData()),
+             0);
+#endif
+    openDatabase();
+    QVERIFY(!f.session().backupPath().isEmpty());
+    const QString pack = packPath.isEmpty() ? f.session().backupPath()
+                                            : QDir::toNativeSeparators(m_dir->filePath(packPath));
+    m_dialogs->expectPackFile(pack);
+    QTest::mouseClick(ui.choosePackButton, Qt::LeftButton);
+    ui.keepMonthsSlider->setValue(3);
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::Files);
+    const QByteArray database = Fixtures::readBytes(db());
+
+    m_dialogs->expectNotice();
+    QTest::mouseClick(ui.mergeButton, Qt::LeftButton);
+    const QString text = QStringLiteral("Файл пачки %1 не может быть %2. Выберите файл пачки ПУ-3 "
+                                        "с новыми данными")
+                             .arg(pack, what);
+    QCOMPARE(m_dialogs->shown.last(), QStringLiteral("Notice: ") + text);
+    QCOMPARE(f.session().workLog().lines().last(), text);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), files);
+    QVERIFY(Fixtures::readBytes(db()) == database);
 }
 
 // A trial run in the window asks, logs and sums up as the real run does, and leaves the file
