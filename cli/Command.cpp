@@ -23,7 +23,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -366,7 +365,7 @@ int Command::run(const QStringList& arguments, const CommandStreams& streams)
                 || std::fflush(streams.output) != 0)
                 streams.printError(warningText(
                     failureText(Failure(QStringLiteral("Не удалось вывести итог работы: ")
-                                        + QString::fromLocal8Bit(std::strerror(errno)))),
+                                        + Platform::errorText(errno))),
                     result));
         }
         return result.exitCode();

@@ -1,10 +1,10 @@
 #include "cli/LogOutput.h"
 
 #include "core/Failure.h"
+#include "core/Platform.h"
 #include "cli/Console.h"
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 LogOutput::LogOutput(std::FILE* stream, std::function<void()> beforeLine)
@@ -50,8 +50,8 @@ void LogOutput::close()
 
 void LogOutput::failed()
 {
-    m_problem = failureText(Failure(QStringLiteral("Не удалось вывести журнал работы: ")
-                                    + QString::fromLocal8Bit(std::strerror(errno))));
+    m_problem = failureText(
+        Failure(QStringLiteral("Не удалось вывести журнал работы: ") + Platform::errorText(errno)));
     if (!m_flushed)
         raise();
 }

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QStringDecoder>
 
+#include <cerrno>
 #include <cstring>
 
 #ifdef _WIN32
@@ -15,7 +16,6 @@
 #else
 #include <QTemporaryFile>
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <iconv.h>
@@ -187,30 +187,118 @@ bool Platform::syncFolderOf(const QString& filePath)
 #endif
 }
 
-QString Platform::lastErrorText()
+namespace {
+
+// The system's words as a reason: trimmed, without the point at their end.
+QString asReason(QString text)
 {
-#ifdef _WIN32
-    const DWORD code = GetLastError();
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    QString text = QString::fromWCharArray(buffer, int(length)).trimmed();
-    LocalFree(buffer);
-    if (text.isEmpty())
-        text = QStringLiteral("ошибка %1").arg(code);
-#else
-    QString text = QString::fromLocal8Bit(std::strerror(errno)).trimmed();
-#endif
+    text = text.trimmed();
     while (text.endsWith(u'.'))
         text.chop(1);
     return text;
 }
 
+#ifdef _WIN32
+// The words of the system for the error code GetLastError gave, in the user's language.
+QString windowsErrorText(DWORD code)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    QString text = asReason(QString::fromWCharArray(buffer, int(length)));
+    LocalFree(buffer);
+    return text.isEmpty() ? QStringLiteral("ошибка %1").arg(code) : text;
+}
+#endif
+
+// The system gave error code; both sets of words for it, taken before anything else can change it.
+struct SystemError {
+    QString reason;
+    QString systemText;
+};
+SystemError lastSystemError()
+{
+#ifdef _WIN32
+    const QString text = windowsErrorText(GetLastError());
+    return {text, text};
+#else
+    const int code = errno;
+    return {Platform::errorText(code), Platform::systemErrorText(code)};
+#endif
+}
+
+} // namespace
+
+QString Platform::errorText(int code)
+{
+    // The C library's words are English wherever its own translations are not installed, and
+    // follow the program's locale elsewhere: the user reads these wherever the program runs.
+    // A table, not a switch: some of the codes are one number on some systems.
+    static const struct {
+        int code;
+        const char* text;
+    } known[] = {
+        {ENOENT, "нет такого файла или папки"},
+        {ENOTDIR, "часть пути не является папкой"},
+        {EISDIR, "это папка, а не файл"},
+        {EACCES, "отказано в доступе"},
+        {EPERM, "действие не разрешено"},
+        {EROFS, "диск доступен только для чтения"},
+        {ENOSPC, "на диске нет места"},
+#ifdef EDQUOT
+        {EDQUOT, "превышена дисковая квота"},
+#endif
+        {EFBIG, "файл больше допустимого размера"},
+        {EEXIST, "файл уже существует"},
+        {EBUSY, "файл или устройство занято"},
+#ifdef ETXTBSY
+        {ETXTBSY, "файл занят: это работающая программа"},
+#endif
+        {ENAMETOOLONG, "слишком длинное имя файла или путь"},
+        {EMFILE, "программа открыла слишком много файлов"},
+        {ENFILE, "в системе открыто слишком много файлов"},
+        {EIO, "ошибка ввода-вывода на диске или устройстве"},
+        {EPIPE, "программа, принимавшая вывод, закрыла канал"},
+#ifdef ELOOP
+        {ELOOP, "в пути слишком много символических ссылок (возможно, ссылка указывает на себя)"},
+#endif
+        {EXDEV, "файл нельзя перенести на другой диск"},
+        {ENOTEMPTY, "папка не пуста"},
+        {ENOMEM, "не хватает памяти"},
+        {EAGAIN, "ресурс временно недоступен"},
+        {EINTR, "действие прервано"},
+        {EBADF, "файл или поток не открыт"},
+        {ENXIO, "нет такого устройства или адреса"},
+        {ENODEV, "нет такого устройства"},
+#ifdef ESTALE
+        {ESTALE, "файл на сетевом диске больше недоступен"},
+#endif
+    };
+    for (const auto& entry : known) {
+        if (entry.code == code)
+            return QString::fromUtf8(entry.text);
+    }
+    return systemErrorText(code);
+}
+
+QString Platform::systemErrorText(int code)
+{
+    return asReason(QString::fromLocal8Bit(std::strerror(code)));
+}
+
+QString Platform::lastErrorText()
+{
+    return lastSystemError().reason;
+}
+
 Platform::SaveResult Platform::saveWhole(const QString& path, const QByteArray& bytes)
 {
     using Step = SaveResult::Step;
-    const auto failed = [](Step step) { return SaveResult{step, lastErrorText()}; };
+    const auto failed = [](Step step) {
+        const SystemError error = lastSystemError();
+        return SaveResult{step, error.reason, error.systemText};
+    };
 #ifdef _WIN32
     const auto wide = [](const QString& name) { return reinterpret_cast<LPCWSTR>(name.utf16()); };
     const DWORD attributes = GetFileAttributesW(wide(path));
@@ -290,6 +378,66 @@ Platform::SaveResult Platform::saveWhole(const QString& path, const QByteArray& 
         result = failed(Step::NotWritten);
     if (!result.saved())
         ::unlink(partial.constData());
+    return result;
+#endif
+}
+
+Platform::ReadResult Platform::readWhole(const QString& path)
+{
+    ReadResult result;
+    const auto failed = [&result] {
+        const SystemError error = lastSystemError();
+        result = {false, result.opened, {}, error.reason, error.systemText};
+        return result;
+    };
+#ifdef _WIN32
+    // A pipe opens at once there.
+    const HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return failed();
+    result.opened = true;
+    for (;;) {
+        char block[1 << 16];
+        DWORD got = 0;
+        if (!ReadFile(file, block, DWORD(sizeof block), &got, nullptr)) {
+            failed();
+            break;
+        }
+        if (got == 0) {
+            result.read = true;
+            break;
+        }
+        result.bytes.append(block, qsizetype(got));
+    }
+    CloseHandle(file);
+    return result;
+#else
+    // Without O_NONBLOCK, opening a pipe waits until a program opens it for writing.
+    int fd = -1;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return failed();
+    result.opened = true;
+    for (;;) {
+        char block[1 << 16];
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            failed();
+            break;
+        }
+        if (got == 0) {
+            result.read = true;
+            break;
+        }
+        result.bytes.append(block, qsizetype(got));
+    }
+    ::close(fd);
     return result;
 #endif
 }

@@ -52,8 +52,17 @@ CopyResult moveToNewFile(const QString& from, const QString& to);
 // synced; Windows' file systems log their folder changes themselves). False when it could not.
 bool syncFolderOf(const QString& filePath);
 
-// The words of the system for the error code it gave last (errno; GetLastError on Windows),
-// in the user's language where the system has it, without a point at the end.
+// The reason that a C library's error code (errno) gives, as the user reads it after a Russian
+// sentence ("Не удалось сохранить файл …: на диске нет места"): Russian words for the codes that
+// files, folders and streams commonly meet, the system's own words for any other. Without a
+// point at the end. Every message that names a system's error code words it here.
+QString errorText(int code);
+// The system's own words for a C library's error code (strerror), without a point at the end,
+// for whoever helps the user: "No space left on device".
+QString systemErrorText(int code);
+
+// The reason for the error code the system gave last: errorText(errno); on Windows the words of
+// the system for GetLastError, in the user's language.
 QString lastErrorText();
 
 // Writes bytes into the file at path whole or not at all: into a new file beside it, which is
@@ -64,10 +73,23 @@ QString lastErrorText();
 struct SaveResult {
     enum class Step { Saved, NotCreated, NotWritten };
     Step step = Step::Saved;
-    QString reason;
+    QString reason;     // as lastErrorText words it
+    QString systemText; // the system's own words for it
     bool saved() const { return step == Step::Saved; }
 };
 SaveResult saveWhole(const QString& path, const QByteArray& bytes);
+
+// Reads the whole file at path. A pipe is opened without waiting for a program to write into it
+// (it may never come). When it could not be read, why, as lastErrorText words it, and in the
+// system's own words.
+struct ReadResult {
+    bool read = false;
+    bool opened = false; // when it was not read: whether it failed after it was opened
+    QByteArray bytes;
+    QString reason;
+    QString systemText;
+};
+ReadResult readWhole(const QString& path);
 
 // What the file system tells of a file without opening it (an open and close of another handle
 // would let go of the locks that the database engine holds on it): its identity, size and

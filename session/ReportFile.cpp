@@ -7,7 +7,6 @@
 #include "session/WorkLogFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -71,11 +70,11 @@ std::pair<QByteArray, QString> workbookBytes(const QString& path, const char* fi
         return {{}, QStringLiteral("Не удалось сохранить файл %1: нет временной папки").arg(path)};
     if (const QString failed = writeInto(folder.path()); !failed.isEmpty())
         return {{}, QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, failed)};
-    QFile file(folder.filePath(QString::fromLatin1(fileName)));
-    if (!file.open(QIODevice::ReadOnly))
-        return {{},
-                QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, file.errorString())};
-    return {file.readAll(), {}};
+    const Platform::ReadResult written = Platform::readWhole(
+        folder.filePath(QString::fromLatin1(fileName)));
+    if (!written.read)
+        return {{}, QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, written.reason)};
+    return {written.bytes, {}};
 }
 
 } // namespace

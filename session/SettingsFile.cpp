@@ -3,7 +3,7 @@
 #include "core/Failure.h"
 #include "core/Platform.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -65,10 +65,12 @@ QString singleTextOf(QXmlStreamReader& xml, const QString& path)
 
 std::optional<QString> readConfiguredPath(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        failSettings(path, file.errorString());
-    return readConfiguredPath(file, path);
+    Platform::ReadResult file = Platform::readWhole(path);
+    if (!file.read)
+        failSettings(path, file.reason);
+    QBuffer bytes(&file.bytes);
+    bytes.open(QIODevice::ReadOnly);
+    return readConfiguredPath(bytes, path);
 }
 
 namespace {

@@ -5,7 +5,6 @@
 #include "core/Platform.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -122,21 +121,17 @@ void saveWorkLog(const QStringList& workLogLines)
     QStringList lines;
     LogEncoding encoding = ansiEncoding();
     if (QFileInfo::exists(path)) {
-        QFile old(path);
-        const auto cannotRead = [&](const char* platformText) {
-            return Failure(
-                QStringLiteral("Не удалось прочитать файл журнала работы %1: %2. "
-                               "Закройте программу, в которой он открыт, и выйдите "
-                               "снова.\n")
-                    .arg(nativePath(path), old.errorString())
-                + QStringLiteral("%1 \"%2\". %3")
-                      .arg(QLatin1String(platformText), nativePath(path), old.errorString()));
-        };
-        if (!old.open(QIODevice::ReadOnly))
-            throw cannotRead("Cannot open file");
-        const QByteArray bytes = old.readAll();
-        if (old.error() != QFileDevice::NoError)
-            throw cannotRead("Cannot read file");
+        const Platform::ReadResult old = Platform::readWhole(path);
+        if (!old.read)
+            throw Failure(QStringLiteral("Не удалось прочитать файл журнала работы %1: %2. "
+                                         "Закройте программу, в которой он открыт, и выйдите "
+                                         "снова.\n")
+                              .arg(nativePath(path), old.reason)
+                          + QStringLiteral("%1 \"%2\". %3")
+                                .arg(old.opened ? QStringLiteral("Cannot read file")
+                                                : QStringLiteral("Cannot open file"),
+                                     nativePath(path), old.systemText));
+        const QByteArray& bytes = old.bytes;
         encoding = detectEncoding(bytes);
         QStringDecoder decoder(encoding.name.constData(), QStringConverter::Flag::Stateless);
         lines = splitLines(decoder.decode(bytes.mid(encoding.mark.size())));
@@ -179,5 +174,5 @@ void saveWorkLog(const QStringList& workLogLines)
                   + QStringLiteral("%1 \"%2\". %3")
                         .arg(created ? QStringLiteral("Cannot write file")
                                      : QStringLiteral("Cannot create file"),
-                             nativePath(path), saved.reason));
+                             nativePath(path), saved.systemText));
 }

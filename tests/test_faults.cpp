@@ -205,7 +205,9 @@ void TestFaults::commandBrokenOff_data()
     QTest::newRow("disk full when the database grows")
         << qint64(-1) << false << QStringLiteral("disk");
     QTest::newRow("output closed after three lines")
-        << qint64(0) << true << QStringLiteral("Не удалось вывести журнал работы: Broken pipe.");
+        << qint64(0) << true
+        << QStringLiteral("Не удалось вывести журнал работы: программа, принимавшая вывод, закрыла "
+                          "канал.");
 }
 
 void TestFaults::commandBrokenOff()
@@ -273,7 +275,9 @@ void TestFaults::logOutputFailsAroundTheCommit_data()
     QTest::addColumn<QString>("problem"); // on stderr; with --json also in "warnings"
     QTest::addColumn<bool>("kept");       // the database holds the merge
 
-    const QString tooLarge = QStringLiteral("не удалось вывести журнал работы: File too large.");
+    // The file-size limit is EFBIG, worded in Russian as any other of the system's reasons.
+    const QString tooLarge = QStringLiteral(
+        "не удалось вывести журнал работы: файл больше допустимого размера.");
     const QString kept = QStringLiteral("Объединение выполнено и сохранено в базе данных, но ");
     QTest::newRow("last line of the walk")
         << QStringList() << false << -1 << 2 << QStringLiteral("Н") + tooLarge.mid(1) << false;
@@ -286,7 +290,8 @@ void TestFaults::logOutputFailsAroundTheCommit_data()
         << QStringLiteral("Пробный запуск выполнен до конца, но ") + tooLarge << false;
     QTest::newRow("JSON result after the commit")
         << QStringList{QStringLiteral("--json")} << true << 0 << 0
-        << kept + QStringLiteral("не удалось вывести итог работы: File too large.") << true;
+        << kept + QStringLiteral("не удалось вывести итог работы: файл больше допустимого размера.")
+        << true;
 }
 
 void TestFaults::logOutputFailsAroundTheCommit()
@@ -729,19 +734,27 @@ void TestFaults::logFileCannotBeWrittenAtExit_data()
     QTest::addColumn<QString>("failurePrefix");
     // The platform's own words, on the line after the user's sentence, for whoever helps them.
     QTest::addColumn<QString>("platformText");
+    // The system's reason in the user's sentence: Russian, whatever the C library's language
+    // (on Windows the system's own words, in the user's language).
+    QTest::addColumn<QString>("reason");
 
     const QString notCreated = QStringLiteral("Не удалось создать файл журнала работы ");
     const QString notWritten = QStringLiteral("Не удалось записать журнал работы в файл ");
-    QTest::newRow("folder is a file")
-        << int(LogFault::FolderIsAFile) << notCreated << QStringLiteral("\nCannot create file");
 #ifdef _WIN32
+    QTest::newRow("folder is a file") << int(LogFault::FolderIsAFile) << notCreated
+                                      << QStringLiteral("\nCannot create file") << QString();
     QTest::newRow("read-only") << int(LogFault::ReadOnly) << notCreated
-                               << QStringLiteral("\nCannot create file");
+                               << QStringLiteral("\nCannot create file") << QString();
     QTest::newRow("held by another program") << int(LogFault::HeldByAnotherProgram) << notWritten
-                                             << QStringLiteral("\nCannot write file");
+                                             << QStringLiteral("\nCannot write file") << QString();
 #else
+    QTest::newRow("folder is a file")
+        << int(LogFault::FolderIsAFile) << notCreated
+        << QStringLiteral("\nCannot create file \"%1\". Not a directory")
+        << QStringLiteral("часть пути не является папкой");
     QTest::newRow("disk full") << int(LogFault::DiskFull) << notWritten
-                               << QStringLiteral("\nCannot write file");
+                               << QStringLiteral("\nCannot write file \"%1\". File too large")
+                               << QStringLiteral("файл больше допустимого размера");
 #endif
 }
 
@@ -750,6 +763,7 @@ void TestFaults::logFileCannotBeWrittenAtExit()
     QFETCH(int, fault);
     QFETCH(QString, failurePrefix);
     QFETCH(QString, platformText);
+    QFETCH(QString, reason);
     const bool folderIsAFile = LogFault(fault) == LogFault::FolderIsAFile;
 
     MainWindow& f = *m_form;
@@ -776,8 +790,14 @@ void TestFaults::logFileCannotBeWrittenAtExit()
 #endif
         box = failureBoxOf([&] { QTest::mouseClick(ui.exitButton, Qt::LeftButton); });
     }
-    QVERIFY2(box.startsWith(failurePrefix + QDir::toNativeSeparators(logPath())), qPrintable(box));
-    QVERIFY2(box.contains(platformText), qPrintable(box));
+    const QString path = QDir::toNativeSeparators(logPath());
+    QVERIFY2(box.startsWith(failurePrefix + path), qPrintable(box));
+    QVERIFY2(box.contains(platformText.contains(u'%') ? platformText.arg(path) : platformText),
+             qPrintable(box));
+    if (!reason.isEmpty())
+        QVERIFY2(box.startsWith(failurePrefix + path + QStringLiteral(": ") + reason
+                                + QStringLiteral(". ")),
+                 qPrintable(box));
     QVERIFY(!f.isVisible());
     QCOMPARE(Fixtures::readBytes(kept), QByteArray("old log\r\n"));
     // No new log left beside the old one (the notes of the backups made live there too).
