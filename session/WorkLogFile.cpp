@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Failure.h"
+#include "core/OpenProblem.h"
 #include "core/Platform.h"
 
 #include <QDir>
@@ -117,6 +118,22 @@ void saveWorkLog(const QStringList& workLogLines)
 {
     const QString path = workLogFilePath();
     const QString folder = QFileInfo(path).path();
+
+    // Something in the log's place that is no file is never opened: a pipe would hold the
+    // program until another one writes into it, and the new log would take a device's name.
+    switch (seenOnThePath(path)) {
+    case OpenProblem::Folder:
+        throw Failure(QStringLiteral("Не удалось создать файл журнала работы %1: это папка, а не "
+                                     "файл. Переименуйте или удалите эту папку и выйдите снова.")
+                          .arg(nativePath(path)));
+    case OpenProblem::Device:
+        throw Failure(QStringLiteral("Не удалось создать файл журнала работы %1: это устройство "
+                                     "или канал, а не файл. Переименуйте или удалите его и "
+                                     "выйдите снова.")
+                          .arg(nativePath(path)));
+    default:
+        break;
+    }
 
     QStringList lines;
     LogEncoding encoding = ansiEncoding();

@@ -37,8 +37,15 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -84,6 +91,49 @@ public:
 private:
     rlimit m_before{};
     void (*m_handlerBefore)(int) = SIG_DFL;
+};
+#endif
+
+#ifndef _WIN32
+// Lets a reader that waits at a pipe for a writer go on after a while, so that a wait there fails
+// the test instead of holding it for ever: a writer opens the pipe, and closes it at once.
+class PipeWatch
+{
+public:
+    explicit PipeWatch(const QString& path)
+        : m_thread([this, name = QFile::encodeName(path)] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_finished.wait_for(lock, std::chrono::seconds(20), [this] { return m_done; }))
+                return;
+            m_waited = true;
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        })
+    { }
+    ~PipeWatch() { stop(); }
+    PipeWatch(const PipeWatch&) = delete;
+    PipeWatch& operator=(const PipeWatch&) = delete;
+
+    // Whether the reader had to be let go.
+    bool stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_finished.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_waited;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    bool m_done = false;
+    bool m_waited = false;
+    std::thread m_thread;
 };
 #endif
 
@@ -141,6 +191,8 @@ private slots:
 #endif
     void logFileCannotBeWrittenAtExit_data();
     void logFileCannotBeWrittenAtExit();
+    void logFileThatIsNoFileIsLeftAlone_data();
+    void logFileThatIsNoFileIsLeftAlone();
 
 private:
     void choosePack(const QStringList& lines);
@@ -804,6 +856,75 @@ void TestFaults::logFileCannotBeWrittenAtExit()
     if (!folderIsAFile)
         QCOMPARE(QDir(folder).entryList({QStringLiteral("log*")}, QDir::Files),
                  QStringList{QStringLiteral("log.txt")});
+}
+
+// Something in the log's place that is no file: it is never opened (a pipe would hold the
+// window until a program writes into it), the failure box says what it is and what to do, the
+// window closes, and the thing stays as it was.
+void TestFaults::logFileThatIsNoFileIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a folder") << QStringLiteral("folder")
+                              << QStringLiteral("это папка, а не файл. Переименуйте или удалите "
+                                                "эту папку");
+#ifndef _WIN32
+    const QString device = QStringLiteral("это устройство или канал, а не файл. Переименуйте или "
+                                          "удалите его");
+    QTest::newRow("a pipe") << QStringLiteral("pipe") << device;
+    QTest::newRow("a device") << QStringLiteral("device") << device;
+#endif
+}
+
+void TestFaults::logFileThatIsNoFileIsLeftAlone()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    MainWindow& f = *m_form;
+    const WindowControls ui(f);
+    openDatabase();
+    const QString log = logPath();
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(log));
+        Fixtures::writeBytes(log + QStringLiteral("/kept.txt"), "kept\r\n");
+    }
+#ifndef _WIN32
+    if (kind == u"pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+    if (kind == u"device")
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), log));
+#endif
+    QVERIFY(ui.saveLogCheck->isChecked());
+
+    QString box;
+    {
+#ifndef _WIN32
+        PipeWatch watch(log);
+#endif
+        box = failureBoxOf([&] { QTest::mouseClick(ui.exitButton, Qt::LeftButton); });
+#ifndef _WIN32
+        QVERIFY2(!watch.stop(), "the window waited at the pipe");
+#endif
+    }
+    QCOMPARE(box,
+             QStringLiteral("Не удалось создать файл журнала работы %1: %2 и выйдите снова.")
+                 .arg(QDir::toNativeSeparators(log), reason));
+    QVERIFY(!f.isVisible());
+    const QFileInfo left(log);
+    if (kind == u"folder") {
+        QVERIFY(left.isDir());
+        QCOMPARE(QDir(log).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("kept.txt")});
+    } else {
+        QVERIFY(left.exists() && !left.isFile());
+        QCOMPARE(left.isSymLink(), kind == u"device");
+    }
+    // Nothing made beside it either.
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("Quorvine")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             QStringList{QStringLiteral("log.txt")});
 }
 
 QTEST_MAIN(TestFaults)
