@@ -194,8 +194,6 @@ Outcome merge(MergeSession& session, const CommandOptions& options, CommandResul
     settings.dryRun = options.dryRun;
     // The reconciliation costs a little: made only for what asks for it.
     settings.reconcile = options.json || !options.report.isEmpty();
-    // Ctrl+C while the merge runs undoes it and writes out the log; elsewhere it ends the program.
-    const InterruptWatch interrupt;
     settings.interrupted = &InterruptWatch::interrupted;
     return session.mergePack(settings);
 }
@@ -392,7 +390,19 @@ int Command::run(const QStringList& arguments, const CommandStreams& streams)
 
     takeOptions();
 
+    // Ctrl+C from the start of a merge run on (while the database is opened and backed up, at
+    // the questions, during the walk) stops it before anything more is written, undoes the
+    // merge and writes out the log. A check, a restore and a list of backups end at once, as
+    // a merge does at a second Ctrl+C: the check and the list write nothing, and the engine's
+    // journal puts back a restore broken off.
+    const bool merging = !options.check && !options.listBackups && options.restore.isEmpty();
+    std::optional<InterruptWatch> interrupt;
+    if (merging)
+        interrupt.emplace();
+
     TerminalDialogs dialogs(streams);
+    if (merging)
+        dialogs.interrupted = &InterruptWatch::interrupted;
     dialogs.monthsWarning = options.yes ? TerminalDialogs::Reply::Yes
         : streams.inputIsTerminal       ? TerminalDialogs::Reply::Ask
                                         : TerminalDialogs::Reply::No;

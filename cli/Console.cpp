@@ -5,6 +5,12 @@
 #include <cerrno>
 #include <iterator>
 
+#ifndef _WIN32
+#include <csignal>
+#include <pthread.h>
+#include <sys/select.h>
+#endif
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -103,30 +109,78 @@ bool Console::writeLine(std::FILE* stream, QStringView line)
     return writeText(stream, line, true);
 }
 
-bool Console::readLine(std::FILE* stream, QString& line)
+#ifndef _WIN32
+namespace {
+
+// Waits until the stream has something to read (a line typed, or its end) or interrupted() is
+// true; false for the latter. Ctrl+C is let in only during the wait, so that one that came
+// just before it is seen too; the wait is looked at again now and then besides, for a signal
+// that another thread took. A terminal gives a whole line at a time, so that what a wait
+// lets through is read at once.
+bool waitForInput(std::FILE* stream, const std::function<bool()>& interrupted)
 {
+    const int fd = ::fileno(stream);
+    if (fd < 0 || fd >= FD_SETSIZE)
+        return !interrupted();
+    sigset_t interrupt;
+    sigset_t before;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, &before);
+    bool ready = false;
+    while (!ready && !interrupted()) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        const timespec lookAgain{0, 250'000'000};
+        const int got = ::pselect(fd + 1, &readable, nullptr, nullptr, &lookAgain, &before);
+        // A failure other than the signal is the read's to tell.
+        ready = got > 0 || (got < 0 && errno != EINTR);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return ready;
+}
+
+} // namespace
+#endif
+
+Console::Read Console::readLine(std::FILE* stream, QString& line,
+                                const std::function<bool()>& interrupted)
+{
+    if (interrupted && interrupted())
+        return Read::Interrupted;
 #ifdef _WIN32
     if (const HANDLE input = consoleOf(stream)) {
         line.clear();
         while (!line.endsWith(u'\n')) {
             wchar_t typed[256];
             DWORD count = 0;
-            if (!ReadConsoleW(input, typed, DWORD(std::size(typed)), &count, nullptr) || count == 0)
+            const bool read = ReadConsoleW(input, typed, DWORD(std::size(typed)), &count, nullptr);
+            if (!read || count == 0) {
+                // Ctrl+C breaks the read off with nothing read (its handler runs on a thread of
+                // its own, and may not have run yet); the input's end is Ctrl+Z, a character.
+                if (interrupted && (read || GetLastError() == ERROR_OPERATION_ABORTED))
+                    return Read::Interrupted;
                 break;
+            }
             line += QString::fromWCharArray(typed, int(count));
         }
         // Ctrl+Z at the start of a line ends the input, as it does for other console programs.
         if (line.isEmpty() || line.startsWith(u'\x1A'))
-            return false;
+            return Read::End;
         while (line.endsWith(u'\n') || line.endsWith(u'\r'))
             line.chop(1);
-        return true;
+        return Read::Line;
     }
 #endif
     // The end of the input stays its end: a terminal would read on after a Ctrl-D, but nobody is
     // there to answer.
     if (std::feof(stream) || std::ferror(stream))
-        return false;
+        return Read::End;
+#ifndef _WIN32
+    if (interrupted && !waitForInput(stream, interrupted))
+        return Read::Interrupted;
+#endif
     QByteArray bytes;
     bool read = false;
     for (int c = std::getc(stream); c != EOF; c = std::getc(stream)) {
@@ -136,5 +190,5 @@ bool Console::readLine(std::FILE* stream, QString& line)
         bytes.append(char(c));
     }
     line = QString::fromLocal8Bit(bytes);
-    return read;
+    return read ? Read::Line : Read::End;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <functional>
 
 // The command's text on its standard streams: UTF-8 with line feeds into a terminal, a file or
 // a pipe alike, but for a Windows console. That one takes the text as UTF-16, which shows Russian
@@ -20,8 +21,16 @@ bool write(std::FILE* stream, const QString& text);
 // Writes the line and a line feed after it, as write(stream, line + '\n') does.
 bool writeLine(std::FILE* stream, QStringView line);
 
-// Reads one line typed on the input stream, without its line break; false at the input's end,
-// and at every read after it.
-bool readLine(std::FILE* stream, QString& line);
+// What a read of a typed line came to.
+enum class Read {
+    Line,        // a line, whole
+    End,         // the input's end (Ctrl-D; Ctrl+Z on a Windows console), and every read after it
+    Interrupted, // interrupted was true before the line came (Ctrl+C)
+};
+
+// Reads one line typed on the input stream, without its line break. With interrupted, the wait
+// for the line ends as soon as it is true: Ctrl+C, whose signal (on Windows, the console's own
+// Ctrl+C) breaks the wait off.
+Read readLine(std::FILE* stream, QString& line, const std::function<bool()>& interrupted = {});
 
 } // namespace Console

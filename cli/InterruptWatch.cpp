@@ -43,7 +43,8 @@ InterruptWatch::InterruptWatch()
     struct sigaction action = {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    // Reads and writes go on: a question waits for its answer, the log's lines are written whole.
+    // Reads and writes go on, so that the log's lines are written whole; the wait for an answer
+    // is no read but a pselect, which the signal breaks off all the same (Console::readLine).
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, &before);
     // A program started with Ctrl+C ignored (in the background of a script) keeps it ignored.
@@ -59,6 +60,7 @@ InterruptWatch::~InterruptWatch()
 #else
     sigaction(SIGINT, &before, nullptr);
 #endif
+    pressed = false;
 }
 
 bool InterruptWatch::interrupted()

@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/Text.h"
+#include "session/MergeSession.h"
 #include "cli/Console.h"
 
 TerminalDialogs::TerminalDialogs(const CommandStreams& streams)
@@ -31,17 +32,31 @@ void TerminalDialogs::showFileNotOpened(const QString& text, const QString& reas
     tell(text + u'\n' + reason);
 }
 
+void TerminalDialogs::stopIfInterrupted() const
+{
+    if (interrupted && interrupted())
+        throw Failure(MergeSession::interruptedText());
+}
+
 std::optional<Answer> TerminalDialogs::ask(const QString& text, Reply reply, const QString& noHint)
 {
     if (beforeOutput)
         beforeOutput();
     if (reply == Reply::Ask && m_streams.inputIsTerminal) {
         for (;;) {
+            // Ctrl+C pressed before the question is not taken for an answer to it.
+            stopIfInterrupted();
             m_streams.printError(text + QStringLiteral("\n[д/н]: "));
             QString line;
+            const Console::Read read = Console::readLine(m_streams.input, line, interrupted);
+            if (read == Console::Read::Interrupted) {
+                // The message goes on a line of its own, after the terminal's "^C".
+                m_streams.printError(QString());
+                throw Failure(MergeSession::interruptedText());
+            }
             // The end of the input (Ctrl-D, or Ctrl+Z on a Windows console) is no answer, and
             // the input stays at its end: nobody is there to answer this question or the next.
-            if (!Console::readLine(m_streams.input, line))
+            if (read == Console::Read::End)
                 return std::nullopt;
             const QString word = line.trimmed().toLower();
             if (word == u"д" || word == u"да" || word == u"y" || word == u"yes")

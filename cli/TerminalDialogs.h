@@ -30,6 +30,10 @@ public:
 
     // Runs before anything is written to the terminal, so that a progress line can make way.
     std::function<void()> beforeOutput;
+    // Asked before a question is put on the terminal and while it waits for its answer (the
+    // command's InterruptWatch): true stops the merge as a failure, its writes undone, as Ctrl+C
+    // during the walk does. Nothing: never.
+    std::function<bool()> interrupted;
 
     void showInformation(const QString& text) override;
     Answer askWarning(const QString& text) override;
@@ -54,8 +58,10 @@ public:
     }
 
 private:
-    // The answer, or nothing when the input ended before one was typed.
+    // The answer, or nothing when the input ended before one was typed; a Failure when
+    // interrupted came true meanwhile.
     std::optional<Answer> ask(const QString& text, Reply reply, const QString& noHint);
+    void stopIfInterrupted() const;
     void tell(const QString& text);
 
     CommandStreams m_streams;

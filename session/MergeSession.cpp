@@ -31,6 +31,11 @@ QString MergeSession::noPackFileChosen()
     return QStringLiteral("Не выбран файл пачки с новыми данными");
 }
 
+QString MergeSession::interruptedText()
+{
+    return QStringLiteral("Объединение прервано нажатием Ctrl+C");
+}
+
 MergeSession::MergeSession(Dialogs& dialogs, QObject* parent)
     : QObject(parent)
     , m_dialogs(dialogs)
@@ -249,6 +254,9 @@ Outcome MergeSession::mergePack(const MergeSettings& settings)
 {
     m_counts = {};
     m_reconciliation.reset();
+    // A Ctrl+C while the files were chosen stops the merge before its first question or write.
+    if (settings.interrupted && settings.interrupted())
+        throw Failure(interruptedText());
     if (const Outcome chosen = requireDatabaseChosen(); chosen != Outcome::Done)
         return chosen;
     if (m_packPath.isEmpty()) {
@@ -327,7 +335,7 @@ Outcome MergeSession::mergePack(const MergeSettings& settings)
                       settings.experienceMode);
         walk.run([&](qint64 done, qint64 total) {
             if (settings.interrupted && settings.interrupted())
-                throw Failure(QStringLiteral("Объединение прервано нажатием Ctrl+C"));
+                throw Failure(interruptedText());
             emit mergeProgress(done, total);
         });
         // Every line of the walk has reached the user before its writes are kept: one that

@@ -46,8 +46,9 @@ struct MergeSettings {
     // Whether the merge tells what it did for the reconciliation; the command asks for it only
     // when its output needs it.
     bool reconcile = true;
-    // Asked at each progress report of the walk: true stops the merge there as a failure, its
-    // writes undone (the command's Ctrl+C). Nothing: never.
+    // Asked as the merge starts and at each progress report of the walk: true stops the merge
+    // there as a failure, interruptedText(), its writes undone (the command's Ctrl+C). Nothing:
+    // never.
     std::function<bool()> interrupted = nullptr;
 };
 
@@ -68,6 +69,8 @@ public:
     static QString noDatabaseChosen();
     // The notice of an operation on the pack file when none is chosen.
     static QString noPackFileChosen();
+    // The failure of a merge that MergeSettings::interrupted stopped: Ctrl+C in the command.
+    static QString interruptedText();
 
     Dialogs& dialogs() const { return m_dialogs; }
     WorkLog& workLog() { return m_workLog; }

@@ -4,12 +4,14 @@
 // for what needs a process of its own: killed half-way, a terminal made by script, its exit
 // status, help and version.
 
+#include "core/Clock.h"
 #include "cli/CommandResult.h"
 #include "demo/Fixtures.h"
 #include "support/CommandRunner.h"
 #include "support/OtherProgram.h"
 #include "support/PackLines.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +76,9 @@ private slots:
 #ifndef _WIN32
     void commandInterruptedWritesOutItsLog_data();
     void commandInterruptedWritesOutItsLog();
+    void commandInterruptedAtAQuestion_data();
+    void commandInterruptedAtAQuestion();
+    void commandInterruptedBeforeTheMerge();
 #endif
     void commandExitStatuses_data();
     void commandExitStatuses();
@@ -199,6 +204,116 @@ void TestCommand::commandInterruptedWritesOutItsLog()
     QCOMPARE(Fixtures::queryRows(db, everything), before);
 }
 #endif
+
+// Ctrl+C typed on the terminal at a question (the interrupt character, which the terminal
+// turns into the signal): the question waits no longer, the merge is undone, the log (into a
+// file, in blocks) is written out whole, and the status is 2, as for Ctrl+C during the walk.
+void TestCommand::commandInterruptedAtAQuestion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("typed"); // one entry at each question, the last Ctrl+C
+    QTest::addColumn<QString>("logEnd");    // the last line of the log
+
+    const QString undone = "Изменения этого объединения отменены, база данных не изменилась";
+    QTest::newRow("at the name question")
+        << QStringList{"--keep-months", "1"} << QStringList{"\x03"} << undone;
+    QTest::newRow("at the second name question, the first answered")
+        << QStringList{"--keep-months", "1"} << QStringList{"д\r", "\x03"} << undone;
+    QTest::newRow("at the months warning")
+        << QStringList{} << QStringList{"\x03"} << "Выбран файл пачки ПУ-3 с новыми данными %1";
+}
+
+void TestCommand::commandInterruptedAtAQuestion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, logEnd);
+    if (QStandardPaths::findExecutable("script").isEmpty())
+        QSKIP("no script command to give the command a terminal");
+
+    // Two records whose persons are found by name, each with a question.
+    const MergeFiles files(
+        pack({person("9999999X999PB9", "Иванов", "Иван", "Иванович"), month(5, "555"),
+              person("8888888Y888PB8", "Петрова", "Мария", ""), month(6, "666")}));
+    const QStringList before = files.rows();
+    const QString logPath = files.dir.filePath("log.txt");
+
+    QProcess process;
+    runner().setUp(process);
+    QStringList command = QStringList{CommandRunner::programPath()} + files.options() + arguments;
+    for (QString& word : command)
+        word = "'" + word + "'";
+    // The program in the shell's place, so that the signal is its alone; the log into a file.
+    process.start("script",
+                  {"-qec", "exec " + command.join(u' ') + " >'" + logPath + "'", "/dev/null"});
+    QString out;
+    qsizetype asked = 0;
+    QDeadlineTimer deadline(30000);
+    while (asked < typed.size() && !deadline.hasExpired() && process.waitForReadyRead(1000)) {
+        out += QString::fromUtf8(process.readAll());
+        while (asked < typed.size() && out.count("[д/н]:") > asked)
+            process.write(typed[asked++].toUtf8());
+    }
+    QCOMPARE(asked, typed.size());
+    // No more waiting at the question: the command ends by itself.
+    const bool ended = process.waitForFinished(20000);
+    out += QString::fromUtf8(process.readAll());
+    out.remove(u'\r');
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    QVERIFY2(ended, qPrintable(out));
+    QVERIFY2(process.exitCode() == 2, qPrintable(out));
+    QCOMPARE(out.count("[д/н]:"), typed.size());
+    QVERIFY2(out.endsWith("Объединение прервано нажатием Ctrl+C.\n"), qPrintable(out));
+
+    const QString log = QString::fromUtf8(Fixtures::readBytes(logPath));
+    QVERIFY2(log.endsWith(logEnd.arg(QDir::toNativeSeparators(files.packPath)) + "\n"),
+             qPrintable(log));
+    QCOMPARE(files.rows(), before);
+}
+
+// Ctrl+C while the database is opened and backed up, before the merge: the command lets the
+// opening finish, then ends before the merge writes anything, with the message and status 2.
+// The signal comes from the clock that names the backup, inside this process.
+void TestCommand::commandInterruptedBeforeTheMerge()
+{
+    const MergeFiles files(oneMonthOfIvanov());
+    const QStringList before = files.rows();
+
+    // Should no watch take it, the signal ends up here rather than ending the test.
+    static bool reachedTheTest = false;
+    reachedTheTest = false;
+    struct sigaction own = {};
+    own.sa_handler = [](int) { reachedTheTest = true; };
+    sigemptyset(&own.sa_mask);
+    struct sigaction testsOwn = {};
+    QCOMPARE(sigaction(SIGINT, &own, &testsOwn), 0);
+    bool raised = false;
+    Clock::setNow([&raised] {
+        if (!raised) {
+            raised = true;
+            ::raise(SIGINT);
+        }
+        return QDateTime::currentDateTime();
+    });
+    const CommandRun result = runner().run(files.options() + QStringList{"--yes"});
+    Clock::setNow({});
+    sigaction(SIGINT, &testsOwn, nullptr);
+
+    QVERIFY(raised);
+    QVERIFY(!reachedTheTest);
+    QVERIFY2(result.status == 2, qPrintable(result.err));
+    QVERIFY2(result.err.endsWith("Объединение прервано нажатием Ctrl+C.\n"),
+             qPrintable(result.err));
+    // The opening went to its end, backup and log lines included; the merge never began.
+    QVERIFY2(result.out.endsWith("Выбран файл пачки ПУ-3 с новыми данными "
+                                 + QDir::toNativeSeparators(files.packPath) + "\n"),
+             qPrintable(result.out));
+    QVERIFY(!result.out.contains("Начало загрузки данных"));
+    QCOMPARE(files.rows(), before);
+}
 
 void TestCommand::commandExitStatuses_data()
 {
