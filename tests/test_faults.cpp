@@ -921,9 +921,10 @@ void TestFaults::logFileThatIsNoFileIsLeftAlone()
         QVERIFY(left.exists() && !left.isFile());
         QCOMPARE(left.isSymLink(), kind == u"device");
     }
-    // Nothing made beside it either.
+    // Nothing made beside it either (the notes of the backups made live there too).
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("Quorvine")))
-                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 .entryList({QStringLiteral("log*")},
+                            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
              QStringList{QStringLiteral("log.txt")});
 }
 
