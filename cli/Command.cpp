@@ -179,6 +179,8 @@ Outcome merge(MergeSession& session, const CommandOptions& options, CommandResul
         refusePackOver(options, database.connection.file());
         chooseRows(database, options);
     };
+    // Ctrl+C while the backup is copied stops it there, the partial copy removed.
+    choice.interrupted = &InterruptWatch::interrupted;
     if (const Outcome opened = session.openDatabase(choice); opened != Outcome::Done)
         return opened;
     // The organisation and the pack that the merge is to use; the result names no other.

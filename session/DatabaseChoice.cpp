@@ -14,10 +14,6 @@ const QString SettingsFileName = QStringLiteral("dpu.cfg");
 const QString DatabaseChosen = QStringLiteral("Выбран файл базы данных ВводДПУ ");
 const QString BackupFailed = QStringLiteral("Не удалось создать резервную копию ");
 const QString BackupWritten = QStringLiteral("Создана резервная копия ");
-// The choice stopped by Ctrl+C while the backup was copied: a failure of the run, as for a merge.
-const QString InterruptedText = QStringLiteral("Выбор базы данных прерван нажатием Ctrl+C: "
-                                               "резервная копия не создана, база данных не "
-                                               "изменилась");
 const QString ChangedByOthers = QStringLiteral(
     "Файл базы данных %1 изменен другой программой после того, как был открыт: файл открыт заново");
 
@@ -151,10 +147,10 @@ Outcome DatabaseChoice::report(const QString& path, const Opening& opening)
     } catch (const std::exception& failure) {
         m_database.connection.close();
         if (interrupted)
-            throw Failure(InterruptedText);
+            throw Failure(MergeSession::interruptedText());
         return tellNotOpened(m_dialogs, m_workLog, path, reasonFor(path, failure, changed));
     }
     if (interrupted)
-        throw Failure(InterruptedText);
+        throw Failure(MergeSession::interruptedText());
     return Outcome::Done;
 }

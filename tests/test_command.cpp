@@ -78,7 +78,7 @@ private slots:
     void commandInterruptedWritesOutItsLog();
     void commandInterruptedAtAQuestion_data();
     void commandInterruptedAtAQuestion();
-    void commandInterruptedBeforeTheMerge();
+    void commandInterruptedWhileTheBackupIsCopied();
 #endif
     void commandExitStatuses_data();
     void commandExitStatuses();
@@ -274,10 +274,10 @@ void TestCommand::commandInterruptedAtAQuestion()
     QCOMPARE(files.rows(), before);
 }
 
-// Ctrl+C while the database is opened and backed up, before the merge: the command lets the
-// opening finish, then ends before the merge writes anything, with the message and status 2.
-// The signal comes from the clock that names the backup, inside this process.
-void TestCommand::commandInterruptedBeforeTheMerge()
+// Ctrl+C while the database is backed up, before the merge: the copy stops, no backup and no
+// partial copy is left, and the command ends before the merge writes anything, with the message
+// and status 2. The signal comes from the clock that names the backup, inside this process.
+void TestCommand::commandInterruptedWhileTheBackupIsCopied()
 {
     const MergeFiles files(oneMonthOfIvanov());
     const QStringList before = files.rows();
@@ -307,12 +307,14 @@ void TestCommand::commandInterruptedBeforeTheMerge()
     QVERIFY2(result.status == 2, qPrintable(result.err));
     QVERIFY2(result.err.endsWith("Объединение прервано нажатием Ctrl+C.\n"),
              qPrintable(result.err));
-    // The opening went to its end, backup and log lines included; the merge never began.
-    QVERIFY2(result.out.endsWith("Выбран файл пачки ПУ-3 с новыми данными "
-                                 + QDir::toNativeSeparators(files.packPath) + "\n"),
+    // The backup's copy stopped at its first step, nothing of it left; the merge never began.
+    QVERIFY2(result.out.endsWith("Причина: копирование прервано нажатием Ctrl+C\n"),
              qPrintable(result.out));
+    QVERIFY(result.out.contains("Не удалось создать резервную копию "));
     QVERIFY(!result.out.contains("Начало загрузки данных"));
     QCOMPARE(files.rows(), before);
+    QCOMPARE(QDir(QFileInfo(files.db).path()).entryList({QStringLiteral("*.bak*")}, QDir::Files),
+             QStringList());
 }
 
 void TestCommand::commandExitStatuses_data()

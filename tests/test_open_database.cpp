@@ -759,9 +759,7 @@ void TestOpenDatabase::backupOfOneStateOrNone()
             m_session->openDatabase(settings);
             QFAIL("the choice went on after Ctrl+C");
         } catch (const Failure& failure) {
-            QCOMPARE(failure.message(),
-                     QStringLiteral("Выбор базы данных прерван нажатием Ctrl+C: резервная копия не "
-                                    "создана, база данных не изменилась"));
+            QCOMPARE(failure.message(), QStringLiteral("Объединение прервано нажатием Ctrl+C"));
         }
         lines << QStringLiteral("Причина: копирование прервано нажатием Ctrl+C");
         QCOMPARE(Fixtures::allRows(path), rowsBefore);
