@@ -292,6 +292,17 @@ QString Platform::lastErrorText()
     return lastSystemError().reason;
 }
 
+QString Platform::systemCodeText(int code)
+{
+    if (code == 0)
+        return QString();
+#ifdef _WIN32
+    return windowsErrorText(DWORD(code));
+#else
+    return errorText(code);
+#endif
+}
+
 Platform::SaveResult Platform::saveWhole(const QString& path, const QByteArray& bytes)
 {
     using Step = SaveResult::Step;

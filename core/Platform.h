@@ -64,6 +64,9 @@ QString systemErrorText(int code);
 // The reason for the error code the system gave last: errorText(errno); on Windows the words of
 // the system for GetLastError, in the user's language.
 QString lastErrorText();
+// The same for a code that the system gave another library (the database engine's
+// sqlite3_system_errno): errno's, or on Windows GetLastError's. Empty for 0.
+QString systemCodeText(int code);
 
 // Writes bytes into the file at path whole or not at all: into a new file beside it, which is
 // synced to the disk and then takes the file's place, its folder entry synced too. An existing

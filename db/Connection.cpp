@@ -540,6 +540,10 @@ bool Connection::backupTo(const QString& path, const std::function<bool()>& inte
     if (rc == SQLITE_OK)
         rc = copyPages(target, m_db, interrupted, &pages);
     const QString message = copyMessage(rc, target, nullptr);
+    // What the system said of the copy's file, where it said anything: no room, no access.
+    const QString systemReason = rc != SQLITE_OK && rc != SQLITE_INTERRUPT
+        ? Platform::systemCodeText(sqlite3_system_errno(target))
+        : QString();
     const qlonglong pageSize = rc == SQLITE_OK ? pragmaNumber(target, "pragma page_size") : 0;
     const qlonglong copied = rc == SQLITE_OK ? pragmaNumber(target, "pragma page_count") : -1;
     // An empty database (a file of no bytes) copies as one empty page.
@@ -547,6 +551,8 @@ bool Connection::backupTo(const QString& path, const std::function<bool()>& inte
     sqlite3_close_v2(target);
     if (rc == SQLITE_INTERRUPT)
         return false;
+    if (rc != SQLITE_OK && !systemReason.isEmpty())
+        throw DatabaseFailure(systemReason, rc & 0xff);
     if (rc != SQLITE_OK)
         throw DatabaseFailure::ofEngine(rc, message);
     // What the engine wrote is read back as the disk holds it: every page of the database, in a

@@ -150,7 +150,8 @@ public:
     // holds it (its header, its page size and count of pages) before it is taken for whole.
     // interrupted, when given, is asked every few megabytes: true stops the copy and gives false,
     // the file at path then incomplete. A DatabaseFailure when the file cannot be read as a
-    // database or the copy not written; a Failure when the copy is not whole. The caller
+    // database or the copy not written (in the system's words when it gave a reason: no room,
+    // no access); a Failure when the copy is not whole. The caller
     // compares the file's state (changedByOthers) before and after: another program that
     // writes the file in place meanwhile (a copy over it) does not go through the engine.
     bool backupTo(const QString& path, const std::function<bool()>& interrupted = {});

@@ -10,16 +10,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
 // How a partial copy is named while it is written: the backup's name, six letters or digits of
 // the temporary file, ".part"; and the engine's journal of it.
-const QString PartialSuffix = QStringLiteral(".XXXXXX.part");
 const QString JournalSuffix = QStringLiteral("-journal");
 #ifdef _WIN32
 constexpr auto NamesIgnoreCase = QRegularExpression::CaseInsensitiveOption;
@@ -38,6 +38,29 @@ void removePartial(const QString& partial)
 QString backupStem(const QString& databasePath)
 {
     return databasePath.left(qMax<qsizetype>(0, databasePath.size() - 4));
+}
+
+// A new empty file beside the backup's name to write the copy into, its name the backup's, six
+// letters or digits and ".part": its name, or none, the system's words in why. (Not a
+// temporary file of the library's, which may make one without a name where the name is too
+// long for the file system.)
+QString reservePartial(const QString& backupName, QString& why)
+{
+    static const char16_t letters[]
+        = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr int Letters = int(std::size(letters)) - 1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString tag;
+        for (int i = 0; i < 6; ++i)
+            tag += QChar(letters[QRandomGenerator::global()->bounded(Letters)]);
+        QFile file(backupName + u'.' + tag + QStringLiteral(".part"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return file.fileName();
+        why = Platform::lastErrorText();
+        if (!QFileInfo::exists(file.fileName()))
+            return QString();
+    }
+    return QString();
 }
 
 // The words of the system for why a file could not be made, as the log's reason.
@@ -88,17 +111,11 @@ Backup backUp(Connection& connection, const QString& dbPath, const DatabaseFailu
         Platform::CopyResult result = Platform::CopyResult::Failed;
         if (readable) {
             // Written under a name of its own first, then given the backup's name, which never
-            // replaces a file that took that name meanwhile. The temporary file only finds the
-            // name: it keeps its file open even when closed, and Windows moves no file that is
-            // held open.
-            QString partial;
-            {
-                QTemporaryFile reserved(name + PartialSuffix);
-                reserved.setAutoRemove(false);
-                if (!reserved.open())
-                    return {name, false, notWritten(name, reserved.errorString())};
-                partial = reserved.fileName();
-            }
+            // replaces a file that took that name meanwhile.
+            QString why;
+            const QString partial = reservePartial(name, why);
+            if (partial.isEmpty())
+                return {name, false, notWritten(name, why)};
             try {
                 if (!connection.backupTo(partial, interrupted)) {
                     removePartial(partial);
@@ -121,6 +138,10 @@ Backup backUp(Connection& connection, const QString& dbPath, const DatabaseFailu
                     return {name, false, {OpenProblem::Held, {}}};
                 if (connection.changedByOthers())
                     return {name, false, {OpenProblem::ChangedWhileOpened, {}}};
+                // The copy could not be written (no room, no access): a byte copy could not
+                // either. Only a file that the engine cannot read is copied as its bytes.
+                if (!failure.notADatabase())
+                    return {name, false, notWritten(name, failure.sentence())};
                 readable = false;
             } catch (const Failure& notWhole) {
                 removePartial(partial);

@@ -683,12 +683,16 @@ void TestFaults::backupCopyOnAFullDisk()
     QCOMPARE(m_dialogs->shown.last(),
              QStringLiteral("Information: Не удалось создать резервную копию ") + backup);
     const QStringList log = m_form->session().workLog().lines();
+    // The system's reason, in the user's words: a file-size limit stands for the full disk.
     QCOMPARE(log,
              QStringList({QStringLiteral("Выбран файл базы данных ВводДПУ ") + db(),
-                          QStringLiteral("Не удалось создать резервную копию ") + backup}));
+                          QStringLiteral("Не удалось создать резервную копию ") + backup,
+                          QStringLiteral("Причина: не удалось создать файл %1: файл больше "
+                                         "допустимого размера")
+                              .arg(backup)}));
     QCOMPARE(Fixtures::readBytes(older), QByteArray("older backup"));
     QVERIFY(!QFileInfo::exists(backup));
-    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.part")}), QStringList());
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.part*")}), QStringList());
 
     choosePack(Fixtures::demoPackLines());
     WindowControls(*m_form).keepMonthsSlider->setValue(3);

@@ -106,6 +106,9 @@ private slots:
     void failuresAreReported_data();
     void failuresAreReported();
     void failedBackupIsShownLoggedAndOpeningGoesOn();
+#ifndef _WIN32
+    void backupThatCannotBeCreatedSaysWhy();
+#endif
     void backupOfOneStateOrNone_data();
     void backupOfOneStateOrNone();
     void partialCopiesOfEarlierRunsAreRemoved();
@@ -705,6 +708,28 @@ void TestOpenDatabase::failedBackupIsShownLoggedAndOpeningGoesOn()
              QByteArray("older"));
     QCOMPARE(backups().size(), 1000);
 }
+
+#ifndef _WIN32
+// A backup whose file cannot be made (a read-only disk, no access, a name too long for the file
+// system) says why, in the user's words, as the log's reason.
+void TestOpenDatabase::backupThatCannotBeCreatedSaysWhy()
+{
+    // The database's name fits the file system (with the engine's "-journal" after it); the
+    // backup's, ten digits longer, does not.
+    const QString path = file(QString(244, u'a') + QStringLiteral(".db"));
+    Fixtures::createDatabase(path);
+    m_dialogs->expectDatabaseFile(path);
+    m_dialogs->expectInformation();
+    m_session->openDatabase();
+    QVERIFY(m_dialogs->scriptDone());
+    const QString backup = path.left(path.size() - 4) + Stamp + ".bak";
+    QCOMPARE(m_session->workLog().lines(),
+             (QStringList{Chosen + path, BackupFailed + backup,
+                          QStringLiteral("Причина: не удалось создать файл %1: %2")
+                              .arg(backup, Platform::errorText(ENAMETOOLONG))}));
+    QVERIFY(m_session->database().organizations.isOpen());
+}
+#endif
 
 // Where the copy is broken into: another program copies its file over the database in place
 // (as cp or Windows' copy do, bypassing the engine's locks) before the backup or half-way
