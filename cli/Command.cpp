@@ -273,8 +273,10 @@ Outcome checkPack(MergeSession& session, const CommandOptions& options, CommandR
         if (const Outcome given = requireGivenFile(session, result.database);
             given != Outcome::Done)
             throw Failure(QString());
+        // Read beside the outside program and left as it is: no backup, no journal mode set.
         DatabaseChoiceSettings choice;
         choice.backUp = false;
+        choice.readOnly = true;
         choice.checkLists = [&options](Database& database) { chooseRows(database, options); };
         if (const Outcome opened = session.openDatabase(choice); opened != Outcome::Done)
             throw Failure(Text::withLineFeeds(opened.reason()));

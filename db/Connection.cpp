@@ -58,6 +58,19 @@ Problem DatabaseFailure::problem() const
 DatabaseFailure DatabaseFailure::ofEngine(int code, const QString& engineText)
 {
     QString sentence;
+    // A reader that may not write finds the journal of a writer that broke off: the file holds
+    // half of that write until a writer rolls the journal back.
+    if (code == SQLITE_READONLY_ROLLBACK) {
+        sentence = QStringLiteral(
+            "В файле базы данных осталась незаконченная запись: программа, которая писала в "
+            "него, прервалась и оставила рядом с ним журнал (файл с окончанием «-journal»). "
+            "Проверка файла пачки только читает базу данных и не может отменить эту запись: "
+            "откройте базу данных в программе ВводДПУ или выберите ее в окне «Объединение пачек "
+            "ПУ-3» кнопкой «...» (запись будет отменена по журналу) и повторите проверку");
+        return DatabaseFailure(sentence,
+                               sentence + QStringLiteral("\nСообщение SQLite: ") + engineText,
+                               engineText, SQLITE_READONLY);
+    }
     switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -270,14 +283,21 @@ void Connection::setFile(const QString& path)
     m_file = path;
 }
 
+namespace {
+// The engine's memory statistics take a global lock around every allocation, and nothing here
+// reads them. The setting is taken only before the engine's first use in the process.
+void leaveOutMemoryStatistics()
+{
+    static const int noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(noMemoryStatistics);
+}
+} // namespace
+
 void Connection::connect()
 {
     if (m_db)
         return;
-    // The engine's memory statistics take a global lock around every allocation, and nothing
-    // here reads them. The setting is taken only before the engine's first use in the process.
-    static const int noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    Q_UNUSED(noMemoryStatistics);
+    leaveOutMemoryStatistics();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(m_file.toUtf8().constData(), &db,
                                    // One thread uses the connection: no lock around each call.
@@ -307,6 +327,35 @@ void Connection::connect()
     }
     // Setting the journal mode has read the file (and rolled back a journal that a crashed
     // writer left beside it): this is the file as the connection found it.
+    noteFileState();
+}
+
+void Connection::connectReadOnly()
+{
+    if (m_db)
+        return;
+    leaveOutMemoryStatistics();
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(m_file.toUtf8().constData(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 0);
+        // The last reader of a file in write-ahead-log mode would copy the log into the file as
+        // it closes: the file and its log stay as the outside program left them.
+        rc = sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    // The schema read now: a file that cannot be read (no database, held, a journal left by a
+    // crashed writer, which only a writer may roll back) is told as it is chosen.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "pragma schema_version", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                   : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw DatabaseFailure::ofEngine(code, message);
+    }
+    m_db = db;
     noteFileState();
 }
 

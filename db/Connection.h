@@ -109,6 +109,13 @@ public:
     // its index file), and one whose log beside it holds pages is taken as held by another
     // program. A DatabaseFailure when the engine cannot open it.
     void connectForReading();
+    // Opens for reading only, beside the outside program, as the check of a pack file reads the
+    // database: no engine setting (the journal mode stays the file's), no lock kept between
+    // statements, and a write-ahead log read as it stands, never copied into the file. The
+    // engine may make the log's index beside such a file, as any reader of it does. A
+    // DatabaseFailure when the file cannot be read, a journal left by a crashed writer
+    // included, which only a writer may roll back.
+    void connectReadOnly();
     bool isConnected() const { return m_db != nullptr; }
     // True between the start of a transaction and its end (see Transaction).
     bool inTransaction() const;

@@ -90,7 +90,10 @@ DatabaseChoice::Opening DatabaseChoice::open(const QString& path,
         if (!QFileInfo(path).isFile())
             throw NoFile();
         try {
-            m_database.connection.connect();
+            if (settings.readOnly)
+                m_database.connection.connectReadOnly();
+            else
+                m_database.connection.connect();
         } catch (const DatabaseFailure& notOpened) {
             connectFailure = notOpened;
             throw;
@@ -110,7 +113,7 @@ DatabaseChoice::Opening DatabaseChoice::open(const QString& path,
         }
     }
     // The backup is the user's only way back after a merge, which writes in place.
-    opening.backupWanted = QFileInfo(path).isFile() && settings.backUp;
+    opening.backupWanted = QFileInfo(path).isFile() && settings.backUp && !settings.readOnly;
     if (opening.backupWanted)
         opening.backup = backUp(m_database.connection, path,
                                 connectFailure ? &*connectFailure : nullptr, settings.interrupted);

@@ -26,6 +26,10 @@ struct DatabaseChoiceSettings {
     // choice, whatever merge follows; only the command's trial run, which is to leave nothing
     // behind, and its restore, which makes a backup of its own, leave it out.
     bool backUp = true;
+    // Whether the database is only read, beside the outside program, and left as it is: the
+    // command's check, which writes nothing. Connected read-only (Connection::connectReadOnly),
+    // without a backup.
+    bool readOnly = false;
     // Runs when the chosen database's lists have loaded, before its backup copy is made: the
     // command checks there that the organisation and pack it was given are in the file, so that
     // a mistyped one stops it before anything is written. What it raises passes on as it is,

@@ -9,17 +9,25 @@
 #include "demo/Fixtures.h"
 #include "support/CommandRunner.h"
 #include "support/DraftSession.h"
+#include "support/OtherProgram.h"
 #include "support/PackLines.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <optional>
+
+#ifndef Q_OS_WIN
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace PackLines;
 using Severity = PackFinding::Severity;
@@ -81,6 +89,9 @@ private slots:
     void findings();
     void everyUnreadableValueIsListed();
     void checkWritesNothing();
+    void checkReadsADatabaseInWalModeAsItIs_data();
+    void checkReadsADatabaseInWalModeAsItIs();
+    void checkLeavesTheJournalOfACrashedWriter();
     void commandChecks_data();
     void commandChecks();
     void commandGivesTheFindingsOfTheSession();
@@ -324,6 +335,102 @@ void TestPackCheck::checkWritesNothing()
     QCOMPARE(Fixtures::readBytes(draft.db), before);
     QCOMPARE(Fixtures::readBytes(draft.packPath), packBefore);
     QCOMPARE(QDir(QFileInfo(draft.db).path()).entryList(QDir::Files), folder);
+}
+
+void TestPackCheck::checkReadsADatabaseInWalModeAsItIs_data()
+{
+    QTest::addColumn<bool>("writerOpen"); // the writer still at work, or gone with its log left
+    QTest::newRow("writer at work") << true;
+    QTest::newRow("writer gone, its log beside the file") << false;
+}
+
+void TestPackCheck::checkReadsADatabaseInWalModeAsItIs()
+{
+    QFETCH(bool, writerOpen);
+    QTemporaryDir folder;
+    const QString written = folder.filePath("written.db");
+    const QString packPath = folder.filePath("pack.txt");
+    Fixtures::createDatabase(written);
+    Fixtures::runSql(written, "pragma journal_mode = wal");
+    // The outside program's rows that are only in its log: another payer number and Novikov.
+    auto writer = std::make_unique<OtherProgram>(written);
+    const QString rows = QStringLiteral(
+                             "pragma wal_autocheckpoint = 0; "
+                             "update organization set unp_tax = '190000009' where id = 1; "
+                             "insert into third_pu (package_id, insurance_number, last_name, "
+                             "first_name, middle_name, category_code) values (1, '%1', "
+                             "'Новиков', 'Олег', 'Игоревич', '01');")
+                             .arg(numbered("8030387F006PB"));
+    QCOMPARE(writer->exec(rows.toUtf8().constData()), QString());
+    QString db = written;
+    if (!writerOpen) {
+        // The file and its log as a writer killed before its checkpoint leaves them.
+        db = folder.filePath("data.db");
+        QVERIFY(QFile::copy(written, db));
+        QVERIFY(QFile::copy(written + "-wal", db + "-wal"));
+        writer.reset();
+    }
+    QVERIFY(QFileInfo(db + "-wal").size() > 0);
+    Fixtures::writePack(packPath, pack({Novikov, month(1)}, "190000009"));
+    const QByteArray before = Fixtures::readBytes(db);
+    const QByteArray logBefore = Fixtures::readBytes(db + "-wal");
+
+    const CommandRun run
+        = CommandRunner(folder.path()).run({"--check", "--pack", packPath, "--db", db, "--json"});
+    QVERIFY2(run.status == 0, qPrintable(run.err + run.out));
+    // The rows of the log were read: the payer number agrees, Novikov is there.
+    const QJsonObject check = run.json().value("check").toObject();
+    QCOMPARE(check.value("errors").toInt(), 0);
+    QCOMPARE(check.value("persons").toObject().value("by_number").toInt(), 1);
+    QCOMPARE(check.value("persons").toObject().value("created").toInt(), 0);
+    // Nothing was written: the file is still in write-ahead-log mode, its log still beside it.
+    QCOMPARE(Fixtures::readBytes(db), before);
+    QCOMPARE(Fixtures::readBytes(db + "-wal"), logBefore);
+    QCOMPARE(before.mid(18, 2), QByteArray("\x02\x02"));
+}
+
+void TestPackCheck::checkLeavesTheJournalOfACrashedWriter()
+{
+#ifdef Q_OS_WIN
+    QSKIP("needs fork() to leave a writer's journal behind");
+#else
+    QTemporaryDir folder;
+    const QString db = folder.filePath("data.db");
+    const QString packPath = folder.filePath("pack.txt");
+    Fixtures::createLargeDatabase(db, 2000);
+    Fixtures::writePack(packPath, pack({Novikov, month(1)}));
+    // Another program renames every person and dies before its commit: with a small cache the
+    // new pages reach the file, and the old ones wait in the journal beside it.
+    const pid_t child = fork();
+    if (child == 0) {
+        OtherProgram writer(db);
+        writer.exec("pragma cache_size = 10; begin; update third_pu set last_name = 'X';");
+        _exit(0); // before its commit, and without closing the file
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    const QString journal = db + "-journal";
+    QVERIFY(QFileInfo::exists(journal));
+    const QByteArray before = Fixtures::readBytes(db);
+    const QByteArray journalBefore = Fixtures::readBytes(journal);
+
+    // The check may not roll the journal back, which is a write: it says who may.
+    const CommandRun run
+        = CommandRunner(folder.path()).run({"--check", "--pack", packPath, "--db", db, "--json"});
+    QCOMPARE(run.status, 2);
+    const QString told = "Не удалось открыть файл\nПричина: В файле базы данных осталась "
+                         "незаконченная запись: программа, которая писала в него, прервалась и "
+                         "оставила рядом с ним журнал (файл с окончанием «-journal»). Проверка "
+                         "файла пачки только читает базу данных и не может отменить эту запись: "
+                         "откройте базу данных в программе ВводДПУ или выберите ее в окне "
+                         "«Объединение пачек ПУ-3» кнопкой «...» (запись будет отменена по "
+                         "журналу) и повторите проверку\nСообщение SQLite: attempt to write a "
+                         "readonly database";
+    QVERIFY2(run.err.contains(told), qPrintable(run.err));
+    QCOMPARE(Fixtures::readBytes(db), before);
+    QCOMPARE(Fixtures::readBytes(journal), journalBefore);
+    QCOMPARE(QDir(folder.path()).entryList({"*.bak"}, QDir::Files), QStringList());
+#endif
 }
 
 void TestPackCheck::commandChecks_data()
