@@ -213,6 +213,36 @@ public:
             m_draft.emplace(settings.database->persons);
     }
 
+    // What the merge checks in the database before it reads the file, in its order: persons in
+    // the draft pack, then the organisation's payer numbers.
+    void database()
+    {
+        const Database* db = m_settings.database;
+        if (!db)
+            return;
+        if (db->persons.rowCount() == 0)
+            add(Severity::Error, 0,
+                !db->connection.isConnected()
+                    ? QStringLiteral("база данных не открыта: объединение невозможно, пока она не "
+                                     "выбрана снова")
+                    : db->organizations.rowCount() == 0
+                    ? QStringLiteral("в базе данных нет ни одной организации: объединение "
+                                     "невозможно")
+                    : db->packages.rowCount() == 0
+                    ? QStringLiteral("у организации нет черновой пачки ПУ-3: объединение "
+                                     "невозможно")
+                    : QStringLiteral("в черновой пачке нет сотрудников: объединение невозможно"));
+        if (db->organizations.rowCount() == 0)
+            return;
+        using namespace Schema;
+        m_fundNumber = db->organizations.text(QLatin1String(Organization::FundPayerNumber));
+        m_taxNumber = db->organizations.text(QLatin1String(Organization::TaxPayerNumber));
+        if (m_fundNumber.isEmpty() && m_taxNumber.isEmpty())
+            add(Severity::Error, 0,
+                QStringLiteral("в программе ВводДПУ у организации не заполнен учетный номер "
+                               "плательщика: объединение остановится, ничего не записав"));
+    }
+
     void header(QStringView line)
     {
         if (!line.startsWith(PackFormat::HeaderStart))
@@ -232,25 +262,15 @@ public:
                                "записав"));
             return;
         }
-        const Database* db = m_settings.database;
-        if (!db)
+        // Against the organisation's numbers, when it has any: without, the merge has stopped.
+        if (m_fundNumber.isEmpty() && m_taxNumber.isEmpty())
             return;
-        using namespace Schema;
-        const QString fund = db->organizations.text(QLatin1String(Organization::FundPayerNumber));
-        const QString tax = db->organizations.text(QLatin1String(Organization::TaxPayerNumber));
-        if (fund.isEmpty() && tax.isEmpty())
-            add(Severity::Error, 2,
-                QStringLiteral("в программе ВводДПУ у организации не заполнен учетный номер "
-                               "плательщика: объединение остановится, ничего не записав"));
-        else if (payer != fund && payer != tax)
+        if (payer != m_fundNumber && payer != m_taxNumber)
             add(Severity::Error, 2,
                 QStringLiteral("учетный номер плательщика %1 не совпадает с номерами организации в "
                                "программе ВводДПУ (%2): объединение остановится, ничего не "
                                "записав")
-                    .arg(quoted(payer), numbersOf(fund, tax)));
-        if (db->persons.rowCount() == 0)
-            add(Severity::Error, 0,
-                QStringLiteral("в черновой пачке нет сотрудников: объединение невозможно"));
+                    .arg(quoted(payer), numbersOf(m_fundNumber, m_taxNumber)));
     }
 
     void record(QStringView line, int lineNumber)
@@ -379,7 +399,8 @@ public:
     {
         finishRecord();
         // In the order of the file's lines: a record's warnings of its months come at its end.
-        // What is of no line comes first when it stops the merge, last when it only tells.
+        // What is of no line comes first when it stops the merge (in the order the merge checks
+        // it, before it reads the file), last when it only tells.
         std::stable_sort(
             m_result.findings.begin(), m_result.findings.end(),
             [](const PackFinding& a, const PackFinding& b) { return orderOf(a) < orderOf(b); });
@@ -606,6 +627,10 @@ private:
 
     PackCheck& m_result;
     const PackChecker::Settings& m_settings;
+    // The organisation's payer numbers with the pension fund and the tax office; empty without
+    // a database.
+    QString m_fundNumber;
+    QString m_taxNumber;
     std::optional<DraftPersons> m_draft;
     PackCheck::Ways m_ways;
     Record m_record;
@@ -636,6 +661,7 @@ PackCheck PackChecker::check(const QString& path, const QByteArray& codePage,
     file.assign(path, codePage);
     file.open();
     Walk walk(result, m_settings);
+    walk.database();
     // The header and the payer line are read as the merge reads them, without a test for the end.
     walk.header(file.readLine());
     walk.payer(file.readLine());

@@ -14,7 +14,8 @@ class Database;
 // problem of it at once (merge/PackCheck.h): the header, months and amounts the merge could not
 // read, doubtful personal numbers, persons and months twice, experience lines the merge skips,
 // records without months. Given a database with its current organisation and draft pack, also
-// the payer number, how the merge would find each record's person (the question it would ask
+// what the merge stops on there (no persons in the draft pack, no payer number), the payer
+// number, how the merge would find each record's person (the question it would ask
 // included), names that differ from the draft's, and the draft's persons that no record names.
 // It writes nothing, anywhere, and moves no list's current row.
 class PackChecker
@@ -24,7 +25,8 @@ public:
         // The months the merge would keep of the persons already in the draft pack; nothing
         // when not given.
         std::optional<int> monthsToKeep;
-        // The database, its organisation and draft pack current; nullptr without one. Read only.
+        // The database chosen, its organisation and draft pack current; nullptr without one.
+        // Its lists may be closed or empty, which stops the merge. Read only.
         const Database* database = nullptr;
         // The file's name as the check names it (the path chosen).
         QString databasePath;

@@ -153,9 +153,9 @@ std::optional<PackCheck> MergeSession::checkPackFile(const QString& path,
     }
     PackChecker::Settings settings;
     settings.monthsToKeep = monthsToKeep;
-    // The organisation and the draft pack that a merge would take, as the lists hold them now.
-    if (m_database.connection.isConnected() && m_database.packages.rowCount() > 0
-        && m_database.persons.isOpen()) {
+    // The organisation and the draft pack that a merge would take, as the lists hold them now:
+    // with a database chosen, whatever they hold, since the merge stops on an empty one.
+    if (!m_databasePath.isEmpty()) {
         settings.database = &m_database;
         settings.databasePath = m_databasePath;
     }

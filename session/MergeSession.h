@@ -107,8 +107,9 @@ public:
     Outcome openPackFile();
     Outcome mergePack(const MergeSettings& settings);
     // The pack file at path checked as the merge would read it (merge/PackChecker.h), writing
-    // nothing: with the database, organisation and draft pack chosen when a database is open
-    // with a draft pack current, and the months to keep when given. Nothing, the user told why,
+    // nothing: with the database, organisation and draft pack chosen when a database is
+    // chosen (one that did not open, or without a draft pack, is what the merge stops on), and
+    // the months to keep when given. Nothing, the user told why,
     // when path is empty or names no file that can be read; an InOutError when the file cannot
     // be read to its end.
     std::optional<PackCheck> checkPackFile(const QString& path, std::optional<int> monthsToKeep,

@@ -87,6 +87,8 @@ private slots:
     void personalNumbers();
     void findings_data();
     void findings();
+    void errorsComeInTheMergesOrder_data();
+    void errorsComeInTheMergesOrder();
     void everyUnreadableValueIsListed();
     void checkWritesNothing();
     void checkReadsADatabaseInWalModeAsItIs_data();
@@ -292,6 +294,74 @@ void TestPackCheck::findings()
     QVERIFY(draft.dialogs.scriptDone());
 }
 
+void TestPackCheck::errorsComeInTheMergesOrder_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("sql");        // run on the demo database first
+    QTest::addColumn<QStringList>("errors"); // the start of each error, "line: text", in order
+    QTest::addColumn<QString>("stop");       // what the merge stops with; PACK for its file
+
+    const QString noDraftPack = "update package set status = 'SENT' where organization_id = 1;";
+    const QString noPersons = "delete from third_pu_payments; delete from third_pu_experience; "
+                              "delete from third_pu where package_id = 1;";
+    const QString noPayerNumbers = "update organization set unp_tax = null, unp_fond = '' "
+                                   "where id = 1;";
+    const QStringList body{Ivanov, month(1)};
+    const QString wrongHeader = "ЗГЛВ=2.01=ПУ-3=2019==";
+    const QString empty = "Таблица с данными пуста, объединение невозможно";
+    const QString unread = "Не удалось прочитать учетный номер плательщика";
+    const QString format = "Файл PACK имеет неправильный формат";
+    const QString differs = "Учетный номер плательщика в исходной и загружаемой пачке не совпадает";
+    const QString draftError = "0: у организации нет черновой пачки ПУ-3: объединение невозможно";
+    const QString personsError = "0: в черновой пачке нет сотрудников: объединение невозможно";
+    const QString numbersError = "0: в программе ВводДПУ у организации не заполнен учетный номер";
+    const QString headerError = "1: первая строка файла не начинается с «ЗГЛВ=1.»";
+    const QString payerError = "2: во второй строке нет учетного номера плательщика";
+    const QString otherPayer = "2: учетный номер плательщика «190000999» не совпадает";
+
+    QTest::newRow("no draft pack") << pack(body) << noDraftPack << QStringList{draftError} << empty;
+    QTest::newRow("no persons, no payer number in the file")
+        << pack(body, "") << noPersons << QStringList{personsError, payerError} << empty;
+    QTest::newRow("no payer numbers of the organisation, none in the file")
+        << pack(body, "") << noPayerNumbers << QStringList{numbersError, payerError} << unread;
+    QTest::newRow("no payer numbers of the organisation, another header")
+        << (QStringList{wrongHeader, "ПЛАТЛ=190000001=ООО="} + body) << noPayerNumbers
+        << QStringList{numbersError, headerError} << unread;
+    QTest::newRow("every check fails")
+        << (QStringList{wrongHeader, "ПЛАТЛ= =ООО="} + body) << noDraftPack + noPayerNumbers
+        << QStringList{draftError, numbersError, headerError, payerError} << empty;
+    QTest::newRow("another header, another payer")
+        << (QStringList{wrongHeader, "ПЛАТЛ=190000999=ООО="} + body) << QString()
+        << QStringList{headerError, otherPayer} << format;
+    QTest::newRow("another payer")
+        << pack(body, "190000999") << QString() << QStringList{otherPayer} << differs;
+}
+
+void TestPackCheck::errorsComeInTheMergesOrder()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, sql);
+    QFETCH(QStringList, errors);
+    QFETCH(QString, stop);
+
+    DraftSession draft(lines, sql);
+    const std::optional<PackCheck> check = draft.session.checkPackFile(draft.packPath, 3);
+    QVERIFY(check);
+    const QStringList found = findingsOf(*check, Severity::Error);
+    QCOMPARE(found.size(), errors.size());
+    for (int e = 0; e < errors.size(); ++e)
+        QVERIFY2(found[e].startsWith(errors[e]), qPrintable(found.join('\n')));
+
+    // The merge of the same files stops with the first of them, writing nothing.
+    const QStringList rows = draft.allRows();
+    draft.dialogs.expectNotice();
+    const Outcome merged = draft.merge(3, ExperienceMode::Replace);
+    QCOMPARE(merged, Outcome::Stopped);
+    QCOMPARE(merged.reason(), QString(stop).replace("PACK", draft.packPath));
+    QVERIFY(draft.dialogs.scriptDone());
+    QCOMPARE(draft.allRows(), rows);
+}
+
 void TestPackCheck::everyUnreadableValueIsListed()
 {
     // Three bad values in two lines, and a month: the merge names only the first of them.
@@ -487,6 +557,11 @@ void TestPackCheck::commandChecks_data()
         << QStringList{"Строка 2: учетный номер плательщика «190000001» не совпадает с номерами "
                        "организации в программе ВводДПУ (190000002): объединение остановится, "
                        "ничего не записав"}
+        << QString();
+    QTest::newRow("an organisation without a draft pack")
+        << digitSlip << QStringList{"--db", "DB", "--organization", "4"} << 1
+        << QStringList{"Черновая пачка: у организации нет черновой пачки ПУ-3: объединение "
+                       "невозможно"}
         << QString();
     QTest::newRow("a trial run is no check")
         << digitSlip << QStringList{"--dry-run"} << 64 << QStringList()
