@@ -157,6 +157,7 @@ QByteArray CommandResult::toJson() const
         {QStringLiteral("found_by_name"), counts.foundByName},
         {QStringLiteral("created"), counts.created},
         {QStringLiteral("month_lines"), counts.monthLines},
+        {QStringLiteral("month_lines_without_values"), counts.monthLinesWithoutValues},
         {QStringLiteral("months_kept"), counts.monthsKept},
         {QStringLiteral("experience_lines"), counts.experienceLines},
     };

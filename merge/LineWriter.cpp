@@ -30,8 +30,8 @@ constexpr std::array<QLatin1String, LineWriter::ValueCount> ValueColumns = [] {
 const QString FixedColumns = listed({Payment::PayPercentWorker, Payment::PayPercentPension,
                                      Payment::PayPercentSocial, Payment::PersonId,
                                      Payment::OriginalId});
-constexpr int FirstAmountField = 3;
-constexpr int MinWageField = 14;
+using PackFormat::FirstAmountField;
+using PackFormat::MinWageField;
 
 bool isBlank(QStringView text)
 {

@@ -2,7 +2,7 @@
 
 QStringList MergeCounts::summaryLines() const
 {
-    return {
+    QStringList lines{
         QStringLiteral(
             "Итого: записей о сотрудниках прочитано %1, из них пропущено не исходящих %2")
             .arg(persons)
@@ -19,6 +19,13 @@ QStringList MergeCounts::summaryLines() const
             .arg(monthsKept)
             .arg(experienceLines),
     };
+    // Said only when it happened: the usual summary stays as it always was.
+    if (monthLinesWithoutValues > 0)
+        lines << QStringLiteral("Итого: строк начислений, в которых не прочитано ни одного "
+                                "значения, %1: их значения не записаны (проверьте знаки «=» в "
+                                "этих строках)")
+                     .arg(monthLinesWithoutValues);
+    return lines;
 }
 
 void MergeCounter::recordRead(const PackFormat::Fields& record, bool outgoing)
@@ -57,9 +64,17 @@ void MergeCounter::monthKept(int month, const PackFormat::Fields& line)
     ++m_counts.monthsKept;
 }
 
+void MergeCounter::monthLineRead(const MonthLine& line)
+{
+    m_lineHasValues = line.present != 0;
+}
+
 void MergeCounter::monthLineWritten()
 {
-    ++m_counts.monthLines;
+    if (m_lineHasValues)
+        ++m_counts.monthLines;
+    else
+        ++m_counts.monthLinesWithoutValues;
 }
 
 void MergeCounter::periodWritten()

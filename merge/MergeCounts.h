@@ -14,10 +14,14 @@ struct MergeCounts {
     int foundByName = 0;     // found by name and confirmed by the user
     int created = 0;         // created with twelve month rows
     int monthLines = 0;      // month lines written (updated or inserted)
+    // Month lines of which no value was read (none there, or none closed by its "="): nothing of
+    // them written, so not among monthLines.
+    int monthLinesWithoutValues = 0;
     int monthsKept = 0;      // month lines left out for the months to keep
     int experienceLines = 0; // experience periods written
 
-    // The summary's lines, each beginning with "Итого:".
+    // The summary's lines, each beginning with "Итого:"; the month lines without values only
+    // when there are any.
     QStringList summaryLines() const;
 
     friend bool operator==(const MergeCounts&, const MergeCounts&) = default;
@@ -34,9 +38,11 @@ public:
     void recordRead(const PackFormat::Fields& record, bool outgoing) override;
     void personFound(Reconciliation::Found how) override;
     void monthKept(int month, const PackFormat::Fields& line) override;
+    void monthLineRead(const MonthLine& line) override;
     void monthLineWritten() override;
     void periodWritten() override;
 
 private:
     MergeCounts& m_counts;
+    bool m_lineHasValues = false; // the month line read last
 };

@@ -26,11 +26,15 @@ namespace {
 using Severity = PackFinding::Severity;
 
 constexpr int ProgressEvery = 256;
-constexpr int FirstAmountField = 3;
-constexpr int AmountFields = 7;
+using PackFormat::FirstAmountField;
+constexpr int AmountFields = PackFormat::AmountFieldCount;
 // How the merge tells a line whose values it cannot take: it stops there, and undoes the walk.
 const QString MergeStops = QStringLiteral(": объединение остановится на этой строке, и все его "
                                           "изменения будут отменены");
+
+// What a kept month's line is to the merge when the record's person may be in the draft pack.
+const QString KeptIfInDraft = QStringLiteral(" (если сотрудник уже есть в черновой пачке, месяц "
+                                             "сохраняется и строка пропускается)");
 
 // The organisation's payer numbers that are there, for a message.
 QString numbersOf(const QString& fund, const QString& tax)
@@ -346,6 +350,7 @@ public:
             if (m_record.state == PersonState::Existing)
                 return;
         }
+        checkClosed(fields, lineNumber, kept);
         if (usualAmounts(fields))
             return;
         for (int a = 0; a < AmountFields; ++a) {
@@ -354,10 +359,31 @@ public:
                 continue;
             QString text = PackFormat::notAnAmount(field);
             if (kept)
-                text += QStringLiteral(" (если сотрудник уже есть в черновой пачке, месяц "
-                                       "сохраняется и строка пропускается)");
+                text += KeptIfInDraft;
             add(Severity::Error, lineNumber, text + MergeStops);
         }
+    }
+
+    // The merge reads a field only up to its "=": a value after the line's last "=" in a field
+    // that it reads is not read, and a line with no value read writes nothing.
+    void checkClosed(const PackFormat::Fields& fields, int lineNumber, bool kept)
+    {
+        const int field = fields.closedCount() + 1;
+        const bool amount = field >= FirstAmountField && field < FirstAmountField + AmountFields;
+        if ((!amount && field != PackFormat::MinWageField) || isBlank(fields.rest()))
+            return;
+        bool valuesRead = false;
+        for (int f = FirstAmountField; f < field && f < FirstAmountField + AmountFields; ++f)
+            valuesRead = valuesRead || !isBlank(fields.view(f));
+        add(Severity::Warning, lineNumber,
+            QStringLiteral("после %1 в конце строки нет знака «=»: объединение не читает значение "
+                           "без него (%2 в поле %3) и %4")
+                    .arg(quoted(fields.rest()),
+                         amount ? QStringLiteral("сумму") : QStringLiteral("код"),
+                         QString::number(field),
+                         valuesRead ? QStringLiteral("запишет остальные значения строки без него")
+                                    : QStringLiteral("ничего из этой строки не запишет"))
+                + (kept ? KeptIfInDraft : QString()));
     }
 
     void experience(QStringView line, int lineNumber)

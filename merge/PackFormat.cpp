@@ -40,6 +40,11 @@ QStringView Fields::view(int k) const
     return m_line.mid(begin, m_signs[k - 1] - begin);
 }
 
+QStringView Fields::rest() const
+{
+    return m_signs.isEmpty() ? m_line : m_line.mid(m_signs.last() + 1);
+}
+
 QString payerNumber(QStringView line)
 {
     if (line.size() < 7)

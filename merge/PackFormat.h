@@ -18,6 +18,12 @@ inline const QString OutgoingMark = QStringLiteral("И");
 
 enum class LineKind { Person, Month, Experience, Other };
 
+// The fields of a month line that the merge reads: the amounts from field 3 on, in the order of
+// Schema::Payment::Amounts, and the min wage code.
+inline constexpr int FirstAmountField = 3;
+inline constexpr int AmountFieldCount = 7;
+inline constexpr int MinWageField = 14;
+
 // The kind of a line after the first two.
 LineKind kindOf(QStringView line);
 
@@ -30,6 +36,10 @@ public:
     explicit Fields(QStringView line);
     QStringView view(int k) const;
     QString text(int k) const { return view(k).toString(); }
+    // How many fields an "=" closes; and the text after the last "=", which no "=" closes and
+    // no field holds (the whole line without any "=").
+    int closedCount() const { return int(m_signs.size()); }
+    QStringView rest() const;
 
 private:
     QStringView m_line;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int FirstAmountField = 3;
+using PackFormat::FirstAmountField;
 
 // A personal number as the merge's search compares it: its look-alike letters Latin, letter case
 // aside. An empty one names nobody.
@@ -112,6 +112,9 @@ void ReconciliationRecorder::monthKept(int month, const PackFormat::Fields& line
 
 void ReconciliationRecorder::monthLineRead(const MonthLine& line)
 {
+    // A line of which no value was read writes none: its month is not one it wrote.
+    if (line.present == 0)
+        return;
     Reconciliation::Amounts& totals = m_reconciliation.pack[size_t(line.month - 1)];
     for (int a = 0; a < Reconciliation::AmountCount; ++a)
         totals[size_t(a)] += line.amounts[size_t(a)]; // 0 where left out

@@ -830,7 +830,8 @@ void TestCommand::commandJsonResult()
     const QJsonObject counts = json["counts"].toObject();
     QCOMPARE(counts.keys(),
              QStringList({"created", "experience_lines", "found_after_latin", "found_by_name",
-                          "found_by_number", "month_lines", "months_kept", "persons", "skipped"}));
+                          "found_by_number", "month_lines", "month_lines_without_values",
+                          "months_kept", "persons", "skipped"}));
     QCOMPARE(counts["persons"].toInt(), persons);
     QCOMPARE(counts["found_by_number"].toInt(), persons);
     if (message.isEmpty())

@@ -95,6 +95,7 @@ private slots:
     void experienceModes();
     void skippedRecordsWriteNothing();
     void summaryCountsEveryKindOfRecord();
+    void monthLinesWithoutValuesAreNotCounted();
 
 private:
     QTemporaryDir m_appData;
@@ -1044,6 +1045,35 @@ void TestMerge::summaryCountsEveryKindOfRecord()
     merge.rewritePack(pack({Ivanov}, "1"));
     QCOMPARE(merge.session.mergePack({3}), Outcome::Stopped);
     QCOMPARE(merge.session.counts(), MergeCounts());
+}
+
+void TestMerge::monthLinesWithoutValuesAreNotCounted()
+{
+    // A value not closed by its "=" is not read: of these three lines no value is.
+    Merge merge(pack({Ivanov, "НЧСЛ=1=1500,00", month(5),
+                      person("8030387F006PB5", "Новиков", "Олег", "Игоревич"),
+                      "НЧСЛ=2=", "НЧСЛ=3=100,00", month(4)}));
+    QVERIFY(merge.run(0));
+    QCOMPARE(merge.session.counts().monthLines, 2);
+    QCOMPARE(merge.session.counts().monthLinesWithoutValues, 3);
+    QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 1 and "
+                       "month = 1"),
+             QString("101"));
+    QCOMPARE(merge.one("select payment_sum from third_pu_payments where third_pu_id = 7 and "
+                       "month = 3"),
+             QString("0"));
+    const QStringList& log = merge.session.workLog().lines();
+    QCOMPARE(log.mid(log.size() - 2),
+             QStringList({"Итого: строк начислений записано 2, оставлено за сохраняемые месяцы 0,"
+                          " периодов стажа записано 0",
+                          "Итого: строк начислений, в которых не прочитано ни одного значения, 3: "
+                          "их значения не записаны (проверьте знаки «=» в этих строках)"}));
+    // The reconciliation lists the months written as the summary counts them.
+    QVERIFY(merge.session.reconciliation());
+    const QList<Reconciliation::Person>& persons = merge.session.reconciliation()->persons;
+    QCOMPARE(persons.size(), 2);
+    QCOMPARE(persons[0].monthsWritten, QList<int>{5});
+    QCOMPARE(persons[1].monthsWritten, QList<int>{4});
 }
 
 QTEST_GUILESS_MAIN(TestMerge)

@@ -221,6 +221,19 @@ void TestPackCheck::findings_data()
     QTest::newRow("start after end")
         << pack({Ivanov, month(1), experience("01.07.2019", "01.01.2019")}) << QString() << 0
         << false << W << 5 << "позже" << goesOn;
+    QTest::newRow("an amount without its closing =")
+        << pack({Ivanov, "НЧСЛ=1=1500,00"}) << QString() << 0 << false << W << 4
+        << "после «1500,00» в конце строки нет знака «=»: объединение не читает значение без него "
+           "(сумму в поле 3) и ничего из этой строки не запишет"
+        << goesOn;
+    QTest::newRow("a min wage code without its closing =")
+        << pack({Ivanov, month(1).chopped(1)}) << QString() << 0 << false << W << 4
+        << "после «1» в конце строки нет знака «=»: объединение не читает значение без него (код "
+           "в поле 14) и запишет остальные значения строки без него"
+        << goesOn;
+    QTest::newRow("text past the fields read")
+        << pack({Ivanov, month(1) + "примечание"}) << QString() << 0 << false << -1 << 0
+        << QString() << goesOn;
     QTest::newRow("no month lines") << pack({Ivanov, period}) << QString() << 0 << false << W << 3
                                     << "нет строк о начислениях" << goesOn;
     QTest::newRow("names differ, a second person made")
