@@ -31,7 +31,6 @@ const QString FixedColumns = listed({Payment::PayPercentWorker, Payment::PayPerc
                                      Payment::PayPercentSocial, Payment::PersonId,
                                      Payment::OriginalId});
 using PackFormat::FirstAmountField;
-using PackFormat::MinWageField;
 
 bool isBlank(QStringView text)
 {
@@ -130,9 +129,7 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber)
 
     // The values that are there, read before anything is written: a bad amount writes nothing.
     MonthValues values;
-    values.minWage = fields.text(MinWageField);
-    if (Text::trimmed(values.minWage).size() == 1)
-        values.minWage.prepend(u'0');
+    values.minWage = PackFormat::minWageCode(fields);
     if (!isBlank(values.minWage))
         values.present |= 1u;
     for (int v = 1; v < ValueCount; ++v) {

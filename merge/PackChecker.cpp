@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Text.h"
+#include "db/Connection.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "merge/PackFile.h"
@@ -13,6 +14,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -53,9 +55,9 @@ bool isBlank(QStringView text)
 }
 
 // Whether the amounts of a month line (fields 3 to 9) are all of the usual form: empty, or up to
-// 15 digits with at most one comma. One look over them, as most lines are; for any other line
-// each amount is read by the full rule.
-bool usualAmounts(const PackFormat::Fields& fields)
+// 15 digits with at most one comma and up to wholeDigits of them before it. One look over them,
+// as most lines are; for any other line each amount is read by the full rule.
+bool usualAmounts(const PackFormat::Fields& fields, int wholeDigits)
 {
     const QStringView first = fields.view(FirstAmountField);
     const QStringView last = fields.view(FirstAmountField + AmountFields - 1);
@@ -63,15 +65,18 @@ bool usualAmounts(const PackFormat::Fields& fields)
         return false; // fewer fields than amounts
     const char16_t* end = last.utf16() + last.size();
     int digits = 0;
+    int whole = 0;
     bool comma = false;
     for (const char16_t* c = first.utf16(); c <= end; ++c) {
         if (c == end || *c == u'=') {
-            if (digits > 15 || (digits == 0 && comma))
+            if (digits > 15 || whole > wholeDigits || (digits == 0 && comma))
                 return false;
             digits = 0;
+            whole = 0;
             comma = false;
         } else if (*c >= u'0' && *c <= u'9') {
             ++digits;
+            whole += comma ? 0 : 1;
         } else if (*c != u',' || comma) {
             return false;
         } else {
@@ -79,6 +84,55 @@ bool usualAmounts(const PackFormat::Fields& fields)
         }
     }
     return true;
+}
+
+// The digits of an amount before its decimal comma or point, leading zeros left out.
+int wholeDigitsOf(QStringView amount)
+{
+    const QStringView number = Text::trimmed(amount);
+    qsizetype i = number.startsWith(u'-') ? 1 : 0;
+    while (i < number.size() && number[i] == u'0')
+        ++i;
+    int digits = 0;
+    for (; i < number.size() && number[i] >= u'0' && number[i] <= u'9'; ++i)
+        ++digits;
+    return digits;
+}
+
+// What a column of the outside program holds by its declared type: texts of varchar(N) (or
+// char, nvarchar) up to N characters, amounts of decimal(P,S) (or numeric) up to P-S digits
+// before the comma; 0 where the type sets no bound.
+struct ColumnSize {
+    QString column;
+    QString type;
+    int characters = 0;
+    int wholeDigits = 0;
+};
+
+ColumnSize sizeOf(const QString& table, const QString& column,
+                  const QHash<QString, QString>& declaredTypes)
+{
+    static const QRegularExpression text(
+        QStringLiteral(R"(^\s*(?:n?var)?char(?:acter)?(?:\s+varying)?\s*\(\s*(\d+)\s*\)\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression decimal(
+        QStringLiteral(R"(^\s*(?:decimal|numeric)\s*\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\)\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    ColumnSize size;
+    size.column = column;
+    size.type = declaredTypes.value(table + u'.' + column);
+    if (const QRegularExpressionMatch found = text.match(size.type); found.hasMatch())
+        size.characters = found.captured(1).toInt();
+    if (const QRegularExpressionMatch found = decimal.match(size.type); found.hasMatch())
+        size.wholeDigits = std::max(found.captured(1).toInt() - found.captured(2).toInt(), 0);
+    return size;
+}
+
+// The start of a text for a message: a text of thousands of characters is not repeated whole.
+QString startOf(QStringView text)
+{
+    constexpr qsizetype Shown = 40;
+    return text.size() <= Shown ? text.toString() : text.first(Shown).toString() + u'…';
 }
 
 // A date as the pack file writes it, DD.MM.YYYY; invalid for any other text or no such day. By
@@ -215,6 +269,24 @@ public:
     {
         if (settings.database && settings.database->persons.isOpen())
             m_draft.emplace(settings.database->persons);
+        using namespace Schema;
+        const QHash<QString, QString>& types = settings.declaredTypes;
+        const QString persons = Person::Table;
+        int c = 0;
+        for (const QString column : {Person::InsuranceNumber, Person::LastName, Person::FirstName,
+                                     Person::MiddleName, Person::CategoryCode})
+            m_personSizes[size_t(c++)] = sizeOf(persons, column, types);
+        m_wholeDigits = std::numeric_limits<int>::max();
+        for (int a = 0; a < AmountFields; ++a) {
+            ColumnSize& size = m_amountSizes[size_t(a)];
+            size = sizeOf(Payment::Table, Payment::Amounts[size_t(a)], types);
+            if (size.wholeDigits > 0)
+                m_wholeDigits = std::min(m_wholeDigits, size.wholeDigits);
+        }
+        m_minWageSize = sizeOf(Payment::Table, Payment::MinWageCode, types);
+        c = 0;
+        for (const QString column : {Period::StartDate, Period::EndDate, Period::ActivityCode})
+            m_periodSizes[size_t(c++)] = sizeOf(Period::Table, column, types);
     }
 
     // What the merge checks in the database before it reads the file, in its order: persons in
@@ -317,6 +389,19 @@ public:
         }
         if (m_draft)
             match(person);
+        // The values are written only into a person that the merge creates.
+        if (m_record.state == PersonState::Existing)
+            return;
+        static const std::array<QString, 5> whats{
+            QStringLiteral("личный номер"), QStringLiteral("фамилия"), QStringLiteral("имя"),
+            QStringLiteral("отчество"), QStringLiteral("код категории")};
+        const std::array<const QString*, 5> values{&person.insuranceNumber, &person.lastName,
+                                                   &person.firstName, &person.middleName,
+                                                   &person.categoryCode};
+        // A number of the wrong length is told already.
+        const int first = verdict.kind == PersonalNumber::Verdict::WrongLength ? 1 : 0;
+        for (int v = first; v < 5; ++v)
+            checkLength(*values[size_t(v)], whats[size_t(v)], m_personSizes[size_t(v)], lineNumber);
     }
 
     void month(QStringView line, int lineNumber)
@@ -351,17 +436,56 @@ public:
                 return;
         }
         checkClosed(fields, lineNumber, kept);
-        if (usualAmounts(fields))
+        const QString keptText = kept ? KeptIfInDraft : QString();
+        // The code as the merge writes it, made only when it is too long.
+        const QStringView wage = fields.view(PackFormat::MinWageField);
+        const qsizetype wageLength = wage.size() + (Text::trimmed(wage).size() == 1 ? 1 : 0);
+        if (m_minWageSize.characters > 0 && wageLength > m_minWageSize.characters && !isBlank(wage))
+            checkLength(PackFormat::minWageCode(fields),
+                        QStringLiteral("код в поле %1").arg(PackFormat::MinWageField),
+                        m_minWageSize, lineNumber, keptText);
+        if (usualAmounts(fields, m_wholeDigits))
             return;
         for (int a = 0; a < AmountFields; ++a) {
             const QStringView field = fields.view(FirstAmountField + a);
-            if (PackFormat::isAmountOrBlank(field))
+            if (!PackFormat::isAmountOrBlank(field)) {
+                add(Severity::Error, lineNumber,
+                    PackFormat::notAnAmount(field) + keptText + MergeStops);
                 continue;
-            QString text = PackFormat::notAnAmount(field);
-            if (kept)
-                text += KeptIfInDraft;
-            add(Severity::Error, lineNumber, text + MergeStops);
+            }
+            const ColumnSize& size = m_amountSizes[size_t(a)];
+            const int whole = wholeDigitsOf(field);
+            if (size.wholeDigits > 0 && whole > size.wholeDigits)
+                add(Severity::Warning, lineNumber,
+                    QStringLiteral("сумма %1 («%2») длиннее, чем вмещает поле %3 базы данных "
+                                   "(%4): в ней %5 до запятой, а в поле не больше %6; объединение "
+                                   "запишет ее как есть, но программа ВводДПУ такую сумму не "
+                                   "вместит")
+                            .arg(quoted(Text::trimmed(field)),
+                                 QString::fromUtf8(Reconciliation::AmountTitles[size_t(a)]),
+                                 size.column, size.type,
+                                 Text::counted(whole, QStringLiteral("цифра"),
+                                               QStringLiteral("цифры"), QStringLiteral("цифр")),
+                                 QString::number(size.wholeDigits))
+                        + keptText);
         }
+    }
+
+    // A text of a record or line that the merge writes, against what its column holds.
+    void checkLength(QStringView value, const QString& what, const ColumnSize& size, int lineNumber,
+                     const QString& tail = QString())
+    {
+        if (size.characters <= 0 || value.size() <= size.characters)
+            return;
+        add(Severity::Warning, lineNumber,
+            QStringLiteral("текст %1 (%2) длиннее, чем вмещает поле %3 базы данных (%4): в нем "
+                           "%5, а в поле не больше %6; объединение запишет его целиком, но "
+                           "программа ВводДПУ такой текст не вместит")
+                    .arg(quoted(startOf(value)), what, size.column, size.type,
+                         Text::counted(value.size(), QStringLiteral("знак"),
+                                       QStringLiteral("знака"), QStringLiteral("знаков")),
+                         QString::number(size.characters))
+                + tail);
     }
 
     // The merge reads a field only up to its "=": a value after the line's last "=" in a field
@@ -400,6 +524,13 @@ public:
                     .arg(quoted(start), quoted(end)));
             return;
         }
+        // Written as the file holds them, blanks around included.
+        static const std::array<QString, 3> whats{QStringLiteral("дата начала периода стажа"),
+                                                  QStringLiteral("дата конца периода стажа"),
+                                                  QStringLiteral("код в поле 5")};
+        const std::array<QStringView, 3> written{fields.view(2), fields.view(3), fields.view(5)};
+        for (size_t v = 0; v < written.size(); ++v)
+            checkLength(written[v], whats[v], m_periodSizes[v], lineNumber);
         const QDate startDate = dateOf(start);
         const QDate endDate = dateOf(end);
         QStringList wrong;
@@ -657,6 +788,14 @@ private:
     // a database.
     QString m_fundNumber;
     QString m_taxNumber;
+    // What the columns that the merge writes hold: a person's five texts, a month line's amounts
+    // (the least bound of them for the look over the usual line) and min wage code, a period's
+    // dates and code.
+    std::array<ColumnSize, 5> m_personSizes;
+    std::array<ColumnSize, AmountFields> m_amountSizes;
+    int m_wholeDigits = 0;
+    ColumnSize m_minWageSize;
+    std::array<ColumnSize, 3> m_periodSizes;
     std::optional<DraftPersons> m_draft;
     PackCheck::Ways m_ways;
     Record m_record;
@@ -665,6 +804,41 @@ private:
 };
 
 } // namespace
+
+QHash<QString, QString> PackChecker::documentedTypes()
+{
+    using namespace Schema;
+    const QString text14 = QStringLiteral("varchar(14)"), text100 = QStringLiteral("varchar(100)");
+    const QString text10 = QStringLiteral("varchar(10)");
+    const QString person = Person::Table, payment = Payment::Table, period = Period::Table;
+    QHash<QString, QString> types{
+        {person + u'.' + Person::InsuranceNumber, text14},
+        {person + u'.' + Person::LastName, text100},
+        {person + u'.' + Person::FirstName, text100},
+        {person + u'.' + Person::MiddleName, text100},
+        {person + u'.' + Person::CategoryCode, text10},
+        {payment + u'.' + Payment::MinWageCode, QStringLiteral("varchar(2)")},
+        {period + u'.' + Period::StartDate, text10},
+        {period + u'.' + Period::EndDate, text10},
+        {period + u'.' + Period::ActivityCode, text10},
+    };
+    for (const QLatin1String amount : Payment::Amounts)
+        types.insert(payment + u'.' + amount, QStringLiteral("decimal(15,2)"));
+    return types;
+}
+
+QHash<QString, QString> PackChecker::declaredTypes(Connection& connection)
+{
+    using namespace Schema;
+    QHash<QString, QString> types;
+    for (const QString table : {Person::Table, Payment::Table, Period::Table}) {
+        // The statement's columns as the table declares them; no row is read.
+        Statement columns(connection, QStringLiteral("select * from %1 limit 0").arg(table));
+        for (int c = 0; c < columns.columnCount(); ++c)
+            types.insert(table + u'.' + columns.columnName(c), columns.declaredType(c));
+    }
+    return types;
+}
 
 PackChecker::PackChecker(Settings settings)
     : m_settings(std::move(settings))

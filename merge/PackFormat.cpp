@@ -143,6 +143,14 @@ Month monthOf(const Fields& monthLine)
     return {*month, {}};
 }
 
+QString minWageCode(const Fields& monthLine)
+{
+    QString code = monthLine.text(MinWageField);
+    if (Text::trimmed(code).size() == 1)
+        code.prepend(u'0');
+    return code;
+}
+
 QString notAnAmount(QStringView field)
 {
     return QStringLiteral("сумма \"%1\" не является числом").arg(field);

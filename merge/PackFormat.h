@@ -64,6 +64,9 @@ struct Month {
     QString problem; // empty when the month reads
 };
 Month monthOf(const Fields& monthLine);
+// The min wage code of a month line as the merge writes it: the field as it stands, a single
+// character (blanks aside) after a "0".
+QString minWageCode(const Fields& monthLine);
 // The words for an amount field that readAmount does not read.
 QString notAnAmount(QStringView field);
 

@@ -158,6 +158,8 @@ std::optional<PackCheck> MergeSession::checkPackFile(const QString& path,
     if (!m_databasePath.isEmpty()) {
         settings.database = &m_database;
         settings.databasePath = m_databasePath;
+        if (m_database.connection.isConnected())
+            settings.declaredTypes = PackChecker::declaredTypes(m_database.connection);
     }
     std::optional<PackCheck> check;
     try {

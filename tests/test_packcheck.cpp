@@ -234,6 +234,62 @@ void TestPackCheck::findings_data()
     QTest::newRow("text past the fields read")
         << pack({Ivanov, month(1) + "примечание"}) << QString() << 0 << false << -1 << 0
         << QString() << goesOn;
+    // Values that the outside program's columns cannot hold: the merge writes them as they are.
+    const QString narrowAmount
+        = "pragma writable_schema = on; update sqlite_master set sql = replace(sql, "
+          "'payment_sum decimal(15,2)', 'payment_sum decimal(10,2)') where name = "
+          "'third_pu_payments';";
+    const QString unboundAmount = QString(narrowAmount).replace("decimal(10,2)", "real");
+    const QString narrowName = "pragma writable_schema = on; update sqlite_master set sql = "
+                               "replace(sql, 'last_name varchar(100)', 'last_name varchar(5)') "
+                               "where name = 'third_pu';";
+    QTest::newRow("an amount of 21 digits")
+        << pack({Ivanov, month(1, "123456789012345678901")}) << QString() << 0 << false << W << 4
+        << "сумма «123456789012345678901» («Сумма выплат») длиннее, чем вмещает поле payment_sum "
+           "базы данных (decimal(15,2)): в ней 21 цифра до запятой, а в поле не больше 13; "
+           "объединение запишет ее как есть, но программа ВводДПУ такую сумму не вместит"
+        << goesOn;
+    QTest::newRow("an amount of 14 digits, no comma")
+        << pack({Ivanov, month(1, "12345678901234")}) << QString() << 0 << false << W << 4
+        << "в ней 14 цифр до запятой, а в поле не больше 13" << goesOn;
+    QTest::newRow("an amount of 13 digits after zeros")
+        << pack({Ivanov, month(1, "-0001234567890123,45")}) << QString() << 0 << false << -1 << 0
+        << QString() << goesOn;
+    QTest::newRow("an amount over the database's own bound")
+        << pack({Ivanov, month(1, "123456789")}) << narrowAmount << 0 << true << W << 4
+        << "(decimal(10,2)): в ней 9 цифр до запятой, а в поле не больше 8" << goesOn;
+    QTest::newRow("an amount where the database sets no bound")
+        << pack({Ivanov, month(1, "123456789012345678901")}) << unboundAmount << 0 << true << -1
+        << 0 << QString() << goesOn;
+    QTest::newRow("a last name of 40000 letters") << pack(
+        {person(numbered("8030387F006PB"), QString(40000, u'Я'), "Олег", "Игоревич"), month(1)})
+                                                  << QString() << 0 << false << W << 3
+                                                  << "текст «" + QString(40, u'Я')
+            + "…» (фамилия) длиннее, чем вмещает поле last_name базы данных (varchar(100)): в "
+              "нем 40000 знаков, а в поле не больше 100; объединение запишет его целиком, но "
+              "программа ВводДПУ такой текст не вместит"
+                                                  << goesOn;
+    QTest::newRow("a last name over the database's own bound")
+        << pack({Novikov, month(1)}) << narrowName << 0 << true << W << 3
+        << "текст «Новиков» (фамилия) длиннее, чем вмещает поле last_name базы данных "
+           "(varchar(5)): в нем 7 знаков, а в поле не больше 5"
+        << goesOn;
+    QTest::newRow("a long name of a person in the draft is not written")
+        << pack({Ivanov, month(1)}) << narrowName << 0 << true << -1 << 0 << QString() << goesOn;
+    QTest::newRow("a min wage code of three characters")
+        << pack({Ivanov, month("1", "1000,00", "123")}) << QString() << 0 << false << W << 4
+        << "текст «123» (код в поле 14) длиннее, чем вмещает поле min_wage_code базы данных "
+           "(varchar(2)): в нем 3 знака"
+        << goesOn;
+    QTest::newRow("a min wage code of one character and a blank")
+        << pack({Ivanov, month("1", "1000,00", "1 ")}) << QString() << 0 << false << W << 4
+        << "текст «01 » (код в поле 14)" << goesOn;
+    QTest::newRow("a date with blanks around")
+        << pack({Ivanov, month(1), experience(" 01.07.2019 ", "31.12.2019")}) << QString() << 0
+        << false << W << 5
+        << "текст « 01.07.2019 » (дата начала периода стажа) длиннее, чем вмещает поле start_date "
+           "базы данных (varchar(10)): в нем 12 знаков"
+        << goesOn;
     QTest::newRow("no month lines") << pack({Ivanov, period}) << QString() << 0 << false << W << 3
                                     << "нет строк о начислениях" << goesOn;
     QTest::newRow("names differ, a second person made")
