@@ -647,6 +647,13 @@ private:
                         .arg(number)
                     + latin);
             return;
+        case PersonalNumber::Verdict::WrongShape:
+            add(Severity::Warning, line,
+                QStringLiteral("личный номер %1 не того вида, что идентификационный номер (7 "
+                               "цифр, латинская буква, 3 цифры, 2 латинские буквы, цифра): %2")
+                        .arg(number, misplacedText(verdict))
+                    + latin);
+            return;
         case PersonalNumber::Verdict::WrongCheckDigit:
             add(Severity::Warning, line,
                 QStringLiteral("контрольная цифра личного номера %1 не сходится: по первым 13 "
@@ -664,6 +671,38 @@ private:
                         .arg(number, quoted(verdict.checked)));
             return;
         }
+    }
+
+    // "знак 1 должен быть цифрой", "знаки 1 и 9 должны быть цифрами, знак 12 - латинской
+    // буквой": the places of a number of the wrong shape.
+    static QString misplacedText(const PersonalNumber::Verdict& verdict)
+    {
+        const auto places = [](const QList<int>& list) {
+            QStringList numbers;
+            for (const int place : list)
+                numbers << QString::number(place);
+            const QString last = numbers.takeLast();
+            return numbers.isEmpty()
+                ? last
+                : numbers.join(QStringLiteral(", ")) + QStringLiteral(" и ") + last;
+        };
+        QStringList parts;
+        const auto add = [&](const QList<int>& list, const QString& one, const QString& several) {
+            if (list.isEmpty())
+                return;
+            const bool single = list.size() == 1;
+            const QString what = single ? one : several;
+            parts << (parts.isEmpty() ? (single ? QStringLiteral("знак %1 должен быть %2")
+                                                : QStringLiteral("знаки %1 должны быть %2"))
+                                            .arg(places(list), what)
+                                      : (single ? QStringLiteral("знак %1 - %2")
+                                                : QStringLiteral("знаки %1 - %2"))
+                                            .arg(places(list), what));
+        };
+        add(verdict.digitsExpected, QStringLiteral("цифрой"), QStringLiteral("цифрами"));
+        add(verdict.lettersExpected, QStringLiteral("латинской буквой"),
+            QStringLiteral("латинскими буквами"));
+        return parts.join(QStringLiteral(", "));
     }
 
     // How the merge's search (PersonMatcher::findPerson) would come out for the record.

@@ -43,6 +43,20 @@ PersonalNumber::Verdict PersonalNumber::check(const QString& number)
         verdict.kind = Verdict::WrongCharacters;
         return verdict;
     }
+    // Its shape: letters at places 8, 12 and 13, digits elsewhere; the characters are digits and
+    // Latin capitals by now, the last a digit.
+    for (int i = 0; i < 13; ++i) {
+        const bool letter = i == 7 || i == 11 || i == 12;
+        const bool isDigit = text[i] >= u'0' && text[i] <= u'9';
+        if (letter && isDigit)
+            verdict.lettersExpected << i + 1;
+        else if (!letter && !isDigit)
+            verdict.digitsExpected << i + 1;
+    }
+    if (!verdict.digitsExpected.isEmpty() || !verdict.lettersExpected.isEmpty()) {
+        verdict.kind = Verdict::WrongShape;
+        return verdict;
+    }
     if (last - u'0' != *digit) {
         verdict.kind = Verdict::WrongCheckDigit;
         verdict.expectedDigit = *digit;

@@ -85,6 +85,8 @@ class TestPackCheck : public QObject
 private slots:
     void personalNumbers_data();
     void personalNumbers();
+    void personalNumberShapes_data();
+    void personalNumberShapes();
     void findings_data();
     void findings();
     void errorsComeInTheMergesOrder_data();
@@ -140,6 +142,40 @@ void TestPackCheck::personalNumbers()
         QCOMPARE(verdict.expectedDigit, expectedDigit);
 }
 
+void TestPackCheck::personalNumberShapes_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QList<int>>("digits");  // places where a digit belongs and is not
+    QTest::addColumn<QList<int>>("letters"); // places where a letter belongs and is not
+
+    using Places = QList<int>;
+    QTest::newRow("right") << "3120379A001PB0" << Places() << Places();
+    QTest::newRow("right after the Latin letters") << "4050681В002РВ7" << Places() << Places();
+    QTest::newRow("a letter first") << "A270287A012PB1" << Places{1} << Places();
+    QTest::newRow("a digit for the first letter") << "31203791001PB0" << Places() << Places{8};
+    QTest::newRow("a digit for the last letter") << "3120379A001P10" << Places() << Places{13};
+    QTest::newRow("a letter among the three digits") << "3120379AA01PB0" << Places{9} << Places();
+    QTest::newRow("a Cyrillic О among the digits") << "4050681В0О2РВ7" << Places{10} << Places();
+    QTest::newRow("letters and digits swapped") << "312037A9001BP0" << Places{7} << Places{8};
+    QTest::newRow("letters everywhere")
+        << "ABCDEFGHIJKLM0" << Places{1, 2, 3, 4, 5, 6, 7, 9, 10, 11} << Places();
+}
+
+void TestPackCheck::personalNumberShapes()
+{
+    QFETCH(QString, number);
+    QFETCH(QList<int>, digits);
+    QFETCH(QList<int>, letters);
+    const PersonalNumber::Verdict verdict = PersonalNumber::check(number);
+    const bool wellShaped = digits.isEmpty() && letters.isEmpty();
+    // A number of the right shape has its check digit tested; one of another shape does not.
+    QCOMPARE(int(verdict.kind),
+             int(wellShaped ? PersonalNumber::Verdict::WellFormed
+                            : PersonalNumber::Verdict::WrongShape));
+    QCOMPARE(verdict.digitsExpected, digits);
+    QCOMPARE(verdict.lettersExpected, letters);
+}
+
 void TestPackCheck::findings_data()
 {
     QTest::addColumn<QStringList>("lines");
@@ -193,6 +229,16 @@ void TestPackCheck::findings_data()
     QTest::newRow("Cyrillic look-alikes")
         << pack({person("4050681В002РВ7", "Петрова", "Мария", ""), month(12)}) << QString() << 0
         << false << W << 3 << "кириллические буквы" << goesOn;
+    QTest::newRow("number of another shape")
+        << pack({person("A270287A012PB1", "Новиков", "Олег", "Игоревич"), month(1)}) << QString()
+        << 0 << false << W << 3
+        << "личный номер «A270287A012PB1» не того вида, что идентификационный номер (7 цифр, "
+           "латинская буква, 3 цифры, 2 латинские буквы, цифра): знак 1 должен быть цифрой"
+        << goesOn;
+    QTest::newRow("number of another shape in several places")
+        << pack({person("312037A9001B10", "Новиков", "Олег", "Игоревич"), month(1)}) << QString()
+        << 0 << false << W << 3
+        << "цифра): знак 7 должен быть цифрой, знаки 8 и 13 - латинскими буквами" << goesOn;
     QTest::newRow("number too short")
         << pack({person("8030387F006", "Новиков", "Олег", "Игоревич"), month(1)}) << QString() << 0
         << false << W << 3 << "из 11 знаков" << goesOn;
