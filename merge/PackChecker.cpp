@@ -331,6 +331,7 @@ public:
     void payer(QStringView line)
     {
         const QString payer = PackFormat::payerNumber(line);
+        m_payer = payer;
         if (Text::trimmed(payer).isEmpty()) {
             add(Severity::Error, 2,
                 QStringLiteral("во второй строке нет учетного номера плательщика (он стоит с "
@@ -552,6 +553,37 @@ public:
                     .arg(start, end));
     }
 
+    // A line that the merge passes over: a header or payer line past the first two, as when two
+    // pack files were joined, is passed over too, and the records after it are the first
+    // payer's to the merge.
+    void other(QStringView line, int lineNumber)
+    {
+        if (line.startsWith(PackFormat::HeaderKey)) {
+            addOfNoRecord(Severity::Warning, lineNumber,
+                          QStringLiteral("еще одна строка заголовка %1 (первая - строка 1): "
+                                         "похоже, в файл соединены две пачки; объединение "
+                                         "пропустит эту строку, и записи после нее объединит "
+                                         "как записи плательщика из строки 2 (%2)")
+                              .arg(quoted(startOf(line)), quoted(m_payer)));
+            return;
+        }
+        if (!line.startsWith(PackFormat::PayerKey))
+            return;
+        const QString payer = PackFormat::payerNumber(line);
+        if (Text::trimmed(payer) == Text::trimmed(m_payer))
+            addOfNoRecord(Severity::Note, lineNumber,
+                          QStringLiteral("строка плательщика с тем же учетным номером %1, что в "
+                                         "строке 2: объединение пропустит ее")
+                              .arg(quoted(payer)));
+        else
+            addOfNoRecord(Severity::Warning, lineNumber,
+                          QStringLiteral("строка плательщика с другим учетным номером %1 (в "
+                                         "строке 2 - %2): похоже, в файл соединены пачки двух "
+                                         "плательщиков; объединение пропустит эту строку, и "
+                                         "записи после нее объединит как записи плательщика %2")
+                              .arg(quoted(payer), quoted(m_payer)));
+    }
+
     void finish()
     {
         finishRecord();
@@ -615,6 +647,16 @@ private:
             finding.insuranceNumber = Text::trimmed(m_record.person.insuranceNumber).toString();
             finding.name = nameOf(m_record.person);
         }
+        finding.text = text;
+        m_result.findings.append(std::move(finding));
+    }
+
+    // A finding of a line that belongs to no record, wherever it stands.
+    void addOfNoRecord(Severity severity, int line, const QString& text)
+    {
+        PackFinding finding;
+        finding.severity = severity;
+        finding.line = line;
         finding.text = text;
         m_result.findings.append(std::move(finding));
     }
@@ -827,6 +869,7 @@ private:
     // a database.
     QString m_fundNumber;
     QString m_taxNumber;
+    QString m_payer; // the payer number of line 2
     // What the columns that the merge writes hold: a person's five texts, a month line's amounts
     // (the least bound of them for the look over the usual line) and min wage code, a period's
     // dates and code.
@@ -927,6 +970,7 @@ PackCheck PackChecker::check(const QString& path, const QByteArray& codePage,
             walk.experience(line, lineNumber);
             break;
         case PackFormat::LineKind::Other:
+            walk.other(line, lineNumber);
             break;
         }
     }

@@ -11,6 +11,10 @@
 namespace PackFormat {
 
 inline const QString HeaderStart = QStringLiteral("ЗГЛВ=1.");
+// The key words of the header line and the payer line (the first two lines), which the walk of
+// the records past them does not read.
+inline const QString HeaderKey = QStringLiteral("ЗГЛВ=");
+inline const QString PayerKey = QStringLiteral("ПЛАТЛ=");
 inline const QString PersonKey = QStringLiteral("<ПУ-3=");
 inline const QString MonthKey = QStringLiteral("НЧСЛ=");
 inline const QString ExperienceKey = QStringLiteral("СТАЖ=");

@@ -336,6 +336,27 @@ void TestPackCheck::findings_data()
         << "текст « 01.07.2019 » (дата начала периода стажа) длиннее, чем вмещает поле start_date "
            "базы данных (varchar(10)): в нем 12 знаков"
         << goesOn;
+    // Two pack files joined: the merge passes over their second header and payer line.
+    QTest::newRow("a second header")
+        << pack({Ivanov, month(1), Header, "ПЛАТЛ=190000001=ООО=", Novikov, month(2)}) << QString()
+        << 0 << false << W << 5
+        << "еще одна строка заголовка «ЗГЛВ=1.01=ПУ-3=2019==» (первая - строка 1): похоже, в файл "
+           "соединены две пачки; объединение пропустит эту строку, и записи после нее объединит "
+           "как записи плательщика из строки 2 («190000001»)"
+        << goesOn;
+    QTest::newRow("a second payer line of the same payer")
+        << pack({Ivanov, month(1), Header, "ПЛАТЛ=190000001=ООО=", Novikov, month(2)}) << QString()
+        << 0 << false << N << 6
+        << "строка плательщика с тем же учетным номером «190000001», что в строке 2: объединение "
+           "пропустит ее"
+        << goesOn;
+    QTest::newRow("a second payer line of another payer")
+        << pack({Ivanov, month(1), "ПЛАТЛ=190000002=ЧУП=", Novikov, month(2)}) << QString() << 0
+        << false << W << 5
+        << "строка плательщика с другим учетным номером «190000002» (в строке 2 - «190000001»): "
+           "похоже, в файл соединены пачки двух плательщиков; объединение пропустит эту строку, и "
+           "записи после нее объединит как записи плательщика «190000001»"
+        << goesOn;
     QTest::newRow("no month lines") << pack({Ivanov, period}) << QString() << 0 << false << W << 3
                                     << "нет строк о начислениях" << goesOn;
     QTest::newRow("names differ, a second person made")
@@ -677,6 +698,18 @@ void TestPackCheck::commandChecks_data()
         << digitSlip << QStringList{"--db", "DB", "--organization", "4"} << 1
         << QStringList{"Черновая пачка: у организации нет черновой пачки ПУ-3: объединение "
                        "невозможно"}
+        << QString();
+    QTest::newRow("two pack files joined")
+        << pack({Novikov, month(1), Header, "ПЛАТЛ=190000002=ЧУП=", Novikov, month(2)})
+        << QStringList() << 0
+        << QStringList{"Строка 5: еще одна строка заголовка «ЗГЛВ=1.01=ПУ-3=2019==» (первая - "
+                       "строка 1): похоже, в файл соединены две пачки; объединение пропустит эту "
+                       "строку, и записи после нее объединит как записи плательщика из строки 2 "
+                       "(«190000001»)",
+                       "Строка 6: строка плательщика с другим учетным номером «190000002» (в "
+                       "строке 2 - «190000001»): похоже, в файл соединены пачки двух "
+                       "плательщиков; объединение пропустит эту строку, и записи после нее "
+                       "объединит как записи плательщика «190000001»"}
         << QString();
     QTest::newRow("a trial run is no check")
         << digitSlip << QStringList{"--dry-run"} << 64 << QStringList()
