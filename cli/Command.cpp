@@ -262,6 +262,14 @@ Outcome listBackups(MergeSession& session, const CommandStreams& streams,
     return Outcome::Done;
 }
 
+// A file that the check could not read, told already on the error stream: the result's
+// message, not told again.
+struct ToldFailure : Failure {
+    explicit ToldFailure(const QString& told)
+        : Failure(Text::withLineFeeds(told))
+    { }
+};
+
 // --check: the pack file checked as the merge would read it, with the database's organisation
 // and draft pack when --db names one (chosen without a backup: the check writes nothing). The
 // findings go to the output a line each, then the counts; with --report to a workbook or CSV.
@@ -272,14 +280,14 @@ Outcome checkPack(MergeSession& session, const CommandOptions& options, CommandR
     if (!result.database.isEmpty()) {
         if (const Outcome given = requireGivenFile(session, result.database);
             given != Outcome::Done)
-            throw Failure(QString());
+            throw ToldFailure(given.reason());
         // Read beside the outside program and left as it is: no backup, no journal mode set.
         DatabaseChoiceSettings choice;
         choice.backUp = false;
         choice.readOnly = true;
         choice.checkLists = [&options](Database& database) { chooseRows(database, options); };
         if (const Outcome opened = session.openDatabase(choice); opened != Outcome::Done)
-            throw Failure(Text::withLineFeeds(opened.reason()));
+            throw ToldFailure(opened.reason());
         takeChosenRows(session.database(), result);
     } else {
         refuseReportOver(options, QString());
@@ -288,9 +296,10 @@ Outcome checkPack(MergeSession& session, const CommandOptions& options, CommandR
     if (options.keepMonthsGiven)
         keep = options.keepMonths;
     // The file's name as it was given, made absolute, as a dialog gives it.
-    std::optional<PackCheck> check = session.checkPackFile(result.pack, keep);
+    QString notChecked;
+    std::optional<PackCheck> check = session.checkPackFile(result.pack, keep, {}, &notChecked);
     if (!check)
-        throw Failure(QString()); // told already, with the reason
+        throw ToldFailure(notChecked);
     if (!options.json) {
         QString text;
         for (const PackFinding& finding : std::as_const(check->findings))
@@ -313,13 +322,15 @@ Outcome checkPack(MergeSession& session, const CommandOptions& options, CommandR
                                            "на первой из них"));
 }
 
-// What the session chose and counted, for the result.
-void takeSession(CommandResult& result, const MergeSession& session)
+// What the session chose and counted, for the result; a check merges nothing, and counts
+// nothing of a merge.
+void takeSession(CommandResult& result, const MergeSession& session, bool check)
 {
     if (!session.databasePath().isEmpty())
         result.database = session.databasePath();
     result.backup = session.backupPath();
-    result.counts = session.counts();
+    if (!check)
+        result.counts = session.counts();
     result.reconciliation = session.reconciliation();
 }
 
@@ -350,6 +361,8 @@ int Command::run(const QStringList& arguments, const CommandStreams& streams)
         result.keepMonths = options.keepMonths;
         result.experienceMode = options.experienceMode;
         result.dryRun = options.dryRun;
+        if (options.check)
+            result.counts.reset();
     };
     // Writes out the rest of the log, shows the warnings, prints the JSON result when asked
     // for, and gives the exit status.
@@ -451,6 +464,10 @@ int Command::run(const QStringList& arguments, const CommandStreams& streams)
         result.status = Status::Usage;
         result.message = usage.text;
         streams.printError(QStringLiteral("pu3merge-cli: ") + usage.text);
+    } catch (const ToldFailure& told) {
+        progress.clear();
+        result.status = Status::Failed;
+        result.message = told.message();
     } catch (const Failure& failure) {
         progress.clear();
         result.status = Status::Failed;
@@ -464,7 +481,7 @@ int Command::run(const QStringList& arguments, const CommandStreams& streams)
         streams.printError(result.message);
     }
     progress.clear();
-    takeSession(result, session);
+    takeSession(result, session, options.check);
     if (options.check)
         return finish(nullptr);
     writeReport(options, result, streams);

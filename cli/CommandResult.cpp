@@ -149,18 +149,20 @@ int CommandResult::exitCode() const
 QByteArray CommandResult::toJson() const
 {
     static const char* const statusNames[] = {"done", "stopped", "failed", "usage"};
-    const QJsonObject figures{
-        {QStringLiteral("persons"), counts.persons},
-        {QStringLiteral("skipped"), counts.skipped},
-        {QStringLiteral("found_by_number"), counts.foundByNumber},
-        {QStringLiteral("found_after_latin"), counts.foundAfterLatin},
-        {QStringLiteral("found_by_name"), counts.foundByName},
-        {QStringLiteral("created"), counts.created},
-        {QStringLiteral("month_lines"), counts.monthLines},
-        {QStringLiteral("month_lines_without_values"), counts.monthLinesWithoutValues},
-        {QStringLiteral("months_kept"), counts.monthsKept},
-        {QStringLiteral("experience_lines"), counts.experienceLines},
-    };
+    QJsonValue figures = QJsonValue::Null;
+    if (counts)
+        figures = QJsonObject{
+            {QStringLiteral("persons"), counts->persons},
+            {QStringLiteral("skipped"), counts->skipped},
+            {QStringLiteral("found_by_number"), counts->foundByNumber},
+            {QStringLiteral("found_after_latin"), counts->foundAfterLatin},
+            {QStringLiteral("found_by_name"), counts->foundByName},
+            {QStringLiteral("created"), counts->created},
+            {QStringLiteral("month_lines"), counts->monthLines},
+            {QStringLiteral("month_lines_without_values"), counts->monthLinesWithoutValues},
+            {QStringLiteral("months_kept"), counts->monthsKept},
+            {QStringLiteral("experience_lines"), counts->experienceLines},
+        };
     const QJsonObject object{
         {QStringLiteral("status"), QLatin1String(statusNames[int(status)])},
         {QStringLiteral("exit_code"), exitCode()},

@@ -26,7 +26,9 @@ struct CommandResult {
     int keepMonths = 0;
     ExperienceMode experienceMode = ExperienceMode::Replace;
     bool dryRun = false;
-    MergeCounts counts;
+    // The merge's figures as far as its walk got; nothing for a check, which merges nothing
+    // (its own figures are in check).
+    std::optional<MergeCounts> counts = MergeCounts();
     // What the merge did to the draft pack, when it went to its end.
     std::optional<Reconciliation> reconciliation;
     QString report; // the file the reconciliation was written to; empty when none was

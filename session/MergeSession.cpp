@@ -141,16 +141,20 @@ Outcome MergeSession::openPackFile()
 
 std::optional<PackCheck> MergeSession::checkPackFile(const QString& path,
                                                      std::optional<int> monthsToKeep,
-                                                     const PackChecker::Progress& progress)
+                                                     const PackChecker::Progress& progress,
+                                                     QString* notChecked)
 {
+    const auto told = [notChecked](const QString& text) {
+        if (notChecked)
+            *notChecked = text;
+        return std::nullopt;
+    };
     if (path.isEmpty()) {
         m_dialogs.showNotice(noPackFileChosen());
-        return std::nullopt;
+        return told(noPackFileChosen());
     }
-    if (const QString problem = whyNotOpened(path); !problem.isEmpty()) {
-        tellNotOpened(m_dialogs, m_workLog, path, problem);
-        return std::nullopt;
-    }
+    if (const QString problem = whyNotOpened(path); !problem.isEmpty())
+        return told(tellNotOpened(m_dialogs, m_workLog, path, problem).reason());
     PackChecker::Settings settings;
     settings.monthsToKeep = monthsToKeep;
     // The organisation and the draft pack that a merge would take, as the lists hold them now:
@@ -167,8 +171,8 @@ std::optional<PackCheck> MergeSession::checkPackFile(const QString& path,
             path, PackFile::codePageFor(path, Platform::ansiCodePage()), progress);
     } catch (const InOutError& failure) {
         // Another program holds the file, or it went away since it was chosen.
-        tellNotOpened(m_dialogs, m_workLog, path, whyNotOpened(path, failure));
-        return std::nullopt;
+        return told(
+            tellNotOpened(m_dialogs, m_workLog, path, whyNotOpened(path, failure)).reason());
     }
     QString counts = check->countsText();
     counts[0] = counts[0].toLower();

@@ -109,11 +109,12 @@ public:
     // The pack file at path checked as the merge would read it (merge/PackChecker.h), writing
     // nothing: with the database, organisation and draft pack chosen when a database is
     // chosen (one that did not open, or without a draft pack, is what the merge stops on), and
-    // the months to keep when given. Nothing, the user told why,
-    // when path is empty or names no file that can be read; an InOutError when the file cannot
-    // be read to its end.
+    // the months to keep when given. Nothing, the user told why (what the notice said in
+    // *notChecked, when given), when path is empty or names no file that can be read, or the
+    // file cannot be read to its end.
     std::optional<PackCheck> checkPackFile(const QString& path, std::optional<int> monthsToKeep,
-                                           const PackChecker::Progress& progress = {});
+                                           const PackChecker::Progress& progress = {},
+                                           QString* notChecked = nullptr);
     // The list of backups of the chosen database; the one picked restored once the user has
     // said yes once more (restoreBackup).
     Outcome restoreFromBackup();

@@ -99,6 +99,8 @@ private slots:
     void commandChecks_data();
     void commandChecks();
     void commandGivesTheFindingsOfTheSession();
+    void commandTellsWhyItDidNotCheck_data();
+    void commandTellsWhyItDidNotCheck();
 };
 
 void TestPackCheck::personalNumbers_data()
@@ -786,6 +788,8 @@ void TestPackCheck::commandGivesTheFindingsOfTheSession()
     QCOMPARE(findingsOf(*check, Severity::Warning).size(), 3);
     QVERIFY(findingsOf(*check, Severity::Warning).join('\n').contains("8030387F006PB5"));
     QCOMPARE(run.json().value("check").toObject().value("warnings").toInt(), 3);
+    // The figures are the check's: a check merges nothing.
+    QVERIFY(run.json().value("counts").isNull());
 
     // The report holds the same findings, a line each, after the header lines.
     const QByteArray bytes = Fixtures::readBytes(report);
@@ -793,6 +797,51 @@ void TestPackCheck::commandGivesTheFindingsOfTheSession()
     const QString csv = QString::fromUtf8(bytes);
     for (const PackFinding& finding : check->findings)
         QVERIFY2(csv.contains(finding.text), qPrintable(finding.text));
+}
+
+void TestPackCheck::commandTellsWhyItDidNotCheck_data()
+{
+    QTest::addColumn<QString>("pack");     // the pack file's name in the folder
+    QTest::addColumn<QString>("database"); // the database's, or empty for none
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("no such pack file") << "none.txt" << QString() << "Причина: файл не существует";
+    QTest::newRow("a pack file that is a folder")
+        << "folder" << QString() << "Причина: это папка, а не файл";
+    QTest::newRow("no such database") << "pack.txt"
+                                      << "none.db"
+                                      << "Причина: файл не существует";
+    QTest::newRow("a database that is no database")
+        << "pack.txt"
+        << "text.db"
+        << "Причина: файл не является базой данных программы ВводДПУ";
+}
+
+void TestPackCheck::commandTellsWhyItDidNotCheck()
+{
+    QFETCH(QString, pack);
+    QFETCH(QString, database);
+    QFETCH(QString, reason);
+
+    QTemporaryDir folder;
+    Fixtures::writePack(folder.filePath("pack.txt"), Fixtures::demoPackLines());
+    Fixtures::writeBytes(folder.filePath("text.db"), "no database\n");
+    QVERIFY(QDir(folder.path()).mkdir("folder"));
+    QStringList arguments{"--check", "--json", "--pack", folder.filePath(pack)};
+    if (!database.isEmpty())
+        arguments << "--db" << folder.filePath(database);
+    const CommandRun run = CommandRunner(folder.path()).run(arguments);
+    QCOMPARE(run.status, 2);
+    // The reason once on stderr, and the same as the result's message.
+    const QString told = "Не удалось открыть файл\n" + reason;
+    QCOMPARE(run.err.count(told), 1);
+    const QJsonObject json = run.json();
+    QCOMPARE(json.value("status").toString(), "failed");
+    QCOMPARE(json.value("message").toString(), told);
+    // Nothing was checked or merged: no figures that claim nothing was found.
+    QVERIFY(json.value("check").isNull());
+    QVERIFY(json.value("findings").isNull());
+    QVERIFY(json.value("counts").isNull());
 }
 
 QTEST_GUILESS_MAIN(TestPackCheck)
