@@ -91,6 +91,7 @@ private slots:
     void findings();
     void errorsComeInTheMergesOrder_data();
     void errorsComeInTheMergesOrder();
+    void databaseThatDidNotOpenIsAnError();
     void everyUnreadableValueIsListed();
     void checkWritesNothing();
     void checkReadsADatabaseInWalModeAsItIs_data();
@@ -498,6 +499,36 @@ void TestPackCheck::errorsComeInTheMergesOrder()
     QCOMPARE(merged.reason(), QString(stop).replace("PACK", draft.packPath));
     QVERIFY(draft.dialogs.scriptDone());
     QCOMPARE(draft.allRows(), rows);
+}
+
+void TestPackCheck::databaseThatDidNotOpenIsAnError()
+{
+    // The window keeps a database chosen that did not open: the merge stops on it.
+    QTemporaryDir folder;
+    const QString db = QDir::toNativeSeparators(folder.filePath("data.db"));
+    const QString packPath = QDir::toNativeSeparators(folder.filePath("pack.txt"));
+    Fixtures::writeBytes(db, "no database\n");
+    Fixtures::writePack(packPath, pack({Ivanov, month(1)}));
+    ScriptedDialogs dialogs;
+    MergeSession session(dialogs);
+    dialogs.expectDatabaseFile(db);
+    dialogs.expectInformation(); // "Не удалось открыть файл"
+    QCOMPARE(session.openDatabase(), Outcome::Stopped);
+    dialogs.expectPackFile(packPath);
+    QCOMPARE(session.openPackFile(), Outcome::Done);
+
+    const std::optional<PackCheck> check = session.checkPackFile(packPath, 3);
+    QVERIFY(check);
+    QCOMPARE(check->databasePath, db);
+    QCOMPARE(findingsOf(*check, Severity::Error),
+             QStringList{"0: база данных не открыта: объединение невозможно, пока она не выбрана "
+                         "снова"});
+    dialogs.expectNotice();
+    MergeSettings settings;
+    settings.monthsToKeep = 3;
+    const Outcome merged = session.mergePack(settings);
+    QCOMPARE(merged.reason(), QString("Таблица с данными пуста, объединение невозможно"));
+    QVERIFY(dialogs.scriptDone());
 }
 
 void TestPackCheck::everyUnreadableValueIsListed()
