@@ -120,7 +120,7 @@ ColumnSize sizeOf(const QString& table, const QString& column,
         QRegularExpression::CaseInsensitiveOption);
     ColumnSize size;
     size.column = column;
-    size.type = declaredTypes.value(table + u'.' + column);
+    size.type = declaredTypes.value((table + u'.' + column).toLower());
     if (const QRegularExpressionMatch found = text.match(size.type); found.hasMatch())
         size.characters = found.captured(1).toInt();
     if (const QRegularExpressionMatch found = decimal.match(size.type); found.hasMatch())
@@ -462,7 +462,7 @@ public:
                                    "(%4): в ней %5 до запятой, а в поле не больше %6; объединение "
                                    "запишет ее как есть, но программа ВводДПУ такую сумму не "
                                    "вместит")
-                            .arg(quoted(Text::trimmed(field)),
+                            .arg(quoted(startOf(Text::trimmed(field))),
                                  QString::fromUtf8(Reconciliation::AmountTitles[size_t(a)]),
                                  size.column, size.type,
                                  Text::counted(whole, QStringLiteral("цифра"),
@@ -503,7 +503,7 @@ public:
         add(Severity::Warning, lineNumber,
             QStringLiteral("после %1 в конце строки нет знака «=»: объединение не читает значение "
                            "без него (%2 в поле %3) и %4")
-                    .arg(quoted(fields.rest()),
+                    .arg(quoted(startOf(fields.rest())),
                          amount ? QStringLiteral("сумму") : QStringLiteral("код"),
                          QString::number(field),
                          valuesRead ? QStringLiteral("запишет остальные значения строки без него")
@@ -914,10 +914,11 @@ QHash<QString, QString> PackChecker::declaredTypes(Connection& connection)
     using namespace Schema;
     QHash<QString, QString> types;
     for (const QString table : {Person::Table, Payment::Table, Period::Table}) {
-        // The statement's columns as the table declares them; no row is read.
+        // The statement's columns as the table declares them, by names in small letters, as
+        // the engine takes them whatever their case; no row is read.
         Statement columns(connection, QStringLiteral("select * from %1 limit 0").arg(table));
         for (int c = 0; c < columns.columnCount(); ++c)
-            types.insert(table + u'.' + columns.columnName(c), columns.declaredType(c));
+            types.insert((table + u'.' + columns.columnName(c)).toLower(), columns.declaredType(c));
     }
     return types;
 }

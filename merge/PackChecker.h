@@ -34,8 +34,9 @@ public:
         // The file's name as the check names it (the path chosen).
         QString databasePath;
         // The declared types of the columns that the merge writes texts and amounts into, by
-        // "table.column", whose bounds the check holds the values to: varchar(N), decimal(P,S).
-        // Those of the outside program's schema as documented until a database tells its own.
+        // "table.column" in small letters, whose bounds the check holds the values to: varchar(N),
+        // decimal(P,S). Those of the outside program's schema as documented until a database tells
+        // its own.
         QHash<QString, QString> declaredTypes = documentedTypes();
     };
     // The declared types of docs/schema.md, for a check without a database.

@@ -323,6 +323,10 @@ void TestPackCheck::findings_data()
         << "текст «Новиков» (фамилия) длиннее, чем вмещает поле last_name базы данных "
            "(varchar(5)): в нем 7 знаков, а в поле не больше 5"
         << goesOn;
+    QTest::newRow("a column that the database spells in capitals")
+        << pack({Novikov, month(1)})
+        << QString(narrowName).replace("'last_name varchar(5)'", "'LAST_NAME varchar(5)'") << 0
+        << true << W << 3 << "(varchar(5)): в нем 7 знаков, а в поле не больше 5" << goesOn;
     QTest::newRow("a long name of a person in the draft is not written")
         << pack({Ivanov, month(1)}) << narrowName << 0 << true << -1 << 0 << QString() << goesOn;
     QTest::newRow("a min wage code of three characters")
