@@ -20,7 +20,7 @@ const char* const Usage
       "  pu3merge-cli --check --pack ПУТЬ [--db ПУТЬ [--organization ID] [--package ID]]\n"
       "               [--keep-months N] [--json] [--report ФАЙЛ]\n"
       "  pu3merge-cli --db ПУТЬ --list-backups [--json]\n"
-      "  pu3merge-cli --db ПУТЬ --restore КОПИЯ [--json]\n"
+      "  pu3merge-cli --db ПУТЬ --restore КОПИЯ [--yes] [--json]\n"
       "  pu3merge-cli --help | --version\n"
       "\n"
       "Объединяет данные пачки ПУ-3 (файл --pack) с черновой пачкой ПУ-3 в базе данных\n"
@@ -38,7 +38,8 @@ const char* const Usage
       "                        ask - спросить в терминале (по умолчанию ask; если ввод идет\n"
       "                        не с терминала, такой вопрос останавливает объединение,\n"
       "                        и его изменения отменяются)\n"
-      "  --yes                 ответить «да» на предупреждение о замене данных за все месяцы\n"
+      "  --yes                 ответить «да» на предупреждение о замене данных за все месяцы,\n"
+      "                        а с --restore - на вопрос о копии, возможно, другой базы\n"
       "                        (без него вопрос задается в терминале, а без терминала - «нет»)\n"
       "  --dry-run             пробный запуск: все проверки, вопросы, журнал и итоги, но\n"
       "                        изменения в базе данных в конце отменяются, а резервная копия\n"
@@ -55,7 +56,8 @@ const char* const Usage
       "                        и то, как объединение найдет каждого сотрудника; --report\n"
       "                        записывает найденное в книгу Excel или файл CSV\n"
       "  --list-backups        показать резервные копии базы данных (новые сверху): когда\n"
-      "                        сделана, размер и рабочие пачки ПУ-3 в ней\n"
+      "                        сделана, размер и рабочие пачки ПУ-3 в ней; копия, возможно,\n"
+      "                        другой базы данных (с тем же именем) отмечена\n"
       "  --restore КОПИЯ       восстановить базу данных из резервной копии; текущее\n"
       "                        состояние базы сначала сохраняется в новой резервной копии\n"
       "  --version             версия программы\n"
@@ -262,6 +264,9 @@ void CommandOptions::read(const QStringList& arguments)
         for (const QCommandLineOption* merging :
              {&packOption, &organizationOption, &packageOption, &keepOption, &experienceOption,
               &confirmOption, &yesOption, &dryRunOption, &reportOption}) {
+            // --yes answers a restore's question about a backup of another database.
+            if (merging == &yesOption && !restore.isEmpty())
+                continue;
             if (parser.isSet(*merging))
                 throw UsageFailure{QStringLiteral("%1 не сочетается с --%2")
                                        .arg(what, merging->names().constFirst())};

@@ -353,9 +353,20 @@ void TestRestore::backupsOfAnotherDatabaseAreMarked()
                  && question.contains(QStringLiteral("ООО \"Ромашка\" (УНП 190000001")),
              qPrintable(question));
     QCOMPARE(Fixtures::allRows(firma1), rowsBefore);
-    dialogs.expectWarning(Answer::Yes);
-    dialogs.expectInformation();
-    QCOMPARE(session.restoreBackup(made), Outcome::Done);
+    // The command asks the same; without a terminal and without --yes, the answer is no.
+    session.exitProgram(std::nullopt); // lets go of firma1.db
+    session.database().connection.close();
+    const CommandRun refused = command.run({"--db", firma1, "--restore", made, "--json"});
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("Организации в копии: ЧУП Другая (УНП 291, 391)")),
+             qPrintable(refused.err));
+    QVERIFY2(refused.json()["message"].toString().contains(
+                 QStringLiteral("ее восстановление не подтверждено")),
+             qPrintable(refused.err));
+    QCOMPARE(Fixtures::allRows(firma1), rowsBefore);
+    const CommandRun restored = command.run({"--db", firma1, "--restore", made, "--yes"});
+    QCOMPARE(restored.status, 0);
+    QCOMPARE(Fixtures::allRows(firma1), Fixtures::allRows(made));
     QVERIFY(dialogs.scriptDone());
 }
 
