@@ -285,7 +285,12 @@ Outcome checkPack(MergeSession& session, const CommandOptions& options, CommandR
         DatabaseChoiceSettings choice;
         choice.backUp = false;
         choice.readOnly = true;
-        choice.checkLists = [&options](Database& database) { chooseRows(database, options); };
+        // The database (or one of its files) given as the pack file is read as neither.
+        refusePackOver(options, result.database);
+        choice.checkLists = [&options](Database& database) {
+            refusePackOver(options, database.connection.file());
+            chooseRows(database, options);
+        };
         if (const Outcome opened = session.openDatabase(choice); opened != Outcome::Done)
             throw ToldFailure(opened.reason());
         takeChosenRows(session.database(), result);

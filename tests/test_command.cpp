@@ -515,6 +515,15 @@ void TestCommand::commandRefusesThePackFileOfTheDatabase()
     // No backup, nothing written into the database or beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
     QVERIFY(Fixtures::readBytes(files.db) == database);
+    // The check of such a file with the database is refused alike: it would read the database
+    // as a pack.
+    if (!configured) {
+        const CommandRun checked = command.run(
+            {"--check", "--json", "--pack", packPath, "--db", "data.db"});
+        QVERIFY2(checked.status == 64, qPrintable(checked.err));
+        QCOMPARE(checked.json()["message"].toString(), text);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+    }
     if (packPath.startsWith("data.db-"))
         QVERIFY(QFile::remove(dir.filePath(packPath)));
     QCOMPARE(files.rows(), rows);
