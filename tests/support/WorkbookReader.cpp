@@ -15,20 +15,16 @@ quint32 le(const QByteArray& bytes, qsizetype at, int size)
     return value;
 }
 
-// The raw deflate stream of a zip entry, inflated to its known size.
-bool inflated(const QByteArray& compressed, qsizetype size, QByteArray& out)
+// A cell's column from its reference, counted from 1: "B5" is 2.
+int columnOf(const QString& reference)
 {
-    out.resize(size);
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-        return false;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
-    z.avail_in = uInt(compressed.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(size);
-    const int result = inflate(&z, Z_FINISH);
-    inflateEnd(&z);
-    return result == Z_STREAM_END && z.total_out == uLong(size);
+    int column = 0;
+    for (const QChar c : reference) {
+        if (!c.isLetter())
+            break;
+        column = column * 26 + (c.unicode() - u'A' + 1);
+    }
+    return column;
 }
 
 int rowOf(const QString& reference)
@@ -80,16 +76,28 @@ QString WorkbookReader::reference(int row, int column)
 
 WorkbookReader::WorkbookReader(const QString& path)
 {
+    read(path);
+}
+
+WorkbookReader::WorkbookReader(const QString& path, const EachRow& eachRow)
+    : m_eachRow(eachRow)
+{
+    read(path);
+}
+
+void WorkbookReader::read(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_error = file.errorString();
         return;
     }
-    if (!readZip(file.readAll()))
+    m_bytes = file.readAll();
+    if (!readZip())
         return;
     readStyles();
 
-    QXmlStreamReader strings(m_parts.value(QStringLiteral("xl/sharedStrings.xml")));
+    QXmlStreamReader strings(entry(QStringLiteral("xl/sharedStrings.xml")));
     while (!strings.atEnd()) {
         if (strings.readNext() != QXmlStreamReader::StartElement || strings.name() != u"si")
             continue;
@@ -103,14 +111,14 @@ WorkbookReader::WorkbookReader(const QString& path)
     }
 
     QHash<QString, QString> targets;
-    QXmlStreamReader rels(m_parts.value(QStringLiteral("xl/_rels/workbook.xml.rels")));
+    QXmlStreamReader rels(entry(QStringLiteral("xl/_rels/workbook.xml.rels")));
     while (!rels.atEnd()) {
         if (rels.readNext() == QXmlStreamReader::StartElement && rels.name() == u"Relationship") {
             targets.insert(rels.attributes().value(QLatin1String("Id")).toString(),
                            rels.attributes().value(QLatin1String("Target")).toString());
         }
     }
-    QXmlStreamReader workbook(m_parts.value(QStringLiteral("xl/workbook.xml")));
+    QXmlStreamReader workbook(entry(QStringLiteral("xl/workbook.xml")));
     while (!workbook.atEnd()) {
         if (workbook.readNext() != QXmlStreamReader::StartElement || workbook.name() != u"sheet")
             continue;
@@ -118,15 +126,16 @@ WorkbookReader::WorkbookReader(const QString& path)
         sheet.name = workbook.attributes().value(QLatin1String("name")).toString();
         const QString target = targets.value(
             workbook.attributes().value(QLatin1String("r:id")).toString());
-        readSheet(sheet, m_parts.value(QStringLiteral("xl/") + target));
+        readSheet(sheet, QStringLiteral("xl/") + target);
         m_sheets << sheet;
     }
-    if (m_sheets.isEmpty())
+    if (m_sheets.isEmpty() && m_error.isEmpty())
         m_error = QStringLiteral("no sheets");
 }
 
-bool WorkbookReader::readZip(const QByteArray& bytes)
+bool WorkbookReader::readZip()
 {
+    const QByteArray& bytes = m_bytes;
     const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
     if (end < 0 || end + 22 > bytes.size()) {
         m_error = QStringLiteral("not a zip file");
@@ -150,24 +159,65 @@ bool WorkbookReader::readZip(const QByteArray& bytes)
         at += 46 + nameLength + extraLength + commentLength;
 
         const qsizetype data = local + 30 + le(bytes, local + 26, 2) + le(bytes, local + 28, 2);
-        const QByteArray stored = bytes.mid(data, compressedSize);
-        QByteArray part;
-        if (method == 0) {
-            part = stored;
-        } else if (method != 8 || !inflated(stored, size, part)) {
+        if (method != 0 && method != 8) {
             m_error = QStringLiteral("cannot inflate ") + name;
             return false;
         }
-        m_parts.insert(name, part);
+        if (data + qsizetype(compressedSize) > bytes.size()) {
+            m_error = QStringLiteral("cut short: ") + name;
+            return false;
+        }
+        m_entries.insert(name, {data, compressedSize, size, method == 8});
     }
     return true;
+}
+
+bool WorkbookReader::readEntry(const QString& name,
+                               const std::function<bool(const QByteArray&)>& take) const
+{
+    const auto found = m_entries.constFind(name);
+    if (found == m_entries.cend())
+        return true;
+    const Entry entry = *found;
+    if (!entry.deflated)
+        return take(m_bytes.mid(entry.at, entry.stored));
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(m_bytes.constData() + entry.at));
+    z.avail_in = uInt(entry.stored);
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    int result = Z_OK;
+    bool taken = true;
+    while (result == Z_OK && taken) {
+        z.next_out = reinterpret_cast<Bytef*>(piece.data());
+        z.avail_out = uInt(piece.size());
+        result = inflate(&z, Z_NO_FLUSH);
+        const qsizetype made = piece.size() - qsizetype(z.avail_out);
+        if ((result == Z_OK || result == Z_STREAM_END) && made > 0)
+            taken = take(piece.first(made));
+    }
+    const bool whole = result == Z_STREAM_END && qsizetype(z.total_out) == entry.size;
+    inflateEnd(&z);
+    return taken && whole;
+}
+
+QByteArray WorkbookReader::entry(const QString& name) const
+{
+    QByteArray whole;
+    if (!readEntry(name, [&](const QByteArray& piece) {
+            whole += piece;
+            return true;
+        }))
+        return {};
+    return whole;
 }
 
 void WorkbookReader::readStyles()
 {
     QHash<int, QString> formats;
     QList<bool> boldFonts;
-    QXmlStreamReader xml(m_parts.value(QStringLiteral("xl/styles.xml")));
+    QXmlStreamReader xml(entry(QStringLiteral("xl/styles.xml")));
     bool inFonts = false, inCellFormats = false;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -198,40 +248,86 @@ void WorkbookReader::readStyles()
     }
 }
 
-void WorkbookReader::readSheet(Sheet& sheet, const QByteArray& bytes)
+void WorkbookReader::readSheet(Sheet& sheet, const QString& name)
 {
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const auto name = xml.name();
-        const QXmlStreamAttributes attributes = xml.attributes();
-        if (name == u"pane" && attributes.value(QLatin1String("state")) == u"frozen") {
-            sheet.frozenRows = attributes.value(QLatin1String("ySplit")).toInt();
-        } else if (name == u"autoFilter") {
-            sheet.autoFilter = attributes.value(QLatin1String("ref")).toString();
-        } else if (name == u"col") {
-            for (int c = attributes.value(QLatin1String("min")).toInt();
-                 c <= attributes.value(QLatin1String("max")).toInt(); ++c)
-                sheet.widths.insert(c, attributes.value(QLatin1String("width")).toDouble());
-        } else if (name == u"c") {
-            const QString reference = attributes.value(QLatin1String("r")).toString();
-            const QString type = attributes.value(QLatin1String("t")).toString();
-            const auto style = std::pair<QString, bool>{QStringLiteral("General"), false};
-            const auto [format, bold] = m_styles.value(attributes.value(QLatin1String("s")).toInt(),
-                                                       style);
-            Cell cell{QString(), type.isEmpty() || type == u"n", bold, format};
-            while (!(xml.isEndElement() && xml.name() == u"c") && !xml.atEnd()) {
-                xml.readNext();
-                if (xml.isStartElement() && (xml.name() == u"v" || xml.name() == u"t"))
-                    cell.value += xml.readElementText();
+    // One token at a time, as the inflated pieces come: a sheet may hold a million rows.
+    QXmlStreamReader xml;
+    Cell cell;
+    QString reference;
+    QString type;
+    bool inCell = false;
+    bool inValue = false;
+    int row = 0;
+    QList<Cell> cells;
+    const auto readTokens = [&] {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+                return;
+            const auto element = xml.name();
+            if (token == QXmlStreamReader::Characters) {
+                if (inValue)
+                    cell.value += xml.text();
+                continue;
             }
-            if (type == u"s")
-                cell.value = m_sharedStrings.value(cell.value.toInt());
-            sheet.cells.insert(reference, cell);
-            sheet.rowCount = std::max(sheet.rowCount, rowOf(reference));
+            if (token == QXmlStreamReader::EndElement) {
+                if (element == u"v" || element == u"t") {
+                    inValue = false;
+                } else if (element == u"c") {
+                    inCell = false;
+                    if (type == u"s")
+                        cell.value = m_sharedStrings.value(cell.value.toInt());
+                    sheet.rowCount = std::max(sheet.rowCount, rowOf(reference));
+                    if (m_eachRow) {
+                        const int column = columnOf(reference);
+                        if (cells.size() < column)
+                            cells.resize(column);
+                        cells[column - 1] = cell;
+                    } else {
+                        sheet.cells.insert(reference, cell);
+                    }
+                } else if (element == u"row") {
+                    if (m_eachRow)
+                        m_eachRow(sheet.name, row, cells);
+                    cells.clear();
+                }
+                continue;
+            }
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            const QXmlStreamAttributes attributes = xml.attributes();
+            if (element == u"pane" && attributes.value(QLatin1String("state")) == u"frozen") {
+                sheet.frozenRows = attributes.value(QLatin1String("ySplit")).toInt();
+            } else if (element == u"autoFilter") {
+                sheet.autoFilter = attributes.value(QLatin1String("ref")).toString();
+            } else if (element == u"col") {
+                for (int c = attributes.value(QLatin1String("min")).toInt();
+                     c <= attributes.value(QLatin1String("max")).toInt(); ++c)
+                    sheet.widths.insert(c, attributes.value(QLatin1String("width")).toDouble());
+            } else if (element == u"row") {
+                row = attributes.value(QLatin1String("r")).toInt();
+            } else if (element == u"c") {
+                inCell = true;
+                reference = attributes.value(QLatin1String("r")).toString();
+                type = attributes.value(QLatin1String("t")).toString();
+                const auto style = std::pair<QString, bool>{QStringLiteral("General"), false};
+                const auto [format, bold] = m_styles.value(
+                    attributes.value(QLatin1String("s")).toInt(), style);
+                cell = Cell{QString(), type.isEmpty() || type == u"n", bold, format};
+            } else if (inCell && (element == u"v" || element == u"t")) {
+                inValue = true;
+            }
         }
-    }
+    };
+    const bool inflated = readEntry(name, [&](const QByteArray& piece) {
+        xml.addData(piece);
+        readTokens();
+        return !xml.hasError() || xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+    });
+    if (m_error.isEmpty() && (!inflated || xml.hasError()))
+        m_error = QStringLiteral("%1 of %2: %3")
+                      .arg(inflated ? QStringLiteral("the XML") : QStringLiteral("cannot inflate"),
+                           name, xml.errorString());
 }
 
 QStringList WorkbookReader::sheetNames() const
