@@ -81,7 +81,7 @@ Figures mergeInWindow(const QString& db, const QString& pack)
         const QFileInfo pack(done->packPath);
         const QString workbook = pack.dir().filePath(QStringLiteral("сверка.xlsx"));
         timer.restart();
-        if (const QString failed = ReportFile::save(workbook, *done); !failed.isEmpty())
+        if (const QString failed = ReportFile::save(workbook, *done).failure; !failed.isEmpty())
             QTextStream(stderr) << failed << '\n';
         figures.workbook = timer.nsecsElapsed() / 1e9;
         figures.workbookBytes = QFileInfo(workbook).size();

@@ -91,7 +91,7 @@ void writeReport(const CommandOptions& options, CommandResult& result,
     // Whatever stops the file (even the memory for tens of megabytes of it) is no failure of
     // the merge, which holds: the warning says it, and the log is written out all the same.
     try {
-        problem = ReportFile::save(path, *result.reconciliation);
+        problem = ReportFile::save(path, *result.reconciliation).failure;
     } catch (const Failure& failure) {
         problem = failureText(failure);
     } catch (const std::bad_alloc&) {
@@ -315,8 +315,9 @@ Outcome checkPack(MergeSession& session, const CommandOptions& options, CommandR
     }
     if (!options.report.isEmpty()) {
         const QString path = fullPath(options.report);
-        if (const QString problem = ReportFile::save(path, *check); !problem.isEmpty())
-            throw Failure(problem);
+        const ReportFile::Saved saved = ReportFile::save(path, *check);
+        if (!saved.written())
+            throw Failure(saved.failure);
         result.report = path;
     }
     const bool errors = check->hasErrors();

@@ -339,6 +339,5 @@ bool PackCheckWindow::saveTo(const QString& path)
     return ReportSaving::save(
         m_dialogs, QStringLiteral("Проверка файла пачки"),
         [&] { return ReportFile::save(path, m_check); },
-        !ReportFile::whyNot(path, m_check.databasePath, m_check.packPath).isEmpty(),
         QStringLiteral("Сохраните проверку под другим именем."));
 }

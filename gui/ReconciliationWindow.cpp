@@ -426,6 +426,5 @@ bool ReconciliationWindow::saveTo(const QString& path)
     const Reconciliation& r = m_reconciliation;
     return ReportSaving::save(
         m_dialogs, QStringLiteral("Сверка"), [&] { return ReportFile::save(path, r); },
-        !ReportFile::whyNot(path, r.databasePath, r.packPath).isEmpty(),
         QStringLiteral("Сохраните сверку под другим именем."));
 }

@@ -26,26 +26,25 @@ std::optional<QString> ReportSaving::ask(Dialogs& dialogs, const QString& captio
 }
 
 bool ReportSaving::save(Dialogs& dialogs, const QString& title,
-                        const std::function<QString()>& save, bool refused,
-                        const QString& anotherName)
+                        const std::function<ReportFile::Saved()>& save, const QString& anotherName)
 {
-    QString problem;
+    ReportFile::Saved saved;
     {
         // A workbook of tens of thousands of persons takes seconds: the pointer says so.
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-        problem = save();
+        saved = save();
     }
-    if (problem.isEmpty())
+    if (saved.written())
         return true;
     // A file of the merge is refused: another name is what to do. Otherwise the folder or
     // another program is in the way.
     dialogs.showWarning(title,
-                        problem
-                            + (refused ? QStringLiteral(".\n") + anotherName
-                                       : QStringLiteral(".\nПроверьте, что папка доступна "
-                                                        "для записи и файл не открыт в "
-                                                        "другой программе (например, в "
-                                                        "Excel), и сохраните еще раз.")));
+                        saved.failure
+                            + (saved.refused ? QStringLiteral(".\n") + anotherName
+                                             : QStringLiteral(".\nПроверьте, что папка доступна "
+                                                              "для записи и файл не открыт в "
+                                                              "другой программе (например, в "
+                                                              "Excel), и сохраните еще раз.")));
     return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/ReportFile.h"
+
 #include <QString>
 
 #include <functional>
@@ -20,11 +22,10 @@ QString besidePack(const QString& packPath, const QString& kind);
 // Excel and separated values. Nothing when cancelled.
 std::optional<QString> ask(Dialogs& dialogs, const QString& caption, const QString& proposed);
 
-// Runs save (ReportFile::save: empty when written, else what went wrong) under a waiting pointer.
-// A failure is told in the warning box captioned title: with anotherName ("Сохраните сверку под
-// другим именем.") when refused says the file may not be replaced, else what to look at in the
-// folder. Whether it was written.
-bool save(Dialogs& dialogs, const QString& title, const std::function<QString()>& save,
-          bool refused, const QString& anotherName);
+// Runs save (ReportFile::save) under a waiting pointer. A failure is told in the warning box
+// captioned title: with anotherName ("Сохраните сверку под другим именем.") when the name itself
+// is refused, else what to look at in the folder. Whether it was written.
+bool save(Dialogs& dialogs, const QString& title, const std::function<ReportFile::Saved()>& save,
+          const QString& anotherName);
 
 } // namespace ReportSaving

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "merge/PackCheck.h"
+#include "merge/WorkbookLimits.h"
 
 #include <QString>
 
@@ -13,7 +14,7 @@ namespace PackCheckWorkbook {
 inline constexpr char FileName[] = "check.xlsx";
 
 // Writes the workbook as the file FileName in folder, an existing folder of the writer's own.
-// Empty when written; otherwise the library's words for what failed.
-QString writeInto(const QString& folder, const PackCheck& check);
+// What it came to, as ReconciliationWorkbook::writeInto tells it.
+Workbook::Written writeInto(const QString& folder, const PackCheck& check);
 
 } // namespace PackCheckWorkbook

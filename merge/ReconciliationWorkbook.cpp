@@ -11,23 +11,22 @@
 
 namespace {
 
+using Workbook::Book;
 using Workbook::Sheet;
 using Workbook::Widths;
 
-lxw_worksheet* addSheet(lxw_workbook* workbook, const char* name)
-{
-    return workbook_add_worksheet(workbook, name);
-}
-
-void writeTotals(const Reconciliation& r, Sheet sheet, lxw_format* bold)
+void writeTotals(const Reconciliation& r, Book& book)
 {
     using Totals = MonthTotalsTable;
     const MonthTotalsTable totals(r);
     const QList<std::pair<QString, QString>> header = r.headerLines();
     const lxw_row_t tableRow = lxw_row_t(header.size() + 2);
+    QStringList titles;
     Widths widths(Totals::ColumnCount);
-    for (int c = 0; c < Totals::ColumnCount; ++c)
-        widths.text(c, Totals::title(Totals::Column(c)));
+    for (int c = 0; c < Totals::ColumnCount; ++c) {
+        titles << Totals::title(Totals::Column(c));
+        widths.text(c, titles.last());
+    }
     // The header's labels whole beside their values; the values may run on over the empty
     // cells to their right.
     for (const auto& line : header)
@@ -37,10 +36,10 @@ void writeTotals(const Reconciliation& r, Sheet sheet, lxw_format* bold)
         for (int c = Totals::Before; c < Totals::ColumnCount; ++c)
             widths.amount(c, totals.amount(row, Totals::Column(c)));
     }
-    widths.apply(sheet.handle());
-    sheet.heading(QStringLiteral("Сверка"), header, bold);
-    for (int c = 0; c < Totals::ColumnCount; ++c)
-        sheet.text(tableRow, lxw_col_t(c), Totals::title(Totals::Column(c)), bold);
+    Sheet sheet = book.addSheet(QStringLiteral("Итоги"));
+    sheet.columns(widths);
+    sheet.heading(QStringLiteral("Сверка"), header);
+    sheet.header(tableRow, titles);
     for (int line = 0; line < totals.rowCount(); ++line) {
         const lxw_row_t at = tableRow + 1 + lxw_row_t(line);
         if (Totals::monthOf(line) < 12)
@@ -51,24 +50,26 @@ void writeTotals(const Reconciliation& r, Sheet sheet, lxw_format* bold)
         for (int c = Totals::Before; c < Totals::ColumnCount; ++c)
             sheet.amount(at, lxw_col_t(c), totals.amount(line, Totals::Column(c)));
     }
-    sheet.table(tableRow, Totals::ColumnCount, tableRow + lxw_row_t(totals.rowCount()));
+    sheet.filter(tableRow, Totals::ColumnCount, tableRow + lxw_row_t(totals.rowCount()));
 }
 
-void writePersons(const Reconciliation& r, Sheet sheet, lxw_format* bold)
+void writePersons(const Reconciliation& r, Book& book)
 {
     const PersonsTable persons(r);
     const int records = int(r.persons.size());
+    QStringList titles;
     Widths widths(PersonsTable::ColumnCount);
     for (int c = 0; c < PersonsTable::ColumnCount; ++c) {
-        widths.text(c, PersonsTable::title(PersonsTable::Column(c), r));
+        titles << PersonsTable::title(PersonsTable::Column(c), r);
+        widths.text(c, titles.last());
         if (c == PersonsTable::Periods)
             continue;
         for (int row = 0; row < records; ++row)
             widths.text(c, persons.text(row, PersonsTable::Column(c)));
     }
-    widths.apply(sheet.handle());
-    for (int c = 0; c < PersonsTable::ColumnCount; ++c)
-        sheet.text(0, lxw_col_t(c), PersonsTable::title(PersonsTable::Column(c), r), bold);
+    Sheet sheet = book.addSheet(QStringLiteral("Сотрудники"));
+    sheet.columns(widths);
+    sheet.header(0, titles);
     for (int row = 0; row < records; ++row) {
         for (int c = 0; c < PersonsTable::ColumnCount; ++c) {
             const auto column = PersonsTable::Column(c);
@@ -78,16 +79,18 @@ void writePersons(const Reconciliation& r, Sheet sheet, lxw_format* bold)
                 sheet.text(lxw_row_t(row + 1), lxw_col_t(c), persons.text(row, column));
         }
     }
-    sheet.table(0, PersonsTable::ColumnCount, lxw_row_t(records));
+    sheet.filter(0, PersonsTable::ColumnCount, lxw_row_t(records));
 }
 
-void writeChanges(const Reconciliation& r, Sheet sheet, lxw_format* bold)
+void writeChanges(const Reconciliation& r, Book& book)
 {
     const int columns = 3 + 2 * Reconciliation::AmountCount;
+    QStringList titles{PersonsTable::title(PersonsTable::InsuranceNumber, r),
+                       PersonsTable::title(PersonsTable::Name, r),
+                       MonthTotalsTable::title(MonthTotalsTable::Month)};
     Widths widths(columns);
-    widths.text(0, PersonsTable::title(PersonsTable::InsuranceNumber, r));
-    widths.text(1, PersonsTable::title(PersonsTable::Name, r));
-    widths.text(2, MonthTotalsTable::title(MonthTotalsTable::Month));
+    for (int c = 0; c < titles.size(); ++c)
+        widths.text(c, titles[c]);
     std::array<double, Reconciliation::AmountCount> largest{};
     for (const Reconciliation::Person& person : r.persons) {
         if (person.changes.isEmpty())
@@ -104,18 +107,14 @@ void writeChanges(const Reconciliation& r, Sheet sheet, lxw_format* bold)
     for (int a = 0; a < Reconciliation::AmountCount; ++a) {
         for (const bool after : {false, true}) {
             const int c = 3 + 2 * a + (after ? 1 : 0);
-            widths.text(c, Reconciliation::changeTitle(a, after));
+            titles << Reconciliation::changeTitle(a, after);
+            widths.text(c, titles.last());
             widths.amount(c, largest[size_t(a)]);
         }
     }
-    widths.apply(sheet.handle());
-    sheet.text(0, 0, PersonsTable::title(PersonsTable::InsuranceNumber, r), bold);
-    sheet.text(0, 1, PersonsTable::title(PersonsTable::Name, r), bold);
-    sheet.text(0, 2, MonthTotalsTable::title(MonthTotalsTable::Month), bold);
-    for (int a = 0; a < Reconciliation::AmountCount; ++a) {
-        sheet.text(0, lxw_col_t(3 + 2 * a), Reconciliation::changeTitle(a, false), bold);
-        sheet.text(0, lxw_col_t(4 + 2 * a), Reconciliation::changeTitle(a, true), bold);
-    }
+    Sheet sheet = book.addSheet(QStringLiteral("Изменения по месяцам"));
+    sheet.columns(widths);
+    sheet.header(0, titles);
     lxw_row_t row = 0;
     for (const Reconciliation::Person& person : r.persons) {
         for (const Reconciliation::MonthChange& change : person.changes) {
@@ -129,28 +128,30 @@ void writeChanges(const Reconciliation& r, Sheet sheet, lxw_format* bold)
             }
         }
     }
-    sheet.table(0, lxw_col_t(columns), row);
+    sheet.filter(0, lxw_col_t(columns), row);
 }
 
-void writeUntouched(const Reconciliation& r, Sheet sheet, lxw_format* bold)
+void writeUntouched(const Reconciliation& r, Book& book)
 {
+    const QStringList titles{PersonsTable::title(PersonsTable::InsuranceNumber, r),
+                             PersonsTable::title(PersonsTable::Name, r)};
     Widths widths(2);
-    widths.text(0, PersonsTable::title(PersonsTable::InsuranceNumber, r));
-    widths.text(1, PersonsTable::title(PersonsTable::Name, r));
+    widths.text(0, titles[0]);
+    widths.text(1, titles[1]);
     for (const Reconciliation::Untouched& person : r.untouched) {
         widths.text(0, person.insuranceNumber);
         widths.text(1, person.name);
     }
-    widths.apply(sheet.handle());
-    sheet.text(0, 0, PersonsTable::title(PersonsTable::InsuranceNumber, r), bold);
-    sheet.text(0, 1, PersonsTable::title(PersonsTable::Name, r), bold);
+    Sheet sheet = book.addSheet(QStringLiteral("Нет в файле пачки"));
+    sheet.columns(widths);
+    sheet.header(0, titles);
     lxw_row_t row = 0;
     for (const Reconciliation::Untouched& person : r.untouched) {
         ++row;
         sheet.text(row, 0, person.insuranceNumber);
         sheet.text(row, 1, person.name);
     }
-    sheet.table(0, 2, row);
+    sheet.filter(0, 2, row);
 }
 
 } // namespace
@@ -160,15 +161,13 @@ QString ReconciliationWorkbook::libraryVersion()
     return Workbook::libraryVersion();
 }
 
-QString ReconciliationWorkbook::writeInto(const QString& folder,
-                                          const Reconciliation& reconciliation)
+Workbook::Written ReconciliationWorkbook::writeInto(const QString& folder,
+                                                    const Reconciliation& reconciliation)
 {
-    return Workbook::write(
-        folder, FileName, [&](lxw_workbook* workbook, lxw_format* bold, lxw_format* amount) {
-            const Reconciliation& r = reconciliation;
-            writeTotals(r, Sheet(addSheet(workbook, "Итоги"), amount), bold);
-            writePersons(r, Sheet(addSheet(workbook, "Сотрудники"), amount), bold);
-            writeChanges(r, Sheet(addSheet(workbook, "Изменения по месяцам"), amount), bold);
-            writeUntouched(r, Sheet(addSheet(workbook, "Нет в файле пачки"), amount), bold);
-        });
+    return Workbook::write(folder, FileName, [&](Book& book) {
+        writeTotals(reconciliation, book);
+        writePersons(reconciliation, book);
+        writeChanges(reconciliation, book);
+        writeUntouched(reconciliation, book);
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "merge/Reconciliation.h"
+#include "merge/WorkbookLimits.h"
 
 #include <QString>
 
@@ -21,8 +22,8 @@ inline constexpr char FileName[] = "workbook.xlsx";
 
 // Writes the workbook as the file FileName in folder, an existing folder of the writer's own,
 // which takes the library's temporary files too (the library opens files by narrow paths, which
-// on Windows may not name every folder). Empty when written; otherwise the library's words for
-// what failed.
-QString writeInto(const QString& folder, const Reconciliation& reconciliation);
+// on Windows may not name every folder). What it came to: empty when written; otherwise the
+// library's words for what failed.
+Workbook::Written writeInto(const QString& folder, const Reconciliation& reconciliation);
 
 } // namespace ReconciliationWorkbook

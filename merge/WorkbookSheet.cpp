@@ -2,16 +2,154 @@
 
 #include "core/Platform.h"
 
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// What the library refused, in its words and where: it ends the writing of the workbook.
+struct Refused {
+    QString words;
+};
+
+QString libraryWords(lxw_error error)
+{
+    return QString::fromUtf8(lxw_strerror(error));
+}
+
+QString cellName(lxw_row_t row, lxw_col_t column)
+{
+    char name[LXW_MAX_CELL_NAME_LENGTH] = {};
+    lxw_rowcol_to_cell(name, row, column);
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
 QString Workbook::libraryVersion()
 {
     return QString::fromLatin1(lxw_version());
 }
 
-QString Workbook::write(const QString& folder, const char* fileName, const Sheets& sheets)
+void Workbook::Sheet::check(lxw_error error, lxw_row_t row, lxw_col_t column) const
+{
+    if (error != LXW_NO_ERROR)
+        throw Refused{QStringLiteral("лист «%1», ячейка %2: %3")
+                          .arg(m_name, cellName(row, column), libraryWords(error))};
+}
+
+void Workbook::Sheet::text(lxw_row_t row, lxw_col_t column, const QString& text, lxw_format* format)
+{
+    if (text.isEmpty() && !format)
+        return;
+    m_bytes = text.toUtf8();
+    check(worksheet_write_string(m_sheet, row, column, m_bytes.constData(), format), row, column);
+}
+
+void Workbook::Sheet::number(lxw_row_t row, lxw_col_t column, double value)
+{
+    check(worksheet_write_number(m_sheet, row, column, value, nullptr), row, column);
+}
+
+void Workbook::Sheet::amount(lxw_row_t row, lxw_col_t column, double value)
+{
+    // To the cent, as the window shows it: a sum of binary fractions is not.
+    check(worksheet_write_number(m_sheet, row, column, std::round(value * 100.0) / 100.0,
+                                 m_book->amount()),
+          row, column);
+}
+
+lxw_row_t Workbook::Sheet::heading(const QString& title,
+                                   const QList<std::pair<QString, QString>>& lines)
+{
+    text(0, 0, title, m_book->bold());
+    lxw_row_t row = 1;
+    for (const auto& [label, value] : lines) {
+        text(row, 0, label, m_book->bold());
+        text(row, 1, value);
+        ++row;
+    }
+    return row;
+}
+
+void Workbook::Sheet::columns(const Widths& widths)
+{
+    for (int c = 0; c < widths.count(); ++c)
+        check(worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), widths.width(c), nullptr),
+              0, lxw_col_t(c));
+}
+
+void Workbook::Sheet::header(lxw_row_t row, const QStringList& titles)
+{
+    for (int c = 0; c < titles.size(); ++c)
+        text(row, lxw_col_t(c), titles[c], m_book->bold());
+    worksheet_freeze_panes(m_sheet, row + 1, 0);
+}
+
+void Workbook::Sheet::filter(lxw_row_t header, lxw_col_t columns, lxw_row_t last)
+{
+    check(worksheet_autofilter(m_sheet, header, 0, std::max(header, last), columns - 1), header, 0);
+}
+
+Workbook::Book::Book(lxw_workbook* workbook)
+    : m_workbook(workbook)
+    , m_bold(workbook_add_format(workbook))
+    , m_amount(workbook_add_format(workbook))
+{
+    if (!m_bold || !m_amount)
+        throw Refused{libraryWords(LXW_ERROR_MEMORY_MALLOC_FAILED)};
+    format_set_bold(m_bold);
+    format_set_num_format(m_amount, "#,##0.00");
+}
+
+Workbook::Sheet Workbook::Book::addSheet(const QString& name)
+{
+    const QByteArray bytes = name.toUtf8();
+    if (const lxw_error wrong = workbook_validate_sheet_name(m_workbook, bytes.constData()))
+        throw Refused{QStringLiteral("лист «%1»: %2").arg(name, libraryWords(wrong))};
+    // With a valid name, the library fails only to make the sheet's file, or the memory for it.
+    errno = 0;
+    lxw_worksheet* sheet = workbook_add_worksheet(m_workbook, bytes.constData());
+    if (!sheet) {
+        const int error = errno;
+        throw Refused{
+            QStringLiteral("лист «%1»: %2").arg(name, libraryWords(LXW_ERROR_CREATING_TMPFILE))
+            + (error != 0
+                   ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error)))
+                   : QString())};
+    }
+    m_sheets.append({sheet, name});
+    return Sheet(*this, sheet, name);
+}
+
+void Workbook::Book::requireWritten() const
+{
+    // The library writes each sheet's rows into a file of its own and never looks whether the
+    // writes went through: a full disk would leave a sheet cut short without a word.
+    for (const auto& [sheet, name] : m_sheets) {
+        if (!sheet->optimize_tmpfile)
+            continue;
+        lxw_worksheet_write_single_row(sheet); // the last row, which the library still holds
+        errno = 0;
+        const bool flushed = std::fflush(sheet->optimize_tmpfile) == 0;
+        const int error = errno;
+        if (flushed && !std::ferror(sheet->optimize_tmpfile))
+            continue;
+        throw Refused{
+            QStringLiteral("строки листа «%1» не записаны во временный файл").arg(name)
+            + (error != 0 ? QStringLiteral(": %1").arg(QString::fromLocal8Bit(std::strerror(error)))
+                          : QString())};
+    }
+}
+
+Workbook::Written Workbook::write(const QString& folder, const char* fileName, const Sheets& sheets)
 {
     QByteArray tmpdir = Platform::narrowPath(folder);
     if (tmpdir.isEmpty())
-        return QStringLiteral("папка %1 недоступна").arg(folder);
+        return Written::failed(QStringLiteral("папка %1 недоступна").arg(folder));
     const QByteArray path = tmpdir + '/' + fileName;
     const CNumbers numbers;
     // One row in memory at a time: a workbook of tens of thousands of persons stays small.
@@ -20,12 +158,31 @@ QString Workbook::write(const QString& folder, const char* fileName, const Sheet
     options.tmpdir = tmpdir.data();
     lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
     if (!workbook)
-        return QStringLiteral("не удалось начать книгу");
-    lxw_format* bold = workbook_add_format(workbook);
-    format_set_bold(bold);
-    lxw_format* amount = workbook_add_format(workbook);
-    format_set_num_format(amount, "#,##0.00");
-    sheets(workbook, bold, amount);
-    const lxw_error closed = workbook_close(workbook);
-    return closed == LXW_NO_ERROR ? QString() : QString::fromUtf8(lxw_strerror(closed));
+        return Written::failed(QStringLiteral("не удалось начать книгу"));
+    // Whatever stops the sheets, the workbook is let go with its files.
+    bool closed = false;
+    const auto release = qScopeGuard([&] {
+        if (closed)
+            return;
+        lxw_sheet* sheet = nullptr;
+        STAILQ_FOREACH(sheet, workbook->sheets, list_pointers)
+        {
+            if (!sheet->is_chartsheet && sheet->u.worksheet->optimize_tmpfile) {
+                std::fclose(sheet->u.worksheet->optimize_tmpfile);
+                sheet->u.worksheet->optimize_tmpfile = nullptr;
+            }
+        }
+        lxw_workbook_free(workbook);
+    });
+    try {
+        Book book(workbook);
+        sheets(book);
+        book.requireWritten();
+    } catch (const Refused& refused) {
+        return Written::failed(refused.words);
+    }
+    closed = true;
+    if (const lxw_error error = workbook_close(workbook); error != LXW_NO_ERROR)
+        return Written::failed(libraryWords(error));
+    return {};
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "merge/WorkbookLimits.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <clocale>
@@ -14,17 +17,20 @@
 
 // What the tool's workbooks for Excel share: the workbook written through libxlsxwriter into a
 // folder of the writer's own, one row in memory at a time, with a bold format and the amounts'
-// format; the cells of a sheet; the widths of its columns. Only the workbooks' own files include
-// this.
+// format; the cells of a sheet; the widths of its columns. Every call of the library is checked:
+// what it refuses fails the workbook, never leaves a cell or a row out. Only the workbooks' own
+// files include this.
 namespace Workbook {
 
 // The version of libxlsxwriter ("1.1.4").
 QString libraryVersion();
 
-// Writes the workbook as the file fileName in folder, its sheets added by sheets. Empty when
-// written; otherwise the library's words for what failed.
-using Sheets = std::function<void(lxw_workbook* workbook, lxw_format* bold, lxw_format* amount)>;
-QString write(const QString& folder, const char* fileName, const Sheets& sheets);
+class Book;
+
+// Writes the workbook as the file fileName in folder, its sheets added by sheets. What it came
+// to: empty when written; otherwise the library's words for what failed.
+using Sheets = std::function<void(Book& book)>;
+Written write(const QString& folder, const char* fileName, const Sheets& sheets);
 
 // The widths of a table's columns, in characters, grown to what they hold; no wider than a
 // screen's worth.
@@ -44,11 +50,8 @@ public:
         const double digits = value == 0 ? 1 : std::floor(std::log10(std::fabs(value))) + 1;
         text(column, QString(int(std::max(1.0, digits) * 4 / 3 + 4), u'0'));
     }
-    void apply(lxw_worksheet* sheet) const
-    {
-        for (int c = 0; c < int(m_widths.size()); ++c)
-            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), m_widths[c], nullptr);
-    }
+    int count() const { return int(m_widths.size()); }
+    double width(int column) const { return m_widths[column]; }
 
 private:
     QList<double> m_widths;
@@ -79,52 +82,53 @@ private:
 class Sheet
 {
 public:
-    Sheet(lxw_worksheet* sheet, lxw_format* amountFormat)
-        : m_sheet(sheet)
-        , m_amount(amountFormat)
+    Sheet(Book& book, lxw_worksheet* sheet, QString name)
+        : m_book(&book)
+        , m_sheet(sheet)
+        , m_name(std::move(name))
     { }
-    void text(lxw_row_t row, lxw_col_t column, const QString& text, lxw_format* format = nullptr)
-    {
-        if (text.isEmpty() && !format)
-            return;
-        m_bytes = text.toUtf8();
-        worksheet_write_string(m_sheet, row, column, m_bytes.constData(), format);
-    }
-    void number(lxw_row_t row, lxw_col_t column, double value)
-    {
-        worksheet_write_number(m_sheet, row, column, value, nullptr);
-    }
-    void amount(lxw_row_t row, lxw_col_t column, double value)
-    {
-        // To the cent, as the window shows it: a sum of binary fractions is not.
-        worksheet_write_number(m_sheet, row, column, std::round(value * 100.0) / 100.0, m_amount);
-    }
+    void text(lxw_row_t row, lxw_col_t column, const QString& text, lxw_format* format = nullptr);
+    void number(lxw_row_t row, lxw_col_t column, double value);
+    // To the cent, in the amounts' format.
+    void amount(lxw_row_t row, lxw_col_t column, double value);
     // What the sheet is of, from its first row: its title in bold, then a line for each label
     // (bold) and its value. The row after the last line.
-    lxw_row_t heading(const QString& title, const QList<std::pair<QString, QString>>& lines,
-                      lxw_format* bold)
-    {
-        text(0, 0, title, bold);
-        lxw_row_t row = 1;
-        for (const auto& [label, value] : lines) {
-            text(row, 0, label, bold);
-            text(row, 1, value);
-            ++row;
-        }
-        return row;
-    }
-    // The header row of a table at row: frozen above what follows, filtering its rows to last.
-    void table(lxw_row_t header, lxw_col_t columns, lxw_row_t last)
-    {
-        worksheet_freeze_panes(m_sheet, header + 1, 0);
-        worksheet_autofilter(m_sheet, header, 0, std::max(header, last), columns - 1);
-    }
-    lxw_worksheet* handle() const { return m_sheet; }
+    lxw_row_t heading(const QString& title, const QList<std::pair<QString, QString>>& lines);
+    void columns(const Widths& widths);
+    // The header row of a table at row header, in bold, frozen above what follows.
+    void header(lxw_row_t row, const QStringList& titles);
+    // The header row's filter, over the rows of the table down to last.
+    void filter(lxw_row_t header, lxw_col_t columns, lxw_row_t last);
+    const QString& name() const { return m_name; }
 
 private:
+    // A refusal of the library fails the workbook, with the place it came.
+    void check(lxw_error error, lxw_row_t row, lxw_col_t column) const;
+
+    Book* m_book;
     lxw_worksheet* m_sheet;
-    lxw_format* m_amount;
+    QString m_name;
     QByteArray m_bytes;
+};
+
+// The workbook while its sheets are added: its formats and its sheets.
+class Book
+{
+public:
+    explicit Book(lxw_workbook* workbook);
+    // A new sheet of that name, last.
+    Sheet addSheet(const QString& name);
+    lxw_format* bold() const { return m_bold; }
+    lxw_format* amount() const { return m_amount; }
+    // Whatever the sheets have written to their files so far is there: a write that the disk
+    // refused (the library does not tell it) fails the workbook.
+    void requireWritten() const;
+
+private:
+    lxw_workbook* m_workbook;
+    lxw_format* m_bold;
+    lxw_format* m_amount;
+    QList<std::pair<lxw_worksheet*, QString>> m_sheets;
 };
 
 } // namespace Workbook

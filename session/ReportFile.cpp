@@ -60,47 +60,83 @@ QString saveBytes(const QString& path, const QByteArray& bytes)
 }
 
 // A workbook written by writeInto into a folder of its own, then read back as the bytes to save
-// in the file's place as any other; empty bytes and the reason when it could not be.
-using WriteInto = std::function<QString(const QString& folder)>;
-std::pair<QByteArray, QString> workbookBytes(const QString& path, const char* fileName,
-                                             const WriteInto& writeInto)
+// in the file's place as any other; what writing it came to, and its failure worded for path.
+using WriteInto = std::function<Workbook::Written(const QString& folder)>;
+std::pair<QByteArray, Workbook::Written> workbookBytes(const QString& path, const char* fileName,
+                                                       const WriteInto& writeInto)
 {
+    const auto failed = [&](const QString& why) {
+        return std::pair<QByteArray, Workbook::Written>{
+            {},
+            Workbook::Written::failed(
+                QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, why))};
+    };
     QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("pu3merge-XXXXXX")));
     if (!folder.isValid())
-        return {{}, QStringLiteral("Не удалось сохранить файл %1: нет временной папки").arg(path)};
-    if (const QString failed = writeInto(folder.path()); !failed.isEmpty())
-        return {{}, QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, failed)};
-    const Platform::ReadResult written = Platform::readWhole(
+        return failed(QStringLiteral("нет временной папки"));
+    Workbook::Written written = writeInto(folder.path());
+    if (!written.failure.isEmpty())
+        return failed(written.failure);
+    const Platform::ReadResult bytes = Platform::readWhole(
         folder.filePath(QString::fromLatin1(fileName)));
-    if (!written.read)
-        return {{}, QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, written.reason)};
-    return {written.bytes, {}};
+    if (!bytes.read)
+        return failed(bytes.reason);
+    return {bytes.bytes, written};
+}
+
+// What differs between the two reports: their names in the texts ("сверки"), the files of their
+// merge, and how each is written.
+struct Report {
+    QString of;
+    QString databasePath;
+    QString packPath;
+    std::function<QByteArray()> csv;
+    const char* workbookName;
+    WriteInto workbook;
+};
+
+ReportFile::Saved saveReport(const QString& path, const Report& report)
+{
+    ReportFile::Saved saved;
+    const auto refuse = [&](const QString& failure) {
+        saved.failure = failure;
+        saved.refused = true;
+        return saved;
+    };
+    if (const QString what = ReportFile::whyNot(path, report.databasePath, report.packPath);
+        !what.isEmpty())
+        return refuse(QStringLiteral("Файл %1 %2 не может быть %3").arg(report.of, path, what));
+    if (!ReportFile::isWorkbook(path)) {
+        saved.failure = saveBytes(path, report.csv());
+        return saved;
+    }
+    const auto [bytes, written] = workbookBytes(path, report.workbookName, report.workbook);
+    if (!written.failure.isEmpty()) {
+        saved.failure = written.failure;
+        return saved;
+    }
+    saved.failure = saveBytes(path, bytes);
+    return saved;
 }
 
 } // namespace
 
-QString ReportFile::save(const QString& path, const Reconciliation& reconciliation)
+ReportFile::Saved ReportFile::save(const QString& path, const Reconciliation& reconciliation)
 {
-    if (const QString what = whyNot(path, reconciliation.databasePath, reconciliation.packPath);
-        !what.isEmpty())
-        return QStringLiteral("Файл сверки %1 не может быть %2").arg(path, what);
-    if (!isWorkbook(path))
-        return saveBytes(path, reconciliation.toCsv());
-    const auto [bytes, failed] = workbookBytes(
-        path, ReconciliationWorkbook::FileName, [&](const QString& folder) {
-            return ReconciliationWorkbook::writeInto(folder, reconciliation);
-        });
-    return failed.isEmpty() ? saveBytes(path, bytes) : failed;
+    return saveReport(path,
+                      {QStringLiteral("сверки"), reconciliation.databasePath,
+                       reconciliation.packPath, [&] { return reconciliation.toCsv(); },
+                       ReconciliationWorkbook::FileName,
+                       [&](const QString& folder) {
+                           return ReconciliationWorkbook::writeInto(folder, reconciliation);
+                       }});
 }
 
-QString ReportFile::save(const QString& path, const PackCheck& check)
+ReportFile::Saved ReportFile::save(const QString& path, const PackCheck& check)
 {
-    if (const QString what = whyNot(path, check.databasePath, check.packPath); !what.isEmpty())
-        return QStringLiteral("Файл проверки %1 не может быть %2").arg(path, what);
-    if (!isWorkbook(path))
-        return saveBytes(path, check.toCsv());
-    const auto [bytes, failed] = workbookBytes(
-        path, PackCheckWorkbook::FileName,
-        [&](const QString& folder) { return PackCheckWorkbook::writeInto(folder, check); });
-    return failed.isEmpty() ? saveBytes(path, bytes) : failed;
+    return saveReport(
+        path,
+        {QStringLiteral("проверки"), check.databasePath, check.packPath,
+         [&] { return check.toCsv(); }, PackCheckWorkbook::FileName,
+         [&](const QString& folder) { return PackCheckWorkbook::writeInto(folder, check); }});
 }

@@ -27,12 +27,21 @@ QString whichDatabaseFile(const QString& path, const QString& databasePath);
 // separated values (.csv, or any other name).
 bool isWorkbook(const QString& path);
 
+// What a save came to.
+struct Saved {
+    // What went wrong, a sentence that names the file; empty when it was written. The file is as
+    // it was then.
+    QString failure;
+    // Whether the name itself may not be written (whyNot): another name is what to do.
+    bool refused = false;
+    bool written() const { return failure.isEmpty(); }
+};
+
 // Checks path once more against the files of the reconciliation's merge, since files may have
 // appeared since, and writes the reconciliation to it whole, on the disk before it returns: a
-// workbook or the separated values, by its name. Empty when written; otherwise what went wrong,
-// a sentence that names the file, the file as it was.
-QString save(const QString& path, const Reconciliation& reconciliation);
+// workbook or the separated values, by its name.
+Saved save(const QString& path, const Reconciliation& reconciliation);
 // The same for the findings of a check of the pack file.
-QString save(const QString& path, const PackCheck& check);
+Saved save(const QString& path, const PackCheck& check);
 
 } // namespace ReportFile

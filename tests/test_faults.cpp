@@ -9,7 +9,9 @@
 
 #include "core/Clock.h"
 #include "db/Connection.h"
+#include "merge/Reconciliation.h"
 #include "gui/MainWindow.h"
+#include "gui/ReconciliationWindow.h"
 #include "demo/Fixtures.h"
 #include "support/CommandRunner.h"
 #include "support/OtherProgram.h"
@@ -174,6 +176,7 @@ private slots:
     void commandBrokenOff();
     void logOutputFailsAroundTheCommit_data();
     void logOutputFailsAroundTheCommit();
+    void workbookOnAFullDisk();
 #endif
     void valuesThatLookLikeSqlAreStoredAsText();
     void databaseFileCopiedOverUnderTheWindow();
@@ -413,6 +416,71 @@ void TestFaults::logOutputFailsAroundTheCommit()
     } else {
         QCOMPARE(err, problem + u'\n');
     }
+}
+
+// The disk fills while the rows of a workbook are written into the library's files of its
+// sheets, which the library never looks at again: it would close the workbook with a sheet cut
+// short and say nothing. The command's --check ends as a failed save (status 2), «Сверка»'s
+// «Сохранить…» tells it in its box, and no file is left at the name in either.
+void TestFaults::workbookOnAFullDisk()
+{
+    // Rows of some megabytes, in a workbook of much less than the limit once packed.
+    constexpr rlim_t Limit = 1 << 20;
+    QStringList lines{QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="),
+                      QStringLiteral("ПЛАТЛ=190000001=ООО=")};
+    for (int r = 0; r < 20000; ++r)
+        lines << QStringLiteral("<ПУ-3=К=%1=%2A001PB1=Фамилия%1=Имя=Отчество=01=")
+                     .arg(r)
+                     .arg(r, 7, 10, QChar(u'0'));
+    const QString pack = QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("pack.txt")));
+    Fixtures::writePack(pack, lines);
+    const QString report = QDir::toNativeSeparators(
+        m_dir->filePath(QStringLiteral("проверка.xlsx")));
+    QProcess process;
+    CommandRunner(m_dir->path()).setUp(process);
+    process.setChildProcessModifier([] {
+        const rlimit lowered{Limit, Limit};
+        setrlimit(RLIMIT_FSIZE, &lowered);
+        std::signal(SIGXFSZ, SIG_IGN);
+    });
+    process.start(CommandRunner::programPath(),
+                  QStringList{QStringLiteral("--check"), QStringLiteral("--pack"), pack,
+                              QStringLiteral("--report"), report, QStringLiteral("--json")});
+    process.closeWriteChannel();
+    const CommandRun checked = CommandRunner::finish(process, -1);
+    const QString notSaved = QStringLiteral("Не удалось сохранить файл %1: строки листа «%2» не "
+                                            "записаны во временный файл: File too large");
+    QVERIFY2(checked.status == 2, qPrintable(checked.err));
+    QCOMPARE(checked.json().value(QStringLiteral("message")).toString(),
+             notSaved.arg(report, QStringLiteral("Проверка")) + u'.');
+    QVERIFY(checked.json().value(QStringLiteral("report")).isNull());
+    QVERIFY(!QFileInfo::exists(report));
+
+    Reconciliation r;
+    r.packPath = pack;
+    for (int p = 0; p < 20000; ++p)
+        r.persons << Reconciliation::Person{QStringLiteral("%1A001PB1").arg(p, 7, 10, QChar(u'0')),
+                                            QStringLiteral("Фамилия%1 Имя Отчество").arg(p),
+                                            QStringLiteral("01"),
+                                            Reconciliation::Found::ByNumber,
+                                            {1, 2, 3},
+                                            {},
+                                            1,
+                                            {}};
+    ReconciliationWindow window(r, *m_dialogs);
+    const QString workbook = QDir::toNativeSeparators(
+        m_dir->filePath(QStringLiteral("сверка.xlsx")));
+    m_dialogs->expectWarningBox();
+    {
+        const FileSizeLimit full(Limit);
+        QVERIFY(!window.saveTo(workbook));
+    }
+    const QString told = m_dialogs->shown.last();
+    QVERIFY2(told.startsWith(QStringLiteral("WarningBox: Сверка: ")
+                             + notSaved.arg(workbook, QStringLiteral("Сотрудники"))
+                             + QStringLiteral(".\nПроверьте, что папка доступна для записи")),
+             qPrintable(told));
+    QVERIFY(!QFileInfo::exists(workbook));
 }
 
 #endif

@@ -796,7 +796,7 @@ void TestReconciliation::workbookReadsBack()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("сверка 2019.xlsx"));
     const Reconciliation r = sample();
-    QCOMPARE(ReportFile::save(path, r), QString());
+    QCOMPARE(ReportFile::save(path, r).failure, QString());
     const WorkbookReader book(path);
     QCOMPARE(book.error(), QString());
     QCOMPARE(book.sheetNames(),
@@ -846,7 +846,7 @@ void TestReconciliation::workbookReadsBack()
 
     Reconciliation trial = r;
     trial.trial = true;
-    QCOMPARE(ReportFile::save(path, trial), QString());
+    QCOMPARE(ReportFile::save(path, trial).failure, QString());
     const WorkbookReader::Sheet trialTotals = WorkbookReader(path).sheet("Итоги");
     QCOMPARE(trialTotals.row(7, 2),
              (QStringList{"Пробный запуск", "изменения не сохранены в базе данных"}));
@@ -884,7 +884,7 @@ void TestReconciliation::workbookWhateverTheTemporaryFolder()
 #endif
     QCOMPARE(QDir::toNativeSeparators(QDir::tempPath()), temp);
     const QString path = dir.filePath(name + QStringLiteral(".xlsx"));
-    QCOMPARE(ReportFile::save(path, sample()), QString());
+    QCOMPARE(ReportFile::save(path, sample()).failure, QString());
     QCOMPARE(WorkbookReader(path).sheetNames().size(), 4);
     QVERIFY(QDir(temp).isEmpty());
 }
