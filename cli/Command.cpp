@@ -91,7 +91,11 @@ void writeReport(const CommandOptions& options, CommandResult& result,
     // Whatever stops the file (even the memory for tens of megabytes of it) is no failure of
     // the merge, which holds: the warning says it, and the log is written out all the same.
     try {
-        problem = ReportFile::save(path, *result.reconciliation).failure;
+        const ReportFile::Saved saved = ReportFile::save(path, *result.reconciliation);
+        problem = saved.failure;
+        // What the workbook could not hold as it stands is told as a warning too.
+        if (!saved.notice.isEmpty())
+            result.warnings.append(saved.notice);
     } catch (const Failure& failure) {
         problem = failureText(failure);
     } catch (const std::bad_alloc&) {
@@ -318,6 +322,8 @@ Outcome checkPack(MergeSession& session, const CommandOptions& options, CommandR
         const ReportFile::Saved saved = ReportFile::save(path, *check);
         if (!saved.written())
             throw Failure(saved.failure);
+        if (!saved.notice.isEmpty())
+            result.warnings.append(saved.notice);
         result.report = path;
     }
     const bool errors = check->hasErrors();

@@ -35,8 +35,13 @@ bool ReportSaving::save(Dialogs& dialogs, const QString& title,
         const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
         saved = save();
     }
-    if (saved.written())
+    if (saved.written()) {
+        // A workbook that could not hold everything as it stands is never taken for one that
+        // did.
+        if (!saved.notice.isEmpty())
+            dialogs.showWarning(title, saved.notice);
         return true;
+    }
     // A file of the merge is refused: another name is what to do. Otherwise the folder or
     // another program is in the way.
     dialogs.showWarning(title,

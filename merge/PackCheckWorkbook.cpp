@@ -2,40 +2,42 @@
 
 #include "merge/WorkbookSheet.h"
 
-Workbook::Written PackCheckWorkbook::writeInto(const QString& folder, const PackCheck& check)
+Workbook::Written PackCheckWorkbook::writeInto(const QString& folder, const PackCheck& check,
+                                               int rowsPerSheet)
 {
-    return Workbook::write(folder, FileName, [&](Workbook::Book& book) {
-        const QList<std::pair<QString, QString>> header = check.headerLines();
-        QStringList titles;
-        Workbook::Widths widths(PackCheck::ColumnCount);
-        for (const auto& line : header)
-            widths.text(0, line.first);
-        for (int c = 0; c < PackCheck::ColumnCount; ++c) {
-            titles << PackCheck::title(PackCheck::Column(c));
-            widths.text(c, titles.last());
-            // The text of a finding is long: its column is as wide as a screen's worth.
-            if (c == PackCheck::Text)
-                continue;
-            for (int f = 0; f < check.findings.size(); ++f)
-                widths.text(c, check.text(f, PackCheck::Column(c)));
-        }
-        widths.text(PackCheck::Text, QString(58, u'0'));
-
-        Workbook::Sheet sheet = book.addSheet(QStringLiteral("Проверка"));
-        sheet.columns(widths);
-        lxw_row_t row = sheet.heading(QStringLiteral("Проверка файла пачки"), header);
-        sheet.text(row++, 0, check.countsText(), book.bold());
-        const lxw_row_t tableRow = row + 1;
-        sheet.header(tableRow, titles);
-        for (int f = 0; f < check.findings.size(); ++f) {
-            const lxw_row_t at = tableRow + 1 + lxw_row_t(f);
+    return Workbook::write(
+        folder, FileName,
+        [&](Workbook::Book& book) {
+            const QList<std::pair<QString, QString>> header = check.headerLines();
+            QStringList titles;
+            Workbook::Widths widths(PackCheck::ColumnCount);
+            for (const auto& line : header)
+                widths.text(0, line.first);
             for (int c = 0; c < PackCheck::ColumnCount; ++c) {
-                if (c == PackCheck::Line && check.findings[f].line > 0)
-                    sheet.number(at, lxw_col_t(c), check.findings[f].line);
-                else
-                    sheet.text(at, lxw_col_t(c), check.text(f, PackCheck::Column(c)));
+                titles << PackCheck::title(PackCheck::Column(c));
+                widths.text(c, titles.last());
+                // The text of a finding is long: its column is as wide as a screen's worth.
+                if (c == PackCheck::Text)
+                    continue;
+                for (int f = 0; f < check.findings.size(); ++f)
+                    widths.text(c, check.text(f, PackCheck::Column(c)));
             }
-        }
-        sheet.filter(tableRow, PackCheck::ColumnCount, tableRow + lxw_row_t(check.findings.size()));
-    });
+            widths.text(PackCheck::Text, QString(58, u'0'));
+
+            Workbook::Sheet sheet = book.addSheet(QStringLiteral("Проверка"));
+            lxw_row_t row = sheet.heading(QStringLiteral("Проверка файла пачки"), header);
+            sheet.text(row++, 0, check.countsText(), book.bold());
+            Workbook::Table table(book, sheet, row + 1, titles, widths);
+            for (int f = 0; f < check.findings.size(); ++f) {
+                table.nextRow();
+                for (int c = 0; c < PackCheck::ColumnCount; ++c) {
+                    if (c == PackCheck::Line && check.findings[f].line > 0)
+                        table.number(lxw_col_t(c), check.findings[f].line);
+                    else
+                        table.text(lxw_col_t(c), check.text(f, PackCheck::Column(c)));
+                }
+            }
+            table.finish();
+        },
+        rowsPerSheet);
 }

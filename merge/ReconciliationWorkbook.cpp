@@ -12,7 +12,7 @@
 namespace {
 
 using Workbook::Book;
-using Workbook::Sheet;
+using Workbook::Table;
 using Workbook::Widths;
 
 void writeTotals(const Reconciliation& r, Book& book)
@@ -36,21 +36,20 @@ void writeTotals(const Reconciliation& r, Book& book)
         for (int c = Totals::Before; c < Totals::ColumnCount; ++c)
             widths.amount(c, totals.amount(row, Totals::Column(c)));
     }
-    Sheet sheet = book.addSheet(QStringLiteral("Итоги"));
-    sheet.columns(widths);
+    Workbook::Sheet sheet = book.addSheet(QStringLiteral("Итоги"));
     sheet.heading(QStringLiteral("Сверка"), header);
-    sheet.header(tableRow, titles);
+    Table table(book, sheet, tableRow, titles, widths);
     for (int line = 0; line < totals.rowCount(); ++line) {
-        const lxw_row_t at = tableRow + 1 + lxw_row_t(line);
+        table.nextRow();
         if (Totals::monthOf(line) < 12)
-            sheet.number(at, 0, Totals::monthOf(line) + 1);
+            table.number(0, Totals::monthOf(line) + 1);
         else
-            sheet.text(at, 0, totals.text(line, Totals::Month));
-        sheet.text(at, 1, totals.text(line, Totals::Indicator));
+            table.text(0, totals.text(line, Totals::Month));
+        table.text(1, totals.text(line, Totals::Indicator));
         for (int c = Totals::Before; c < Totals::ColumnCount; ++c)
-            sheet.amount(at, lxw_col_t(c), totals.amount(line, Totals::Column(c)));
+            table.amount(lxw_col_t(c), totals.amount(line, Totals::Column(c)));
     }
-    sheet.filter(tableRow, Totals::ColumnCount, tableRow + lxw_row_t(totals.rowCount()));
+    table.finish();
 }
 
 void writePersons(const Reconciliation& r, Book& book)
@@ -67,19 +66,18 @@ void writePersons(const Reconciliation& r, Book& book)
         for (int row = 0; row < records; ++row)
             widths.text(c, persons.text(row, PersonsTable::Column(c)));
     }
-    Sheet sheet = book.addSheet(QStringLiteral("Сотрудники"));
-    sheet.columns(widths);
-    sheet.header(0, titles);
+    Table table(book, book.addSheet(QStringLiteral("Сотрудники")), 0, titles, widths);
     for (int row = 0; row < records; ++row) {
+        table.nextRow();
         for (int c = 0; c < PersonsTable::ColumnCount; ++c) {
             const auto column = PersonsTable::Column(c);
             if (column == PersonsTable::Periods)
-                sheet.number(lxw_row_t(row + 1), lxw_col_t(c), r.persons[row].experienceWritten);
+                table.number(lxw_col_t(c), r.persons[row].experienceWritten);
             else
-                sheet.text(lxw_row_t(row + 1), lxw_col_t(c), persons.text(row, column));
+                table.text(lxw_col_t(c), persons.text(row, column));
         }
     }
-    sheet.filter(0, PersonsTable::ColumnCount, lxw_row_t(records));
+    table.finish();
 }
 
 void writeChanges(const Reconciliation& r, Book& book)
@@ -112,23 +110,20 @@ void writeChanges(const Reconciliation& r, Book& book)
             widths.amount(c, largest[size_t(a)]);
         }
     }
-    Sheet sheet = book.addSheet(QStringLiteral("Изменения по месяцам"));
-    sheet.columns(widths);
-    sheet.header(0, titles);
-    lxw_row_t row = 0;
+    Table table(book, book.addSheet(QStringLiteral("Изменения по месяцам")), 0, titles, widths);
     for (const Reconciliation::Person& person : r.persons) {
         for (const Reconciliation::MonthChange& change : person.changes) {
-            ++row;
-            sheet.text(row, 0, person.insuranceNumber);
-            sheet.text(row, 1, person.name);
-            sheet.number(row, 2, change.month);
+            table.nextRow();
+            table.text(0, person.insuranceNumber);
+            table.text(1, person.name);
+            table.number(2, change.month);
             for (int a = 0; a < Reconciliation::AmountCount; ++a) {
-                sheet.amount(row, lxw_col_t(3 + 2 * a), change.before[size_t(a)]);
-                sheet.amount(row, lxw_col_t(4 + 2 * a), change.after[size_t(a)]);
+                table.amount(lxw_col_t(3 + 2 * a), change.before[size_t(a)]);
+                table.amount(lxw_col_t(4 + 2 * a), change.after[size_t(a)]);
             }
         }
     }
-    sheet.filter(0, lxw_col_t(columns), row);
+    table.finish();
 }
 
 void writeUntouched(const Reconciliation& r, Book& book)
@@ -142,16 +137,13 @@ void writeUntouched(const Reconciliation& r, Book& book)
         widths.text(0, person.insuranceNumber);
         widths.text(1, person.name);
     }
-    Sheet sheet = book.addSheet(QStringLiteral("Нет в файле пачки"));
-    sheet.columns(widths);
-    sheet.header(0, titles);
-    lxw_row_t row = 0;
+    Table table(book, book.addSheet(QStringLiteral("Нет в файле пачки")), 0, titles, widths);
     for (const Reconciliation::Untouched& person : r.untouched) {
-        ++row;
-        sheet.text(row, 0, person.insuranceNumber);
-        sheet.text(row, 1, person.name);
+        table.nextRow();
+        table.text(0, person.insuranceNumber);
+        table.text(1, person.name);
     }
-    sheet.filter(0, 2, row);
+    table.finish();
 }
 
 } // namespace
@@ -162,12 +154,16 @@ QString ReconciliationWorkbook::libraryVersion()
 }
 
 Workbook::Written ReconciliationWorkbook::writeInto(const QString& folder,
-                                                    const Reconciliation& reconciliation)
+                                                    const Reconciliation& reconciliation,
+                                                    int rowsPerSheet)
 {
-    return Workbook::write(folder, FileName, [&](Book& book) {
-        writeTotals(reconciliation, book);
-        writePersons(reconciliation, book);
-        writeChanges(reconciliation, book);
-        writeUntouched(reconciliation, book);
-    });
+    return Workbook::write(
+        folder, FileName,
+        [&](Book& book) {
+            writeTotals(reconciliation, book);
+            writePersons(reconciliation, book);
+            writeChanges(reconciliation, book);
+            writeUntouched(reconciliation, book);
+        },
+        rowsPerSheet);
 }

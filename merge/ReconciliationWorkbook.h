@@ -10,8 +10,9 @@
 // then «Сотрудники», «Изменения по месяцам» and «Нет в файле пачки». Amounts are numbers shown
 // with digit groups and two decimals (the format #,##0.00, which a spreadsheet shows with the
 // user's own separators), categories and month ranges are texts; each table's header row is
-// frozen and filters, its columns as wide as their texts. The tables are those of the window
-// (merge/ReconciliationTables.h).
+// frozen and filters, its columns as wide as their texts. A table with more rows than a sheet
+// holds goes on over «Изменения по месяцам (2)», «Изменения по месяцам (3)» … The tables are
+// those of the window (merge/ReconciliationTables.h).
 namespace ReconciliationWorkbook {
 
 // The version of libxlsxwriter that writes the workbooks ("1.1.4").
@@ -22,8 +23,10 @@ inline constexpr char FileName[] = "workbook.xlsx";
 
 // Writes the workbook as the file FileName in folder, an existing folder of the writer's own,
 // which takes the library's temporary files too (the library opens files by narrow paths, which
-// on Windows may not name every folder). What it came to: empty when written; otherwise the
-// library's words for what failed.
-Workbook::Written writeInto(const QString& folder, const Reconciliation& reconciliation);
+// on Windows may not name every folder). What it came to: the library's words for what failed, or
+// the tables continued. A sheet holds rowsPerSheet rows at most: Excel's
+// limit, lower only for a test.
+Workbook::Written writeInto(const QString& folder, const Reconciliation& reconciliation,
+                            int rowsPerSheet = Workbook::SheetRows);
 
 } // namespace ReconciliationWorkbook

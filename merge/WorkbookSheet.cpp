@@ -34,6 +34,17 @@ QString Workbook::libraryVersion()
     return QString::fromLatin1(lxw_version());
 }
 
+QString Workbook::continuedName(const QString& name, int number)
+{
+    // Excel's limit, which the library checks as well.
+    constexpr qsizetype MaxName = 31;
+    const QString suffix = QStringLiteral(" (%1)").arg(number);
+    QString first = name.left(MaxName - suffix.size());
+    if (!first.isEmpty() && first.back().isHighSurrogate())
+        first.chop(1);
+    return first + suffix;
+}
+
 void Workbook::Sheet::check(lxw_error error, lxw_row_t row, lxw_col_t column) const
 {
     if (error != LXW_NO_ERROR)
@@ -94,10 +105,11 @@ void Workbook::Sheet::filter(lxw_row_t header, lxw_col_t columns, lxw_row_t last
     check(worksheet_autofilter(m_sheet, header, 0, std::max(header, last), columns - 1), header, 0);
 }
 
-Workbook::Book::Book(lxw_workbook* workbook)
+Workbook::Book::Book(lxw_workbook* workbook, int rowsPerSheet)
     : m_workbook(workbook)
     , m_bold(workbook_add_format(workbook))
     , m_amount(workbook_add_format(workbook))
+    , m_rowsPerSheet(lxw_row_t(std::clamp(rowsPerSheet, 2, SheetRows)))
 {
     if (!m_bold || !m_amount)
         throw Refused{libraryWords(LXW_ERROR_MEMORY_MALLOC_FAILED)};
@@ -145,7 +157,8 @@ void Workbook::Book::requireWritten() const
     }
 }
 
-Workbook::Written Workbook::write(const QString& folder, const char* fileName, const Sheets& sheets)
+Workbook::Written Workbook::write(const QString& folder, const char* fileName, const Sheets& sheets,
+                                  int rowsPerSheet)
 {
     QByteArray tmpdir = Platform::narrowPath(folder);
     if (tmpdir.isEmpty())
@@ -174,15 +187,53 @@ Workbook::Written Workbook::write(const QString& folder, const char* fileName, c
         }
         lxw_workbook_free(workbook);
     });
+    Written written;
     try {
-        Book book(workbook);
+        Book book(workbook, rowsPerSheet);
         sheets(book);
         book.requireWritten();
+        written = std::move(book.written());
     } catch (const Refused& refused) {
         return Written::failed(refused.words);
     }
     closed = true;
     if (const lxw_error error = workbook_close(workbook); error != LXW_NO_ERROR)
         return Written::failed(libraryWords(error));
-    return {};
+    return written;
+}
+
+Workbook::Table::Table(Book& book, Sheet first, lxw_row_t header, QStringList titles,
+                       const Widths& widths)
+    : m_book(book)
+    , m_sheet(std::move(first))
+    , m_header(header)
+    , m_row(header)
+    , m_titles(std::move(titles))
+    , m_widths(widths)
+    , m_sheets{m_sheet.name()}
+{
+    m_sheet.columns(m_widths);
+    m_sheet.header(m_header, m_titles);
+}
+
+void Workbook::Table::nextRow()
+{
+    if (m_row + 1 < m_book.rowsPerSheet()) {
+        ++m_row;
+        return;
+    }
+    m_sheet.filter(m_header, lxw_col_t(m_titles.size()), m_row);
+    m_sheet = m_book.addSheet(continuedName(m_sheets.first(), int(m_sheets.size()) + 1));
+    m_sheets << m_sheet.name();
+    m_header = 0;
+    m_sheet.columns(m_widths);
+    m_sheet.header(m_header, m_titles);
+    m_row = 1;
+}
+
+void Workbook::Table::finish()
+{
+    m_sheet.filter(m_header, lxw_col_t(m_titles.size()), m_row);
+    if (m_sheets.size() > 1)
+        m_book.noteContinued(m_sheets);
 }

@@ -17,20 +17,26 @@
 
 // What the tool's workbooks for Excel share: the workbook written through libxlsxwriter into a
 // folder of the writer's own, one row in memory at a time, with a bold format and the amounts'
-// format; the cells of a sheet; the widths of its columns. Every call of the library is checked:
-// what it refuses fails the workbook, never leaves a cell or a row out. Only the workbooks' own
-// files include this.
+// format; the cells of a sheet; the tables, which go on over further sheets when one does not
+// hold them; the widths of their columns. Every call of the library is checked: what it refuses
+// fails the workbook, never leaves a cell or a row out. Only the workbooks' own files include
+// this.
 namespace Workbook {
+
+static_assert(SheetRows == LXW_ROW_MAX, "the library's rows of a sheet");
 
 // The version of libxlsxwriter ("1.1.4").
 QString libraryVersion();
 
 class Book;
 
-// Writes the workbook as the file fileName in folder, its sheets added by sheets. What it came
-// to: empty when written; otherwise the library's words for what failed.
+// Writes the workbook as the file fileName in folder, its sheets added by sheets, no sheet with
+// more than rowsPerSheet rows (SheetRows; fewer only where a test looks at a table that goes on
+// over further sheets). What it came to: the library's words for what failed, or what the
+// workbook could not hold as it stands.
 using Sheets = std::function<void(Book& book)>;
-Written write(const QString& folder, const char* fileName, const Sheets& sheets);
+Written write(const QString& folder, const char* fileName, const Sheets& sheets,
+              int rowsPerSheet = SheetRows);
 
 // The widths of a table's columns, in characters, grown to what they hold; no wider than a
 // screen's worth.
@@ -111,24 +117,57 @@ private:
     QByteArray m_bytes;
 };
 
-// The workbook while its sheets are added: its formats and its sheets.
+// The workbook while its sheets are added: its formats, the rows a sheet may hold, and what it
+// could not hold as it stands so far.
 class Book
 {
 public:
-    explicit Book(lxw_workbook* workbook);
+    Book(lxw_workbook* workbook, int rowsPerSheet);
     // A new sheet of that name, last.
     Sheet addSheet(const QString& name);
     lxw_format* bold() const { return m_bold; }
     lxw_format* amount() const { return m_amount; }
+    lxw_row_t rowsPerSheet() const { return m_rowsPerSheet; }
     // Whatever the sheets have written to their files so far is there: a write that the disk
     // refused (the library does not tell it) fails the workbook.
     void requireWritten() const;
+
+    // Notes for Written.
+    void noteContinued(const QStringList& sheets) { m_written.continued << sheets; }
+    Written& written() { return m_written; }
 
 private:
     lxw_workbook* m_workbook;
     lxw_format* m_bold;
     lxw_format* m_amount;
+    lxw_row_t m_rowsPerSheet;
     QList<std::pair<lxw_worksheet*, QString>> m_sheets;
+    Written m_written;
+};
+
+// A table of rows of the same columns, from its header row on a sheet given to it, on as many
+// sheets as its rows need: when a sheet is full, the rows go on on a sheet of its own after it,
+// named by continuedName and headed by the same header row, frozen and filtering, its columns as
+// wide. Its cells are written at the current row, which nextRow moves on.
+class Table
+{
+public:
+    Table(Book& book, Sheet first, lxw_row_t header, QStringList titles, const Widths& widths);
+    void nextRow();
+    void text(lxw_col_t column, const QString& text) { m_sheet.text(m_row, column, text); }
+    void number(lxw_col_t column, double value) { m_sheet.number(m_row, column, value); }
+    void amount(lxw_col_t column, double value) { m_sheet.amount(m_row, column, value); }
+    // The last sheet's filter down to its last row; the sheets noted when there are several.
+    void finish();
+
+private:
+    Book& m_book;
+    Sheet m_sheet;
+    lxw_row_t m_header;
+    lxw_row_t m_row;
+    QStringList m_titles;
+    Widths m_widths;
+    QStringList m_sheets;
 };
 
 } // namespace Workbook

@@ -84,16 +84,44 @@ std::pair<QByteArray, Workbook::Written> workbookBytes(const QString& path, cons
     return {bytes.bytes, written};
 }
 
-// What differs between the two reports: their names in the texts ("сверки"), the files of their
-// merge, and how each is written.
+// What differs between the two reports: their names in the texts ("сверки", "сверка"), the files
+// of their merge, and how each is written.
 struct Report {
     QString of;
+    QString it;
     QString databasePath;
     QString packPath;
     std::function<QByteArray()> csv;
     const char* workbookName;
     WriteInto workbook;
 };
+
+QString sheetsText(const QStringList& further)
+{
+    const auto name = [](const QString& sheet) { return QStringLiteral("«%1»").arg(sheet); };
+    if (further.size() == 1)
+        return QStringLiteral("на листе ") + name(further.first());
+    if (further.size() == 2)
+        return QStringLiteral("на листах %1 и %2").arg(name(further[0]), name(further[1]));
+    return QStringLiteral("на листах с %1 по %2").arg(name(further.first()), name(further.last()));
+}
+
+// The lines that tell what the workbook could not hold as it stands, beside the first that
+// names the file.
+QString noticeOf(const Report& report, const QString& path, const Workbook::Written& written)
+{
+    QStringList lines;
+    for (const QStringList& sheets : written.continued)
+        lines << QStringLiteral("Лист Excel вмещает не больше 1 048 576 строк: таблица «%1» "
+                                "продолжена %2.")
+                     .arg(sheets.first(), sheetsText(sheets.mid(1)));
+    if (lines.isEmpty())
+        return {};
+    QString it = report.it;
+    it[0] = it[0].toUpper();
+    lines.prepend(QStringLiteral("%1 сохранена в файл %2.").arg(it, path));
+    return lines.join(u'\n');
+}
 
 ReportFile::Saved saveReport(const QString& path, const Report& report)
 {
@@ -116,6 +144,8 @@ ReportFile::Saved saveReport(const QString& path, const Report& report)
         return saved;
     }
     saved.failure = saveBytes(path, bytes);
+    if (saved.written())
+        saved.notice = noticeOf(report, path, written);
     return saved;
 }
 
@@ -124,9 +154,9 @@ ReportFile::Saved saveReport(const QString& path, const Report& report)
 ReportFile::Saved ReportFile::save(const QString& path, const Reconciliation& reconciliation)
 {
     return saveReport(path,
-                      {QStringLiteral("сверки"), reconciliation.databasePath,
-                       reconciliation.packPath, [&] { return reconciliation.toCsv(); },
-                       ReconciliationWorkbook::FileName,
+                      {QStringLiteral("сверки"), QStringLiteral("сверка"),
+                       reconciliation.databasePath, reconciliation.packPath,
+                       [&] { return reconciliation.toCsv(); }, ReconciliationWorkbook::FileName,
                        [&](const QString& folder) {
                            return ReconciliationWorkbook::writeInto(folder, reconciliation);
                        }});
@@ -136,7 +166,7 @@ ReportFile::Saved ReportFile::save(const QString& path, const PackCheck& check)
 {
     return saveReport(
         path,
-        {QStringLiteral("проверки"), check.databasePath, check.packPath,
+        {QStringLiteral("проверки"), QStringLiteral("проверка"), check.databasePath, check.packPath,
          [&] { return check.toCsv(); }, PackCheckWorkbook::FileName,
          [&](const QString& folder) { return PackCheckWorkbook::writeInto(folder, check); }});
 }

@@ -34,6 +34,10 @@ struct Saved {
     QString failure;
     // Whether the name itself may not be written (whyNot): another name is what to do.
     bool refused = false;
+    // When written: what the user is to be told of what the workbook could not hold as it
+    // stands (a table that went on over further sheets), a sentence a line, the first naming
+    // the file; empty when it holds everything as it stands.
+    QString notice;
     bool written() const { return failure.isEmpty(); }
 };
 

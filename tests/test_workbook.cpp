@@ -1,14 +1,25 @@
-// The workbooks for Excel where they cannot be written as they should: what the library refuses
-// is a failed save, never a workbook cut short reported as a whole one.
+// The workbooks for Excel where a sheet cannot hold what they have, as a spreadsheet reads them
+// back: a table of more rows than a sheet holds goes on over further sheets, each row there once
+// and in order under the same header row; what the library refuses is a failed save. The save
+// tells each, never a workbook cut short as a whole one.
 
 #include "merge/PackCheck.h"
 #include "merge/PackCheckWorkbook.h"
 #include "merge/Reconciliation.h"
+#include "merge/ReconciliationTables.h"
 #include "merge/ReconciliationWorkbook.h"
+#include "merge/WorkbookLimits.h"
+#include "session/ReportFile.h"
 #include "demo/Fixtures.h"
+#include "support/WorkbookReader.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
+
+using Cell = WorkbookReader::Cell;
 
 namespace {
 
@@ -58,15 +69,291 @@ PackCheck checkOf(int findings, const QString& text = QStringLiteral("фамил
     return check;
 }
 
+// What tells one row of a table from every other: the texts of a few of its columns.
+struct TableOf {
+    QString sheet;
+    int columns = 0;
+    QList<int> key; // the columns, from 1
+};
+
+TableOf tableOf(const QString& sheet)
+{
+    if (sheet == u"Сотрудники")
+        return {sheet, 7, {1, 2}};
+    if (sheet == u"Изменения по месяцам")
+        return {sheet, 3 + 2 * Reconciliation::AmountCount, {1, 3, 5}};
+    if (sheet == u"Нет в файле пачки")
+        return {sheet, 2, {1, 2}};
+    return {sheet, PackCheck::ColumnCount, {2, 3}};
+}
+
+// The keys that the rows of a table should have, in order.
+QStringList expectedKeys(const QString& sheet, const Reconciliation& r, const PackCheck& check)
+{
+    QStringList keys;
+    if (sheet == u"Сотрудники") {
+        for (const Reconciliation::Person& person : r.persons)
+            keys << person.insuranceNumber + u'|' + person.name;
+    } else if (sheet == u"Изменения по месяцам") {
+        for (const Reconciliation::Person& person : r.persons) {
+            for (const Reconciliation::MonthChange& change : person.changes)
+                keys << person.insuranceNumber + u'|' + QString::number(change.month) + u'|'
+                        + QString::number(change.after[0]);
+        }
+    } else if (sheet == u"Нет в файле пачки") {
+        for (const Reconciliation::Untouched& person : r.untouched)
+            keys << person.insuranceNumber + u'|' + person.name;
+    } else {
+        for (const PackFinding& finding : check.findings)
+            keys << QString::number(finding.line) + u'|' + finding.insuranceNumber;
+    }
+    return keys;
+}
+
+// A table as a workbook holds it: its sheets in order, each with its header row (where it
+// stands, whether each title is bold, the frozen rows, the filter, the columns' widths), and the
+// keys of its rows from all of them.
+struct TableRead {
+    struct Sheet {
+        QString name;
+        int headerRow = 0; // from 1; 0 when there is none
+        QStringList titles;
+        bool bold = true;
+        int frozenRows = 0;
+        QString autoFilter;
+        QMap<int, double> widths;
+        int lastRow = 0;
+        int rows = 0; // under the header row
+    };
+    QList<Sheet> sheets;
+    QStringList keys;
+};
+
+// Reads the table whose first sheet is first, its header row the one whose first cell is
+// firstTitle, row by row as they come (a sheet may hold a million).
+TableRead readTable(const QString& path, const TableOf& table, const QString& firstTitle,
+                    QString& error)
+{
+    TableRead read;
+    QHash<QString, int> sheetAt;
+    const auto isPart = [&](const QString& sheet) {
+        return sheet == table.sheet
+            || (sheet.startsWith(table.sheet.left(24) + u' ') && sheet.endsWith(u')'));
+    };
+    const WorkbookReader book(path, [&](const QString& sheet, int row, const QList<Cell>& cells) {
+        if (!isPart(sheet))
+            return;
+        if (!sheetAt.contains(sheet)) {
+            sheetAt.insert(sheet, int(read.sheets.size()));
+            TableRead::Sheet tableSheet;
+            tableSheet.name = sheet;
+            read.sheets.append(tableSheet);
+        }
+        TableRead::Sheet& tableSheet = read.sheets[sheetAt.value(sheet)];
+        tableSheet.lastRow = row;
+        if (tableSheet.headerRow == 0) {
+            if (cells.isEmpty() || cells[0].value != firstTitle)
+                return;
+            tableSheet.headerRow = row;
+            for (const Cell& cell : cells) {
+                tableSheet.titles << cell.value;
+                tableSheet.bold = tableSheet.bold && cell.bold;
+            }
+            return;
+        }
+        QStringList key;
+        for (const int column : table.key)
+            key << cells.value(column - 1).value;
+        read.keys << key.join(u'|');
+        ++tableSheet.rows;
+    });
+    error = book.error();
+    for (TableRead::Sheet& tableSheet : read.sheets) {
+        const WorkbookReader::Sheet sheet = book.sheet(tableSheet.name);
+        tableSheet.frozenRows = sheet.frozenRows;
+        tableSheet.autoFilter = sheet.autoFilter;
+        tableSheet.widths = sheet.widths;
+    }
+    // The sheets in the workbook's order.
+    QList<TableRead::Sheet> ordered;
+    for (const QString& name : book.sheetNames()) {
+        if (sheetAt.contains(name))
+            ordered << read.sheets[sheetAt.value(name)];
+    }
+    read.sheets = ordered;
+    return read;
+}
+
 } // namespace
 
 class TestWorkbook : public QObject
 {
     Q_OBJECT
 private slots:
+    void tablesGoOnOverFurtherSheets_data();
+    void tablesGoOnOverFurtherSheets();
+    void findingsBeyondASheetOfExcel();
+    void sheetNamesStayWithinExcelsLimit_data();
+    void sheetNamesStayWithinExcelsLimit();
     void refusalOfTheLibraryIsAFailedSave_data();
     void refusalOfTheLibraryIsAFailedSave();
 };
+
+// Each table that grows with the pack, on a sheet of a few rows (the test's own limit): a sheet
+// full to its last row stands alone; one row more goes on to a sheet of its own, and so on, each
+// headed by the same row, frozen, filtering to its last row, its columns as wide; every row
+// once, in order. The check's first sheet has its heading above the table.
+void TestWorkbook::tablesGoOnOverFurtherSheets_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QStringList>("sheets");
+
+    // A sheet of 100 rows: the header and 99 below it.
+    const QStringList persons{"Сотрудники", "Сотрудники (2)"};
+    QTest::newRow("persons filling their sheet") << "Сотрудники" << 99 << QStringList{persons[0]};
+    QTest::newRow("persons one over") << "Сотрудники" << 100 << persons;
+    QTest::newRow("month changes over three sheets")
+        << "Изменения по месяцам" << 99 * 2 + 5
+        << QStringList{"Изменения по месяцам", "Изменения по месяцам (2)",
+                       "Изменения по месяцам (3)"};
+    QTest::newRow("month changes one over")
+        << "Изменения по месяцам" << 100
+        << QStringList{"Изменения по месяцам", "Изменения по месяцам (2)"};
+    QTest::newRow("persons not in the pack file one over")
+        << "Нет в файле пачки" << 100 << QStringList{"Нет в файле пачки", "Нет в файле пачки (2)"};
+    QTest::newRow("findings under the heading")
+        << "Проверка" << 99 * 2 << QStringList{"Проверка", "Проверка (2)", "Проверка (3)"};
+}
+
+void TestWorkbook::tablesGoOnOverFurtherSheets()
+{
+    QFETCH(QString, sheet);
+    QFETCH(int, rows);
+    QFETCH(QStringList, sheets);
+    constexpr int RowsPerSheet = 100;
+    const bool check = sheet == u"Проверка";
+    const Reconciliation r = reconciliationOf(sheet == u"Сотрудники" ? rows : (rows + 11) / 12,
+                                              sheet == u"Изменения по месяцам" ? rows : 0,
+                                              sheet == u"Нет в файле пачки" ? rows : 0);
+    const PackCheck findings = checkOf(check ? rows : 0);
+    QTemporaryDir dir;
+    const Workbook::Written written = check
+        ? PackCheckWorkbook::writeInto(dir.path(), findings, RowsPerSheet)
+        : ReconciliationWorkbook::writeInto(dir.path(), r, RowsPerSheet);
+    QCOMPARE(written.failure, QString());
+    QCOMPARE(written.continued,
+             sheets.size() > 1 ? QList<QStringList>{sheets} : QList<QStringList>());
+
+    const TableOf table = tableOf(sheet);
+    const QString firstTitle = check ? PackCheck::title(PackCheck::SeverityColumn)
+                                     : PersonsTable::title(PersonsTable::InsuranceNumber, r);
+    QString error;
+    const QString path = dir.filePath(check ? PackCheckWorkbook::FileName
+                                            : ReconciliationWorkbook::FileName);
+    const TableRead read = readTable(path, table, firstTitle, error);
+    QCOMPARE(error, QString());
+    QStringList names;
+    for (const TableRead::Sheet& tableSheet : read.sheets)
+        names << tableSheet.name;
+    QCOMPARE(names, sheets);
+    QCOMPARE(read.keys, expectedKeys(sheet, r, findings));
+
+    const TableRead::Sheet& first = read.sheets.first();
+    QCOMPARE(first.titles.size(), table.columns);
+    for (const TableRead::Sheet& tableSheet : read.sheets) {
+        const QByteArray where = tableSheet.name.toUtf8();
+        QCOMPARE(tableSheet.titles, first.titles);
+        QVERIFY2(tableSheet.bold, where.constData());
+        QVERIFY2(tableSheet.headerRow == (&tableSheet == &first ? first.headerRow : 1),
+                 where.constData());
+        QVERIFY2(tableSheet.frozenRows == tableSheet.headerRow, where.constData());
+        QCOMPARE(tableSheet.autoFilter,
+                 QStringLiteral("A%1:%2%3")
+                     .arg(tableSheet.headerRow)
+                     .arg(QChar(u'A' + table.columns - 1))
+                     .arg(tableSheet.lastRow));
+        QCOMPARE(tableSheet.widths, first.widths);
+        // Every sheet but the last full to its last row.
+        if (&tableSheet != &read.sheets.last())
+            QVERIFY2(tableSheet.lastRow == RowsPerSheet, where.constData());
+    }
+}
+
+// More findings than a sheet of Excel holds (a record not marked outgoing a line): the sheet
+// «Проверка» is full to its row 1,048,576 and the rest are on «Проверка (2)» under the same header
+// row; each finding once and in order. The save says that the table goes on.
+void TestWorkbook::findingsBeyondASheetOfExcel()
+{
+    constexpr int Findings = Workbook::SheetRows + 1;
+    PackCheck check = checkOf(0);
+    check.findings.reserve(Findings);
+    const QString note = QStringLiteral("запись не отмечена как исходящая (И): объединение "
+                                        "пропустит ее вместе с ее строками");
+    for (int f = 0; f < Findings; ++f)
+        check.findings << PackFinding{PackFinding::Severity::Note, f + 3, {}, {}, note};
+    QTemporaryDir dir;
+    const QString report = QDir::toNativeSeparators(dir.filePath("проверка.xlsx"));
+    const ReportFile::Saved saved = ReportFile::save(report, check);
+    QCOMPARE(saved.failure, QString());
+    QCOMPARE(saved.notice,
+             QStringLiteral("Проверка сохранена в файл %1.\nЛист Excel вмещает не больше "
+                            "1 048 576 строк: таблица «Проверка» продолжена на листе «Проверка "
+                            "(2)».")
+                 .arg(report));
+    check.findings.clear();
+
+    QString error;
+    const TableRead read = readTable(report, tableOf("Проверка"),
+                                     PackCheck::title(PackCheck::SeverityColumn), error);
+    QCOMPARE(error, QString());
+    QCOMPARE(read.sheets.size(), 2);
+    const TableRead::Sheet& first = read.sheets[0];
+    const TableRead::Sheet& second = read.sheets[1];
+    QCOMPARE(first.name, QStringLiteral("Проверка"));
+    QCOMPARE(first.lastRow, Workbook::SheetRows);
+    QCOMPARE(first.autoFilter,
+             QStringLiteral("A%1:E%2").arg(first.headerRow).arg(Workbook::SheetRows));
+    QCOMPARE(second.name, QStringLiteral("Проверка (2)"));
+    QCOMPARE(second.headerRow, 1);
+    QCOMPARE(second.titles, first.titles);
+    QVERIFY(second.bold);
+    QCOMPARE(second.frozenRows, 1);
+    QCOMPARE(second.autoFilter, QStringLiteral("A1:E%1").arg(second.lastRow));
+    QCOMPARE(second.widths, first.widths);
+    QCOMPARE(first.rows + second.rows, Findings);
+    QCOMPARE(read.keys.size(), Findings);
+    for (int f = 0; f < Findings; ++f) {
+        if (read.keys[f] != QStringLiteral("%1|").arg(f + 3))
+            QFAIL(qPrintable(QStringLiteral("finding %1 read as %2").arg(f).arg(read.keys[f])));
+    }
+}
+
+// A table's further sheets are named after its first with their number, never longer than the
+// 31 characters a sheet's name may have, and the library takes each.
+void TestWorkbook::sheetNamesStayWithinExcelsLimit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("short") << "Изменения по месяцам" << 2 << "Изменения по месяцам (2)";
+    QTest::newRow("as long as a name may be, then its number")
+        << "Изменения по месяцам за 2019 год" << 12 << "Изменения по месяцам за 20 (12)";
+    QTest::newRow("a character beyond U+FFFF where it is cut")
+        << QStringLiteral("Изменения по месяцам 2019 🙂 год") << 2
+        << QStringLiteral("Изменения по месяцам 2019  (2)");
+}
+
+void TestWorkbook::sheetNamesStayWithinExcelsLimit()
+{
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    QFETCH(QString, expected);
+    const QString continued = Workbook::continuedName(name, number);
+    QCOMPARE(continued, expected);
+    QVERIFY(continued.size() <= 31);
+}
 
 // What the library refuses fails the workbook with its words: here the file of the workbook
 // itself, in a folder that is gone or where a file stands.
