@@ -25,8 +25,8 @@ std::optional<QString> ask(Dialogs& dialogs, const QString& caption, const QStri
 // Runs save (ReportFile::save) under a waiting pointer. A failure is told in the warning box
 // captioned title: with anotherName ("Сохраните сверку под другим именем.") when the name itself
 // is refused, else what to look at in the folder. A file written with what the workbook could not
-// hold as it stands (a table over further sheets) is told in the same box. Whether it was
-// written.
+// hold as it stands (a table over further sheets, texts cut and the separated values beside it)
+// is told in the same box. Whether it was written.
 bool save(Dialogs& dialogs, const QString& title, const std::function<ReportFile::Saved()>& save,
           const QString& anotherName);
 

@@ -11,8 +11,9 @@
 // with digit groups and two decimals (the format #,##0.00, which a spreadsheet shows with the
 // user's own separators), categories and month ranges are texts; each table's header row is
 // frozen and filters, its columns as wide as their texts. A table with more rows than a sheet
-// holds goes on over «Изменения по месяцам (2)», «Изменения по месяцам (3)» … The tables are
-// those of the window (merge/ReconciliationTables.h).
+// holds goes on over «Изменения по месяцам (2)», «Изменения по месяцам (3)» …, and a text longer
+// than a cell holds is cut with a mark (merge/WorkbookLimits.h). The tables are those of the
+// window (merge/ReconciliationTables.h).
 namespace ReconciliationWorkbook {
 
 // The version of libxlsxwriter that writes the workbooks ("1.1.4").
@@ -24,8 +25,8 @@ inline constexpr char FileName[] = "workbook.xlsx";
 // Writes the workbook as the file FileName in folder, an existing folder of the writer's own,
 // which takes the library's temporary files too (the library opens files by narrow paths, which
 // on Windows may not name every folder). What it came to: the library's words for what failed, or
-// the tables continued. A sheet holds rowsPerSheet rows at most: Excel's
-// limit, lower only for a test.
+// the tables continued and the texts cut. A sheet holds rowsPerSheet rows at most: Excel's limit,
+// lower only for a test.
 Workbook::Written writeInto(const QString& folder, const Reconciliation& reconciliation,
                             int rowsPerSheet = Workbook::SheetRows);
 

@@ -8,8 +8,14 @@
 // session words it for the user, who must never take a workbook cut short for a whole one.
 namespace Workbook {
 
-// The rows of a sheet, a table's header row included.
+// The rows of a sheet, a table's header row included, and the characters of a cell's text, as
+// Excel counts them (UTF-16 code units).
 inline constexpr int SheetRows = 1048576;
+inline constexpr int CellCharacters = 32767;
+
+// What ends a text cut to what its cell holds; the whole text is in the separated values written
+// beside the workbook.
+inline const QString CutMark = QStringLiteral("… (текст обрезан, полностью — в файле CSV)");
 
 // The name of a table's sheet numbered number (from 2) after its first sheet, name: "name (2)",
 // the name shortened where the two would be longer than the 31 characters of a sheet's name.
@@ -21,6 +27,11 @@ struct Written {
     QString failure;
     // The tables that went on over further sheets, each the names of its sheets in order.
     QList<QStringList> continued;
+    // How many texts were cut to CellCharacters, and where the first stands: its sheet and cell
+    // ("B5").
+    qint64 cutTexts = 0;
+    QString firstCutSheet;
+    QString firstCutCell;
 
     static Written failed(const QString& failure)
     {

@@ -56,7 +56,16 @@ void Workbook::Sheet::text(lxw_row_t row, lxw_col_t column, const QString& text,
 {
     if (text.isEmpty() && !format)
         return;
-    m_bytes = text.toUtf8();
+    if (text.size() <= CellCharacters) {
+        m_bytes = text.toUtf8();
+    } else {
+        // What the cell holds of it, never half of a character beyond U+FFFF.
+        qsizetype kept = CellCharacters - CutMark.size();
+        if (text[kept - 1].isHighSurrogate())
+            --kept;
+        m_bytes = (QStringView(text).left(kept).toString() + CutMark).toUtf8();
+        m_book->noteCut(m_name, row, column);
+    }
     check(worksheet_write_string(m_sheet, row, column, m_bytes.constData(), format), row, column);
 }
 
@@ -154,6 +163,14 @@ void Workbook::Book::requireWritten() const
             QStringLiteral("строки листа «%1» не записаны во временный файл").arg(name)
             + (error != 0 ? QStringLiteral(": %1").arg(QString::fromLocal8Bit(std::strerror(error)))
                           : QString())};
+    }
+}
+
+void Workbook::Book::noteCut(const QString& sheet, lxw_row_t row, lxw_col_t column)
+{
+    if (m_written.cutTexts++ == 0) {
+        m_written.firstCutSheet = sheet;
+        m_written.firstCutCell = cellName(row, column);
     }
 }
 

@@ -84,7 +84,8 @@ private:
 };
 
 // Writes the cells of one sheet, row by row in order (the workbook keeps no more than a row in
-// memory), through texts held as UTF-8.
+// memory), through texts held as UTF-8; a text longer than a cell holds is cut, with CutMark at
+// its end, and the book notes it.
 class Sheet
 {
 public:
@@ -134,6 +135,7 @@ public:
 
     // Notes for Written.
     void noteContinued(const QStringList& sheets) { m_written.continued << sheets; }
+    void noteCut(const QString& sheet, lxw_row_t row, lxw_col_t column);
     Written& written() { return m_written; }
 
 private:

@@ -1,6 +1,7 @@
 #include "session/ReportFile.h"
 
 #include "core/Platform.h"
+#include "core/Text.h"
 #include "merge/PackCheckWorkbook.h"
 #include "merge/ReconciliationWorkbook.h"
 #include "session/Backups.h"
@@ -108,13 +109,26 @@ QString sheetsText(const QStringList& further)
 
 // The lines that tell what the workbook could not hold as it stands, beside the first that
 // names the file.
-QString noticeOf(const Report& report, const QString& path, const Workbook::Written& written)
+QString noticeOf(const Report& report, const QString& path, const Workbook::Written& written,
+                 const QString& beside)
 {
     QStringList lines;
     for (const QStringList& sheets : written.continued)
         lines << QStringLiteral("Лист Excel вмещает не больше 1 048 576 строк: таблица «%1» "
                                 "продолжена %2.")
                      .arg(sheets.first(), sheetsText(sheets.mid(1)));
+    if (written.cutTexts > 0) {
+        const qint64 last = written.cutTexts % 100;
+        const bool one = last % 10 == 1 && last != 11;
+        lines << QStringLiteral("Ячейка Excel вмещает не больше 32 767 знаков: в книге %1 %2 "
+                                "(%3на листе «%4», в ячейке %5). Полностью %6 сохранена рядом, "
+                                "в файл %7.")
+                     .arg(one ? QStringLiteral("обрезан") : QStringLiteral("обрезаны"),
+                          Text::counted(written.cutTexts, QStringLiteral("текст"),
+                                        QStringLiteral("текста"), QStringLiteral("текстов")),
+                          written.cutTexts > 1 ? QStringLiteral("первый — ") : QString(),
+                          written.firstCutSheet, written.firstCutCell, report.it, beside);
+    }
     if (lines.isEmpty())
         return {};
     QString it = report.it;
@@ -143,13 +157,37 @@ ReportFile::Saved saveReport(const QString& path, const Report& report)
         saved.failure = written.failure;
         return saved;
     }
+    // The texts that the workbook had to cut are whole in the separated values beside it, which
+    // are on the disk before the workbook that refers to them.
+    if (written.cutTexts > 0) {
+        const QString beside = ReportFile::besidePath(path);
+        if (const QString what = ReportFile::whyNot(beside, report.databasePath, report.packPath);
+            !what.isEmpty())
+            return refuse(QStringLiteral("Файл %1 %2 не сохранен: тексты длиннее 32 767 знаков "
+                                         "не помещаются в ячейки книги, и полностью %3 "
+                                         "сохраняется рядом, в файл %4, а он не может быть %5")
+                              .arg(report.of, path, report.it, beside, what));
+        if (const QString failed = saveBytes(beside, report.csv()); !failed.isEmpty()) {
+            saved.failure = failed;
+            return saved;
+        }
+        saved.besidePath = beside;
+    }
     saved.failure = saveBytes(path, bytes);
     if (saved.written())
-        saved.notice = noticeOf(report, path, written);
+        saved.notice = noticeOf(report, path, written, saved.besidePath);
     return saved;
 }
 
 } // namespace
+
+QString ReportFile::besidePath(const QString& workbookPath)
+{
+    const QFileInfo workbook(workbookPath);
+    const QString name = workbook.completeBaseName() + QStringLiteral(".csv");
+    const qsizetype folderEnd = workbookPath.size() - workbook.fileName().size();
+    return workbookPath.left(folderEnd) + name;
+}
 
 ReportFile::Saved ReportFile::save(const QString& path, const Reconciliation& reconciliation)
 {

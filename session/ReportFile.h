@@ -32,18 +32,27 @@ struct Saved {
     // What went wrong, a sentence that names the file; empty when it was written. The file is as
     // it was then.
     QString failure;
-    // Whether the name itself may not be written (whyNot): another name is what to do.
+    // Whether the name itself may not be written (whyNot, of the file or of the separated values
+    // beside it): another name is what to do.
     bool refused = false;
     // When written: what the user is to be told of what the workbook could not hold as it
-    // stands (a table that went on over further sheets), a sentence a line, the first naming
-    // the file; empty when it holds everything as it stands.
+    // stands (a table that went on over further sheets, texts cut), a sentence a line, the first
+    // naming the file; empty when it holds everything as it stands.
     QString notice;
+    // The separated values written beside a workbook whose texts had to be cut, with the whole
+    // texts; empty when none was.
+    QString besidePath;
     bool written() const { return failure.isEmpty(); }
 };
 
+// The separated values beside a workbook: the same name, ".csv".
+QString besidePath(const QString& workbookPath);
+
 // Checks path once more against the files of the reconciliation's merge, since files may have
 // appeared since, and writes the reconciliation to it whole, on the disk before it returns: a
-// workbook or the separated values, by its name.
+// workbook or the separated values, by its name. A workbook whose texts must be cut to what a
+// cell holds has the separated values written beside it (besidePath, checked as path is) before
+// it is written itself.
 Saved save(const QString& path, const Reconciliation& reconciliation);
 // The same for the findings of a check of the pack file.
 Saved save(const QString& path, const PackCheck& check);

@@ -1,7 +1,9 @@
 // The workbooks for Excel where a sheet cannot hold what they have, as a spreadsheet reads them
 // back: a table of more rows than a sheet holds goes on over further sheets, each row there once
-// and in order under the same header row; what the library refuses is a failed save. The save
-// tells each, never a workbook cut short as a whole one.
+// and in order under the same header row; a text longer than a cell holds is cut with a mark, and
+// the separated values beside the workbook hold it whole; what the library refuses, or a disk
+// that does not take the sheets, is a failed save. The file, the command and the windows tell
+// each, never a workbook cut short as a whole one.
 
 #include "merge/PackCheck.h"
 #include "merge/PackCheckWorkbook.h"
@@ -10,15 +12,24 @@
 #include "merge/ReconciliationWorkbook.h"
 #include "merge/WorkbookLimits.h"
 #include "session/ReportFile.h"
+#include "gui/PackCheckWindow.h"
+#include "gui/ReconciliationWindow.h"
 #include "demo/Fixtures.h"
+#include "support/CommandRunner.h"
+#include "support/PackLines.h"
+#include "support/ScriptedDialogs.h"
 #include "support/WorkbookReader.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 
+using namespace PackLines;
 using Cell = WorkbookReader::Cell;
 
 namespace {
@@ -195,6 +206,12 @@ private slots:
     void findingsBeyondASheetOfExcel();
     void sheetNamesStayWithinExcelsLimit_data();
     void sheetNamesStayWithinExcelsLimit();
+    void textsLongerThanACellAreCut_data();
+    void textsLongerThanACellAreCut();
+    void commandTellsWhatTheWorkbookCouldNotHold_data();
+    void commandTellsWhatTheWorkbookCouldNotHold();
+    void windowsTellWhatTheWorkbookCouldNotHold();
+    void besideFileIsNeverAFileOfTheMerge();
     void refusalOfTheLibraryIsAFailedSave_data();
     void refusalOfTheLibraryIsAFailedSave();
 };
@@ -301,6 +318,7 @@ void TestWorkbook::findingsBeyondASheetOfExcel()
                             "1 048 576 строк: таблица «Проверка» продолжена на листе «Проверка "
                             "(2)».")
                  .arg(report));
+    QCOMPARE(saved.besidePath, QString());
     check.findings.clear();
 
     QString error;
@@ -353,6 +371,187 @@ void TestWorkbook::sheetNamesStayWithinExcelsLimit()
     const QString continued = Workbook::continuedName(name, number);
     QCOMPARE(continued, expected);
     QVERIFY(continued.size() <= 31);
+}
+
+// A text longer than a cell of Excel holds (a name of a pack file's record, a check's sentence)
+// is cut with a mark where it ends, and the separated values beside the workbook hold it whole;
+// the save says how many were cut and where the first is. A text as long as a cell holds is
+// kept whole, with nothing beside it.
+void TestWorkbook::textsLongerThanACellAreCut_data()
+{
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("withChanges"); // the person's name on «Изменения по месяцам» too
+    QTest::addColumn<QString>("shown"); // in the first cell it stands in
+    QTest::addColumn<QString>("told");  // the notice's lines after the first
+
+    const int kept = Workbook::CellCharacters - int(Workbook::CutMark.size());
+    const QString full(Workbook::CellCharacters, u'Ж');
+    const QString longer = full + u'Ж';
+    QTest::newRow("a name as long as a cell holds") << false << full << true << full << QString();
+    QTest::newRow("a name one character longer")
+        << false << longer << false << QString(kept, u'Ж') + Workbook::CutMark
+        << "Ячейка Excel вмещает не больше 32 767 знаков: в книге обрезан 1 текст (на листе "
+           "«Сотрудники», в ячейке B2). Полностью сверка сохранена рядом, в файл %1.";
+    QTest::newRow("a name on two sheets")
+        << false << longer << true << QString(kept, u'Ж') + Workbook::CutMark
+        << "Ячейка Excel вмещает не больше 32 767 знаков: в книге обрезаны 2 текста (первый — на "
+           "листе «Сотрудники», в ячейке B2). Полностью сверка сохранена рядом, в файл %1.";
+    // The cut would fall between the two halves of a character beyond U+FFFF: it goes whole.
+    const QString smiles = QString(kept - 1, u'Ж') + QStringLiteral("🙂🙂🙂");
+    QTest::newRow("a character beyond U+FFFF at the cut")
+        << false << smiles + QString(Workbook::CellCharacters, u'Ж') << false
+        << QString(kept - 1, u'Ж') + Workbook::CutMark
+        << "Ячейка Excel вмещает не больше 32 767 знаков: в книге обрезан 1 текст (на листе "
+           "«Сотрудники», в ячейке B2). Полностью сверка сохранена рядом, в файл %1.";
+    QTest::newRow("a check's sentence")
+        << true << longer << false << QString(kept, u'Ж') + Workbook::CutMark
+        << "Ячейка Excel вмещает не больше 32 767 знаков: в книге обрезан 1 текст (на листе "
+           "«Проверка», в ячейке E8). Полностью проверка сохранена рядом, в файл %1.";
+}
+
+void TestWorkbook::textsLongerThanACellAreCut()
+{
+    QFETCH(bool, check);
+    QFETCH(QString, text);
+    QFETCH(bool, withChanges);
+    QFETCH(QString, shown);
+    QFETCH(QString, told);
+    QTemporaryDir dir;
+    const QString path = QDir::toNativeSeparators(dir.filePath("отчет 2019.xlsx"));
+    const QString beside = QDir::toNativeSeparators(dir.filePath("отчет 2019.csv"));
+    Reconciliation r = reconciliationOf(2, withChanges ? 1 : 0, 0);
+    r.persons[0].name = text;
+    const PackCheck findings = checkOf(1, text);
+    const ReportFile::Saved saved = check ? ReportFile::save(path, findings)
+                                          : ReportFile::save(path, r);
+    QCOMPARE(saved.failure, QString());
+    const bool cut = !told.isEmpty();
+    QCOMPARE(saved.notice,
+             cut ? QStringLiteral("%1 сохранена в файл %2.\n")
+                         .arg(check ? QStringLiteral("Проверка") : QStringLiteral("Сверка"), path)
+                     + told.arg(beside)
+                 : QString());
+    QCOMPARE(saved.besidePath, cut ? beside : QString());
+    QCOMPARE(QFileInfo::exists(beside), cut);
+    if (cut)
+        QCOMPARE(Fixtures::readBytes(beside), check ? findings.toCsv() : r.toCsv());
+
+    const WorkbookReader book(path);
+    QCOMPARE(book.error(), QString());
+    const WorkbookReader::Sheet sheet = book.sheet(check ? "Проверка" : "Сотрудники");
+    const QString where = check ? QStringLiteral("E8") : QStringLiteral("B2");
+    QCOMPARE(sheet.cell(where).value.size(), shown.size());
+    QVERIFY(sheet.cell(where).value == shown);
+    QCOMPARE(sheet.cell(check ? "B8" : "B3").value,
+             check ? QStringLiteral("3") : QStringLiteral("Сотрудник 2"));
+    if (withChanges)
+        QVERIFY(book.sheet("Изменения по месяцам").cell("B2").value == shown);
+}
+
+// The command tells what its workbook could not hold as it stands on stderr and among the JSON
+// result's warnings, beside the report it names; the merge holds and the check ends as its
+// findings say.
+void TestWorkbook::commandTellsWhatTheWorkbookCouldNotHold_data()
+{
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<QString>("told"); // %1 the workbook, %2 the separated values beside it
+
+    QTest::newRow("a merge's reconciliation")
+        << false
+        << "Сверка сохранена в файл %1.\nЯчейка Excel вмещает не больше 32 767 знаков: в книге "
+           "обрезаны 2 текста (первый — на листе «Сотрудники», в ячейке B6). Полностью сверка "
+           "сохранена рядом, в файл %2.";
+    QTest::newRow("a check") << true
+                             << "Проверка сохранена в файл %1.\nЯчейка Excel вмещает не больше "
+                                "32 767 знаков: в книге обрезан 1 текст (на листе «Проверка», в "
+                                "ячейке D11). Полностью проверка сохранена рядом, в файл %2.";
+}
+
+void TestWorkbook::commandTellsWhatTheWorkbookCouldNotHold()
+{
+    QFETCH(bool, check);
+    QFETCH(QString, told);
+    QTemporaryDir dir;
+    const QString db = QDir::toNativeSeparators(dir.filePath("data.db"));
+    Fixtures::createDatabase(db);
+    // A new person whose last name no cell holds, with a month.
+    QStringList lines = Fixtures::demoPackLines();
+    lines << person("8030387F006PB9", QString(40000, u'Щ'), "Олег", "Игоревич") << month(1);
+    const QString packPath = QDir::toNativeSeparators(dir.filePath("pack.txt"));
+    Fixtures::writePack(packPath, lines);
+    const QString report = QDir::toNativeSeparators(dir.filePath("отчет.xlsx"));
+    const QString beside = QDir::toNativeSeparators(dir.filePath("отчет.csv"));
+    const QStringList arguments = check ? QStringList{"--check"}
+                                        : QStringList{"--db", db, "--yes", "--dry-run"};
+    const CommandRun run
+        = CommandRunner(dir.path())
+              .run(arguments + QStringList{"--pack", packPath, "--report", report, "--json"});
+    QCOMPARE(run.status, 0);
+    const QString notice = told.arg(report, beside);
+    QVERIFY2(run.err.contains(notice), qPrintable(run.err));
+    QCOMPARE(run.json()["warnings"].toArray(), QJsonArray{notice});
+    QCOMPARE(run.json()["report"].toString(), report);
+    QVERIFY(Fixtures::readBytes(beside).contains(QString(40000, u'Щ').toUtf8()));
+    QCOMPARE(WorkbookReader(report).error(), QString());
+}
+
+// The windows' «Сохранить…» tells it in a box after saving, captioned as the window.
+void TestWorkbook::windowsTellWhatTheWorkbookCouldNotHold()
+{
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    Reconciliation r = reconciliationOf(1, 0, 0);
+    r.persons[0].name = QString(40000, u'Щ');
+    const QString path = QDir::toNativeSeparators(dir.filePath("сверка.xlsx"));
+    ReconciliationWindow reconciliation(r, dialogs);
+    dialogs.expectWarningBox();
+    QVERIFY(reconciliation.saveTo(path));
+    QVERIFY(dialogs.scriptDone());
+    QCOMPARE(dialogs.shown.last(),
+             QStringLiteral("WarningBox: Сверка: Сверка сохранена в файл %1.\nЯчейка Excel "
+                            "вмещает не больше 32 767 знаков: в книге обрезан 1 текст (на листе "
+                            "«Сотрудники», в ячейке B2). Полностью сверка сохранена рядом, в файл "
+                            "%2.")
+                 .arg(path, QDir::toNativeSeparators(dir.filePath("сверка.csv"))));
+
+    const QString checkPath = QDir::toNativeSeparators(dir.filePath("проверка.xlsx"));
+    PackCheckWindow checkWindow(checkOf(1, QString(40000, u'Щ')), dialogs);
+    dialogs.expectWarningBox();
+    QVERIFY(checkWindow.saveTo(checkPath));
+    QVERIFY(dialogs.scriptDone());
+    QCOMPARE(dialogs.shown.last(),
+             QStringLiteral("WarningBox: Проверка файла пачки: Проверка сохранена в файл %1.\n"
+                            "Ячейка Excel вмещает не больше 32 767 знаков: в книге обрезан 1 "
+                            "текст (на листе «Проверка», в ячейке E8). Полностью проверка "
+                            "сохранена рядом, в файл %2.")
+                 .arg(checkPath, QDir::toNativeSeparators(dir.filePath("проверка.csv"))));
+}
+
+// The separated values beside a workbook take no file of the merge: a workbook named after the
+// pack file "pack.csv" is not written at all, and the window asks for another name.
+void TestWorkbook::besideFileIsNeverAFileOfTheMerge()
+{
+    QTemporaryDir dir;
+    const QString pack = QDir::toNativeSeparators(dir.filePath("pack.csv"));
+    Fixtures::writeBytes(pack, "the pack file\r\n");
+    Reconciliation r = reconciliationOf(1, 0, 0);
+    r.packPath = pack;
+    r.persons[0].name = QString(40000, u'Щ');
+    const QString path = QDir::toNativeSeparators(dir.filePath("pack.xlsx"));
+    ScriptedDialogs dialogs;
+    ReconciliationWindow window(r, dialogs);
+    dialogs.expectWarningBox();
+    QVERIFY(!window.saveTo(path));
+    QVERIFY(dialogs.scriptDone());
+    QCOMPARE(dialogs.shown.last(),
+             QStringLiteral("WarningBox: Сверка: Файл сверки %1 не сохранен: тексты длиннее 32 767 "
+                            "знаков не помещаются в ячейки книги, и полностью сверка сохраняется "
+                            "рядом, в файл %2, а он не может быть файлом пачки.\nСохраните сверку "
+                            "под другим именем.")
+                 .arg(path, pack));
+    QCOMPARE(Fixtures::readBytes(pack), QByteArray("the pack file\r\n"));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 // What the library refuses fails the workbook with its words: here the file of the workbook
