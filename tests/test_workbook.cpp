@@ -297,9 +297,10 @@ void TestWorkbook::tablesGoOnOverFurtherSheets()
     }
 }
 
-// More findings than a sheet of Excel holds (a record not marked outgoing a line): the sheet
-// «Проверка» is full to its row 1,048,576 and the rest are on «Проверка (2)» under the same header
-// row; each finding once and in order. The save says that the table goes on.
+// More findings than a sheet of Excel holds (a record not marked outgoing a line), saved by the
+// check's window: the sheet «Проверка» is full to its row 1,048,576 and the rest are on «Проверка
+// (2)» under the same header row; each finding once and in order, nothing beside the workbook.
+// The box after saving says that the table goes on.
 void TestWorkbook::findingsBeyondASheetOfExcel()
 {
     constexpr int Findings = Workbook::SheetRows + 1;
@@ -311,15 +312,19 @@ void TestWorkbook::findingsBeyondASheetOfExcel()
         check.findings << PackFinding{PackFinding::Severity::Note, f + 3, {}, {}, note};
     QTemporaryDir dir;
     const QString report = QDir::toNativeSeparators(dir.filePath("проверка.xlsx"));
-    const ReportFile::Saved saved = ReportFile::save(report, check);
-    QCOMPARE(saved.failure, QString());
-    QCOMPARE(saved.notice,
-             QStringLiteral("Проверка сохранена в файл %1.\nЛист Excel вмещает не больше "
-                            "1 048 576 строк: таблица «Проверка» продолжена на листе «Проверка "
-                            "(2)».")
-                 .arg(report));
-    QCOMPARE(saved.besidePath, QString());
-    check.findings.clear();
+    {
+        ScriptedDialogs dialogs;
+        PackCheckWindow window(std::move(check), dialogs);
+        dialogs.expectWarningBox();
+        QVERIFY(window.saveTo(report));
+        QVERIFY(dialogs.scriptDone());
+        QCOMPARE(dialogs.shown.last(),
+                 QStringLiteral("WarningBox: Проверка файла пачки: Проверка сохранена в файл "
+                                "%1.\nЛист Excel вмещает не больше 1 048 576 строк: таблица "
+                                "«Проверка» продолжена на листе «Проверка (2)».")
+                     .arg(report));
+    }
+    QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath("проверка.csv")));
 
     QString error;
     const TableRead read = readTable(report, tableOf("Проверка"),
