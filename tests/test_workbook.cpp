@@ -467,10 +467,12 @@ void TestWorkbook::commandTellsWhatTheWorkbookCouldNotHold_data()
         << "Сверка сохранена в файл %1.\nЯчейка Excel вмещает не больше 32 767 знаков: в книге "
            "обрезаны 2 текста (первый — на листе «Сотрудники», в ячейке B6). Полностью сверка "
            "сохранена рядом, в файл %2.";
+    // The name in the finding of the person to be created and in the one of its length.
     QTest::newRow("a check") << true
                              << "Проверка сохранена в файл %1.\nЯчейка Excel вмещает не больше "
-                                "32 767 знаков: в книге обрезан 1 текст (на листе «Проверка», в "
-                                "ячейке D11). Полностью проверка сохранена рядом, в файл %2.";
+                                "32 767 знаков: в книге обрезаны 2 текста (первый — на листе "
+                                "«Проверка», в ячейке D11). Полностью проверка сохранена рядом, в "
+                                "файл %2.";
 }
 
 void TestWorkbook::commandTellsWhatTheWorkbookCouldNotHold()
