@@ -243,7 +243,7 @@ Outcome listBackups(MergeSession& session, const CommandStreams& streams,
         payers = payersOf(reader);
     } catch (const Failure&) {
     }
-    for (const BackupEntry& backup : findBackups(result.database, &database, payers)) {
+    for (const BackupEntry& backup : findBackups(result.database, &database, &payers)) {
         result.backups->append({backup.path, backup.madeAt, backup.size, backup.contents(),
                                 backup.sameAsDatabase, backup.otherDatabase});
         if (options.json)

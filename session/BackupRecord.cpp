@@ -89,14 +89,19 @@ void BackupRecord::add(const QString& backupPath, const QString& databasePath)
     }
 }
 
-std::optional<QString> BackupRecord::madeFrom(const QString& backupPath)
+BackupRecord::Notes BackupRecord::read()
 {
-    const QString path = filePath();
-    const QString wanted = keyOf(backupPath);
-    std::optional<QString> found;
-    for (const auto& [backup, database] : readNotes(readBytes(path))) {
-        if (keyOf(backup) == wanted)
-            found = database;
-    }
-    return found;
+    Notes notes;
+    // Later notes of a name replace earlier ones: the name may have been taken again.
+    for (const auto& [backup, database] : readNotes(readBytes(filePath())))
+        notes.m_databaseOf.insert(keyOf(backup), database);
+    return notes;
+}
+
+std::optional<QString> BackupRecord::Notes::madeFrom(const QString& backupPath) const
+{
+    const auto found = m_databaseOf.constFind(keyOf(backupPath));
+    if (found == m_databaseOf.cend())
+        return std::nullopt;
+    return *found;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -13,9 +14,20 @@ namespace BackupRecord {
 // Notes that the backup at backupPath is a copy of the database at databasePath. A note that
 // cannot be written is no failure: the backups are then told apart by what they hold.
 void add(const QString& backupPath, const QString& databasePath);
-// The database that the backup at backupPath was noted as a copy of, the latest note of that
-// name; nothing when none was noted (a backup of an earlier version, or of another user).
-std::optional<QString> madeFrom(const QString& backupPath);
+// The notes as they stand, read once for many backups.
+class Notes
+{
+public:
+    // The database that the backup at backupPath was noted as a copy of, the latest note of
+    // that name; nothing when none was noted (a backup of an earlier version, or of another
+    // user).
+    std::optional<QString> madeFrom(const QString& backupPath) const;
+
+private:
+    friend Notes read();
+    QHash<QString, QString> m_databaseOf; // by the backup's path as the notes compare it
+};
+Notes read();
 // Where the notes are.
 QString filePath();
 

@@ -211,17 +211,23 @@ QString otherDatabaseText()
 }
 
 QString otherDatabaseReason(const QString& backupPath, const QString& databasePath,
-                            const QList<Payer>& databasePayers, QList<Payer>* backupPayers)
+                            const QList<Payer>& databasePayers, QList<Payer>* backupPayers,
+                            const BackupRecord::Notes* notes)
 {
+    const std::optional<QString> madeFrom = notes ? notes->madeFrom(backupPath)
+                                                  : BackupRecord::read().madeFrom(backupPath);
+    // The backup is opened only where its organisations are asked for or decide.
     QList<Payer> payers;
-    try {
-        payers = BackupFile(backupPath).payers();
-    } catch (const Failure&) {
-        // A copy that cannot be read: the restore says why when it is asked for.
+    if (backupPayers || (!madeFrom && !databasePayers.isEmpty())) {
+        try {
+            payers = BackupFile(backupPath).payers();
+        } catch (const Failure&) {
+            // A copy that cannot be read: the restore says why when it is asked for.
+        }
     }
     if (backupPayers)
         *backupPayers = payers;
-    if (const std::optional<QString> madeFrom = BackupRecord::madeFrom(backupPath)) {
+    if (madeFrom) {
         if (Platform::samePlace(*madeFrom, databasePath))
             return QString();
         return QStringLiteral("она сделана из базы данных %1").arg(*madeFrom);
@@ -233,8 +239,11 @@ QString otherDatabaseReason(const QString& backupPath, const QString& databasePa
 }
 
 QList<BackupEntry> findBackups(const QString& databasePath, const Connection* database,
-                               const QList<Payer>& databasePayers)
+                               const QList<Payer>* databasePayers)
 {
+    std::optional<BackupRecord::Notes> notes;
+    if (databasePayers)
+        notes = BackupRecord::read();
     const QDir folder(backupFolder(databasePath));
     const QRegularExpression pattern = backupNames(databasePath);
     QList<BackupEntry> found;
@@ -254,10 +263,10 @@ QList<BackupEntry> findBackups(const QString& databasePath, const Connection* da
         const int number = match.captured(2).isEmpty() ? 1 : match.captured(2).toInt();
         const QString path = QDir::toNativeSeparators(file.filePath());
         const bool same = database && database->holdsSameAs(path);
-        found << BackupEntry{
-            path,   madeAt,
-            number, file.size(),
-            same,   same ? QString() : otherDatabaseReason(path, databasePath, databasePayers)};
+        const QString other = same || !databasePayers
+            ? QString()
+            : otherDatabaseReason(path, databasePath, *databasePayers, nullptr, &*notes);
+        found << BackupEntry{path, madeAt, number, file.size(), same, other};
     }
     std::sort(found.begin(), found.end(), [](const BackupEntry& a, const BackupEntry& b) {
         return a.madeAt != b.madeAt ? a.madeAt > b.madeAt : a.number > b.number;

@@ -2,6 +2,7 @@
 
 #include "core/OpenProblem.h"
 #include "db/BackupFile.h"
+#include "session/BackupRecord.h"
 
 #include <QDateTime>
 #include <QList>
@@ -64,18 +65,21 @@ struct BackupEntry {
 // The backups of the database at databasePath: the regular files beside it named <path without
 // its last four characters><yyMMddHHmm>[-N].bak, newest first; not a link, not the database
 // itself by another name. With the database's connection, those whose content is the
-// database's as it is now are marked so; with its organisations (databasePayers), those that
-// may be another database's (otherDatabaseReason).
+// database's as it is now are marked so; with its organisations (databasePayers, none when they
+// could not be read), those that may be another database's (otherDatabaseReason): each backup
+// is opened for that, so a caller that only needs the names leaves it out.
 QList<BackupEntry> findBackups(const QString& databasePath, const Connection* database = nullptr,
-                               const QList<Payer>& databasePayers = {});
+                               const QList<Payer>* databasePayers = nullptr);
 // Why the backup at backupPath may be a copy of another database than the one at databasePath,
 // whose organisations are databasePayers (none when not known): this tool noted it as a copy
 // of another database (BackupRecord), or, where nothing was noted, none of its organisations
 // has a payer number of the database's. Empty when nothing tells so. The backup's
-// organisations go to backupPayers, when given.
+// organisations go to backupPayers, when given. notes are BackupRecord's, read once by a caller
+// that asks of many backups; nothing: read here.
 QString otherDatabaseReason(const QString& backupPath, const QString& databasePath,
                             const QList<Payer>& databasePayers,
-                            QList<Payer>* backupPayers = nullptr);
+                            QList<Payer>* backupPayers = nullptr,
+                            const BackupRecord::Notes* notes = nullptr);
 // What the list of backups says of one whose content is the database's; of one that may be
 // another database's.
 QString sameAsDatabaseText();

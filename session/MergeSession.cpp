@@ -185,8 +185,8 @@ Outcome MergeSession::restoreFromBackup()
 {
     if (const Outcome chosen = requireDatabaseChosen(); chosen != Outcome::Done)
         return chosen;
-    const QList<BackupEntry> backups = findBackups(m_databasePath, &m_database.connection,
-                                                   databasePayers());
+    const QList<Payer> payers = databasePayers();
+    const QList<BackupEntry> backups = findBackups(m_databasePath, &m_database.connection, &payers);
     QList<BackupRow> rows;
     // The newest that differs from the database is picked to begin with: after a wrong merge,
     // it is the state before it, even when the database was chosen again since. One that may
