@@ -101,7 +101,7 @@ Outcome BackupRestore::confirmOtherDatabase(const QString& backupPath,
     if (why.isEmpty())
         return Outcome::Done;
     const QString question
-        = QStringLiteral("Резервная копия %1, возможно, сделана из другой базы данных: %2.\n\n"
+        = QStringLiteral("Резервная копия %1, похоже, сделана из другой базы данных: %2.\n\n"
                          "Организации в копии: %3.\nОрганизации в базе данных %4: %5.\n\n"
                          "Все равно восстановить базу данных %4 из этой копии? Все ее данные "
                          "будут заменены данными копии.")
@@ -111,9 +111,8 @@ Outcome BackupRestore::confirmOtherDatabase(const QString& backupPath,
         return Outcome::Done;
     const QString text
         = QStringLiteral("База данных не восстановлена из файла %1 и не изменилась").arg(backupPath)
-        + QStringLiteral(
-              "\nПричина: резервная копия, возможно, сделана из другой базы данных (%1), "
-              "и ее восстановление не подтверждено")
+        + QStringLiteral("\nПричина: резервная копия, похоже, сделана из другой базы данных (%1), "
+                         "и ее восстановление не подтверждено")
               .arg(why);
     for (const QString& line : text.split(u'\n'))
         m_workLog.addLine(line);

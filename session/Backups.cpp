@@ -230,7 +230,7 @@ QString otherDatabaseReason(const QString& backupPath, const QString& databasePa
     if (madeFrom) {
         if (Platform::samePlace(*madeFrom, databasePath))
             return QString();
-        return QStringLiteral("она сделана из базы данных %1").arg(*madeFrom);
+        return QStringLiteral("по записям программы она сделана из базы данных %1").arg(*madeFrom);
     }
     if (sharePayerNumber(payers, databasePayers) == false)
         return QStringLiteral("ни у одной организации в ней нет учетного номера плательщика, "

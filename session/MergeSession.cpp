@@ -196,7 +196,7 @@ Outcome MergeSession::restoreFromBackup()
         QStringList packs = backup.contents();
         const bool other = !backup.otherDatabase.isEmpty();
         if (other)
-            packs = QStringList{otherDatabaseText() + u' ' + backup.otherDatabase} + packs;
+            packs = QStringList{otherDatabaseText(), backup.otherDatabase} + packs;
         if (backup.sameAsDatabase)
             packs.prepend(sameAsDatabaseText());
         else if (firstToRestore < 0 && !other)

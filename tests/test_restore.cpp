@@ -321,11 +321,12 @@ void TestRestore::backupsOfAnotherDatabaseAreMarked()
                                                 "плательщика, который есть в базе данных");
     QCOMPARE(marks,
              (QStringList{"firma2612161100.bak " + payersDiffer,
-                          "firma2612161000.bak она сделана из базы данных " + firma2,
+                          "firma2612161000.bak по записям программы она сделана из базы данных "
+                              + firma2,
                           "firma2612160900.bak "}));
     const CommandRun shown = command.run({"--db", firma1, "--list-backups"});
-    QVERIFY2(shown.out.contains(QStringLiteral("  резервная копия другой базы?\n    она сделана из "
-                                               "базы данных ")
+    QVERIFY2(shown.out.contains(QStringLiteral("  резервная копия другой базы?\n    по записям "
+                                               "программы она сделана из базы данных ")
                                 + firma2),
              qPrintable(shown.out));
 
@@ -345,7 +346,7 @@ void TestRestore::backupsOfAnotherDatabaseAreMarked()
     dialogs.expectWarning(Answer::No);
     QCOMPARE(session.restoreBackup(made), Outcome::Stopped);
     const QString question = dialogs.shown.last();
-    QVERIFY2(question.startsWith(QStringLiteral("Warning: Резервная копия %1, возможно, сделана "
+    QVERIFY2(question.startsWith(QStringLiteral("Warning: Резервная копия %1, похоже, сделана "
                                                 "из другой базы данных")
                                      .arg(made)),
              qPrintable(question));
