@@ -203,7 +203,6 @@ void TestCommand::commandInterruptedWritesOutItsLog()
     QVERIFY(log.count("\nЗагружаем данные о начислениях и взносах\n") >= persons - 1);
     QCOMPARE(Fixtures::queryRows(db, everything), before);
 }
-#endif
 
 // Ctrl+C typed on the terminal at a question (the interrupt character, which the terminal
 // turns into the signal): the question waits no longer, the merge is undone, the log (into a
@@ -316,6 +315,7 @@ void TestCommand::commandInterruptedWhileTheBackupIsCopied()
     QCOMPARE(QDir(QFileInfo(files.db).path()).entryList({QStringLiteral("*.bak*")}, QDir::Files),
              QStringList());
 }
+#endif
 
 void TestCommand::commandExitStatuses_data()
 {
