@@ -1,7 +1,7 @@
 #pragma once
 
-#include "merge/PackFile.h"
-#include "merge/PackFormat.h"
+#include "pack/PackFile.h"
+#include "pack/PackFormat.h"
 
 #include <QString>
 

@@ -9,10 +9,10 @@
 //   bench_packcheck [PERSONS] [RUNS]
 
 #include "core/Platform.h"
+#include "pack/PackFile.h"
+#include "pack/PackFormat.h"
+#include "pack/PersonalNumber.h"
 #include "merge/PackChecker.h"
-#include "merge/PackFile.h"
-#include "merge/PackFormat.h"
-#include "merge/PersonalNumber.h"
 #include "session/MergeSession.h"
 #include "demo/Fixtures.h"
 #include "Median.h"

@@ -5,8 +5,8 @@
 //   bench_packread [size in MB, default 200]
 
 #include "core/Platform.h"
-#include "merge/PackFile.h"
-#include "merge/PackFormat.h"
+#include "pack/PackFile.h"
+#include "pack/PackFormat.h"
 #include "PackRead.h"
 
 #include <QElapsedTimer>

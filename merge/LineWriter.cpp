@@ -5,7 +5,7 @@
 #include "core/WorkLog.h"
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "merge/PackFormat.h"
+#include "pack/PackFormat.h"
 #include "merge/PackRowIds.h"
 #include "merge/Reconciliation.h"
 #include "merge/WalkObserver.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/ExperienceMode.h"
-#include "merge/PackFormat.h"
-#include "merge/PersonFields.h"
+#include "pack/PackFormat.h"
+#include "pack/PersonFields.h"
 #include "merge/Reconciliation.h"
 
 #include <QString>

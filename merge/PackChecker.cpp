@@ -5,11 +5,11 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "merge/PackFile.h"
-#include "merge/PackFormat.h"
-#include "merge/PersonFields.h"
+#include "pack/PackFile.h"
+#include "pack/PackFormat.h"
+#include "pack/PersonFields.h"
+#include "pack/PersonalNumber.h"
 #include "merge/PersonMatcher.h"
-#include "merge/PersonalNumber.h"
 #include "merge/Reconciliation.h"
 
 #include <QDate>

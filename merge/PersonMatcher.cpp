@@ -6,8 +6,8 @@
 #include "core/WorkLog.h"
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "pack/PersonalNumber.h"
 #include "merge/LineWriter.h"
-#include "merge/PersonalNumber.h"
 #include "merge/WalkObserver.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "merge/PersonFields.h"
+#include "pack/PersonFields.h"
 #include "merge/Reconciliation.h"
 
 #include <QStringList>

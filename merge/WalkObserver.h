@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ExperienceMode.h"
-#include "merge/PackFormat.h"
+#include "pack/PackFormat.h"
 #include "merge/Reconciliation.h"
 
 #include <QList>

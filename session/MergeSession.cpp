@@ -7,7 +7,7 @@
 #include "core/Text.h"
 #include "db/Schema.h"
 #include "db/Transaction.h"
-#include "merge/PackFormat.h"
+#include "pack/PackFormat.h"
 #include "merge/PackWalk.h"
 #include "merge/ReconciliationRecorder.h"
 #include "session/BackupRestore.h"

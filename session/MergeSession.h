@@ -6,10 +6,10 @@
 #include "core/WorkLog.h"
 #include "db/BackupFile.h"
 #include "db/Database.h"
+#include "pack/PackFile.h"
 #include "merge/MergeCounts.h"
 #include "merge/PackCheck.h"
 #include "merge/PackChecker.h"
-#include "merge/PackFile.h"
 #include "merge/Reconciliation.h"
 
 #include <QObject>

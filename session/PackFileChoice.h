@@ -3,7 +3,7 @@
 #include "core/Dialogs.h"
 #include "core/Outcome.h"
 #include "core/WorkLog.h"
-#include "merge/PackFile.h"
+#include "pack/PackFile.h"
 
 #include <optional>
 

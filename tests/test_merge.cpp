@@ -3,7 +3,7 @@
 
 #include "core/Failure.h"
 #include "db/Connection.h"
-#include "merge/PackFormat.h"
+#include "pack/PackFormat.h"
 #include "merge/PersonMatcher.h"
 #include "session/MergeSession.h"
 #include "demo/Fixtures.h"

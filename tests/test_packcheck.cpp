@@ -3,8 +3,8 @@
 // command's --check.
 
 #include "core/Failure.h"
+#include "pack/PersonalNumber.h"
 #include "merge/PackCheck.h"
-#include "merge/PersonalNumber.h"
 #include "session/MergeSession.h"
 #include "demo/Fixtures.h"
 #include "support/CommandRunner.h"

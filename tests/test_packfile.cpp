@@ -1,7 +1,7 @@
 #include "core/Failure.h"
 #include "core/Platform.h"
-#include "merge/PackFile.h"
-#include "merge/PackFormat.h"
+#include "pack/PackFile.h"
+#include "pack/PackFormat.h"
 #include "demo/Fixtures.h"
 #include "support/OtherProgram.h"
 

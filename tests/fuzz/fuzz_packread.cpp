@@ -5,9 +5,9 @@
 
 #include "core/Platform.h"
 #include "core/Text.h"
-#include "merge/PackFile.h"
-#include "merge/PackFormat.h"
-#include "merge/PersonFields.h"
+#include "pack/PackFile.h"
+#include "pack/PackFormat.h"
+#include "pack/PersonFields.h"
 
 #include <QDir>
 #include <QFile>

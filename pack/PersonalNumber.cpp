@@ -1,4 +1,4 @@
-#include "merge/PersonalNumber.h"
+#include "pack/PersonalNumber.h"
 
 #include "core/Text.h"
 

@@ -1,4 +1,4 @@
-#include "merge/PackFormat.h"
+#include "pack/PackFormat.h"
 
 #include "core/Text.h"
 

@@ -1,4 +1,4 @@
-#include "merge/PackFile.h"
+#include "pack/PackFile.h"
 
 #include "core/Platform.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "merge/PackFormat.h"
+#include "pack/PackFormat.h"
 
 #include <QString>
 #include <QStringView>

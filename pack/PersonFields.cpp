@@ -1,4 +1,4 @@
-#include "merge/PersonFields.h"
+#include "pack/PersonFields.h"
 
 #include "core/Text.h"
 
