@@ -1,5 +1,7 @@
 #include "cli/CommandResult.h"
 
+#include "db/Schema.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,10 +27,10 @@ double cents(double amount)
     return rounded == 0.0 ? 0.0 : rounded;
 }
 
-QJsonObject amountsObject(const Reconciliation::Amounts& amounts)
+QJsonObject amountsObject(const Amounts& amounts)
 {
     QJsonObject object;
-    for (int a = 0; a < Reconciliation::AmountCount; ++a)
+    for (int a = 0; a < AmountCount; ++a)
         object.insert(Schema::Payment::Amounts[size_t(a)], cents(amounts[size_t(a)]));
     return object;
 }
@@ -49,13 +51,12 @@ QJsonValue reconciliationValue(const std::optional<Reconciliation>& reconciliati
             {QStringLiteral("pack"), amountsObject(r.pack[size_t(m)])},
         });
     }
-    using Found = Reconciliation::Found;
     const QJsonObject found{
-        {QStringLiteral("by_number"), r.count(Found::ByNumber)},
-        {QStringLiteral("after_latin"), r.count(Found::AfterLatin)},
-        {QStringLiteral("by_name"), r.count(Found::ByName)},
-        {QStringLiteral("created"), r.count(Found::Created)},
-        {QStringLiteral("skipped"), r.count(Found::Skipped)},
+        {QStringLiteral("by_number"), r.count(HowFound::ByNumber)},
+        {QStringLiteral("after_latin"), r.count(HowFound::AfterLatin)},
+        {QStringLiteral("by_name"), r.count(HowFound::ByName)},
+        {QStringLiteral("created"), r.count(HowFound::Created)},
+        {QStringLiteral("skipped"), r.count(HowFound::Skipped)},
     };
     return QJsonObject{
         {QStringLiteral("months"), months},

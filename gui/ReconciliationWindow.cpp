@@ -171,7 +171,7 @@ ReconciliationWindow::ReconciliationWindow(Reconciliation reconciliation, Dialog
     // The month totals, one indicator at a time.
     m_indicatorChoice = new QComboBox;
     m_indicatorChoice->setObjectName(QStringLiteral("indicatorChoice"));
-    for (const char* title : Reconciliation::AmountTitles)
+    for (const char* title : AmountTitles)
         m_indicatorChoice->addItem(QString::fromUtf8(title));
     m_monthTotals = new MonthTotalsTable(m_reconciliation, this);
     m_shownTotals = sortedOver(m_monthTotals, MonthTotalsTable::MarkedRole, true,
@@ -319,9 +319,8 @@ void ReconciliationWindow::showReconciliation()
     const QSignalBlocker quiet(m_foundFilter);
     m_foundFilter->clear();
     m_foundFilter->addItem(QStringLiteral("всех (%1)").arg(m_persons->rowCount()), QVariant());
-    using Found = Reconciliation::Found;
-    for (const Found found :
-         {Found::ByNumber, Found::AfterLatin, Found::ByName, Found::Created, Found::Skipped}) {
+    for (const HowFound found : {HowFound::ByNumber, HowFound::AfterLatin, HowFound::ByName,
+                                 HowFound::Created, HowFound::Skipped}) {
         const int n = r.count(found);
         if (n > 0) {
             m_foundFilter->addItem(
@@ -394,9 +393,9 @@ void ReconciliationWindow::showPersonMonths()
             QStringLiteral("%1: нет в файле пачки, строки в рабочей пачке не изменены").arg(who));
         return;
     }
-    if (person->found == Reconciliation::Found::Skipped) {
-        m_personLabel->setText(QStringLiteral("%1: %2").arg(
-            who, Reconciliation::foundText(Reconciliation::Found::Skipped)));
+    if (person->found == HowFound::Skipped) {
+        m_personLabel->setText(
+            QStringLiteral("%1: %2").arg(who, Reconciliation::foundText(HowFound::Skipped)));
         return;
     }
     m_personLabel->setText(QStringLiteral("%1: %2; периодов стажа записано %3 (%4)")

@@ -7,7 +7,6 @@
 #include "db/Schema.h"
 #include "pack/PackFormat.h"
 #include "merge/PackRowIds.h"
-#include "merge/Reconciliation.h"
 #include "merge/WalkObserver.h"
 
 #include <optional>

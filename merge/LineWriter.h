@@ -3,7 +3,6 @@
 #include "core/ExperienceMode.h"
 #include "pack/PackFormat.h"
 #include "pack/PersonFields.h"
-#include "merge/Reconciliation.h"
 
 #include <QString>
 #include <QStringView>

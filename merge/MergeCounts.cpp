@@ -35,24 +35,23 @@ void MergeCounter::recordRead(const PackFormat::Fields& record, bool outgoing)
     m_counts.skipped += !outgoing;
 }
 
-void MergeCounter::personFound(Reconciliation::Found how)
+void MergeCounter::personFound(HowFound how)
 {
-    using Found = Reconciliation::Found;
     switch (how) {
-    case Found::ByNumber:
+    case HowFound::ByNumber:
         ++m_counts.foundByNumber;
         break;
-    case Found::AfterLatin:
+    case HowFound::AfterLatin:
         ++m_counts.foundByNumber;
         ++m_counts.foundAfterLatin;
         break;
-    case Found::ByName:
+    case HowFound::ByName:
         ++m_counts.foundByName;
         break;
-    case Found::Created:
+    case HowFound::Created:
         ++m_counts.created;
         break;
-    case Found::Skipped:
+    case HowFound::Skipped:
         break;
     }
 }

@@ -36,7 +36,7 @@ public:
     { }
 
     void recordRead(const PackFormat::Fields& record, bool outgoing) override;
-    void personFound(Reconciliation::Found how) override;
+    void personFound(HowFound how) override;
     void monthKept(int month, const PackFormat::Fields& line) override;
     void monthLineRead(const MonthLine& line) override;
     void monthLineWritten() override;

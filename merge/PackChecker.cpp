@@ -463,8 +463,7 @@ public:
                                    "запишет ее как есть, но программа ВводДПУ такую сумму не "
                                    "вместит")
                             .arg(quoted(startOf(Text::trimmed(field))),
-                                 QString::fromUtf8(Reconciliation::AmountTitles[size_t(a)]),
-                                 size.column, size.type,
+                                 QString::fromUtf8(AmountTitles[size_t(a)]), size.column, size.type,
                                  Text::counted(whole, QStringLiteral("цифра"),
                                                QStringLiteral("цифры"), QStringLiteral("цифр")),
                                  QString::number(size.wholeDigits))

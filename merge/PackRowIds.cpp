@@ -65,8 +65,8 @@ PackRowIds::PackRowIds(Connection& connection, qlonglong packageId, const Amount
             person(id).months[size_t(month - 1)].append(rows.integer(0));
             if (!amountsRead)
                 continue;
-            Reconciliation::Amounts amounts;
-            for (int a = 0; a < Reconciliation::AmountCount; ++a)
+            Amounts amounts;
+            for (int a = 0; a < AmountCount; ++a)
                 amounts[size_t(a)] = rows.real(3 + a);
             amountsRead(id, m_last, int(month), amounts);
         }
@@ -128,18 +128,18 @@ void PackRowIds::addExperience(qlonglong id, qlonglong row)
         person(id).experience.append(row);
 }
 
-Reconciliation::MonthAmounts PackRowIds::readTotals(Connection& connection, qlonglong packageId)
+MonthAmounts PackRowIds::readTotals(Connection& connection, qlonglong packageId)
 {
     // Summed here: grouping by month in the query would sort the rows.
     Statement rows(connection, PaymentRowsWithAmounts);
     rows.bind(1, packageId);
-    Reconciliation::MonthAmounts totals{};
+    MonthAmounts totals{};
     while (rows.step()) {
         const qlonglong month = rows.integer(2);
         if (month < 1 || month > 12)
             continue;
-        Reconciliation::Amounts& sums = totals[size_t(month - 1)];
-        for (int a = 0; a < Reconciliation::AmountCount; ++a)
+        Amounts& sums = totals[size_t(month - 1)];
+        for (int a = 0; a < AmountCount; ++a)
             sums[size_t(a)] += rows.real(3 + a);
     }
     return totals;

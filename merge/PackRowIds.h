@@ -1,6 +1,6 @@
 #pragma once
 
-#include "merge/Reconciliation.h"
+#include "pack/MonthAmounts.h"
 
 #include <QHash>
 #include <QList>
@@ -24,8 +24,8 @@ class PackRowIds
 public:
     // A month row of the pack's persons with its amounts, as the ids are read, with the
     // person's place (see place()).
-    using AmountsRead = std::function<void(qlonglong person, qsizetype place, int month,
-                                           const Reconciliation::Amounts& amounts)>;
+    using AmountsRead
+        = std::function<void(qlonglong person, qsizetype place, int month, const Amounts& amounts)>;
 
     // Reads the ids of the rows that belong to the persons of the pack packageId, or, when a
     // trigger is on third_pu, third_pu_payments or third_pu_experience, nothing yet. With
@@ -44,7 +44,7 @@ public:
 
     // The draft pack's month totals as the file holds them now: the rows that the ids are read
     // from, summed in one pass over them.
-    static Reconciliation::MonthAmounts readTotals(Connection& connection, qlonglong packageId);
+    static MonthAmounts readTotals(Connection& connection, qlonglong packageId);
 
     // The person's place among those whose rows are kept here: 0, 1, ... in the order the rows
     // first named them, a person added by the merge taking the next one. For whoever keeps

@@ -32,8 +32,7 @@ void PackWalk::run(const Progress& progress)
     // The amounts of the rows are read with their ids, in the same pass, when asked for.
     PackRowIds::AmountsRead amountsRead;
     if (m_observer.readsRowAmounts()) {
-        amountsRead = [this](qlonglong person, qsizetype place, int month,
-                             const Reconciliation::Amounts& amounts) {
+        amountsRead = [this](qlonglong person, qsizetype place, int month, const Amounts& amounts) {
             m_observer.rowRead(person, place, month, amounts);
         };
     }

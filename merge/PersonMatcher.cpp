@@ -37,7 +37,7 @@ void PersonMatcher::handleRecord(PersonFields fields)
     }
     m_log.addLine(QStringLiteral("Исходные данные не найдены, создаем новую запись о сотруднике"));
     createPerson(fields);
-    m_observer.personFound(Reconciliation::Found::Created);
+    m_observer.personFound(HowFound::Created);
     m_log.addLine(QStringLiteral("Новый сотрудник добавлен"));
 }
 
@@ -100,8 +100,7 @@ bool PersonMatcher::findPerson(PersonFields& fields)
                       + QStringLiteral(" с кодом ") + fields.categoryCode
                       + QStringLiteral(" найден, проверяем ФИО"));
         if (namesAgree(fields)) {
-            m_observer.personFound(retriedInLatin ? Reconciliation::Found::AfterLatin
-                                                  : Reconciliation::Found::ByNumber);
+            m_observer.personFound(retriedInLatin ? HowFound::AfterLatin : HowFound::ByNumber);
             return true;
         }
         m_log.addLine(QStringLiteral("ФИО сотрудника не совпали"));
@@ -139,7 +138,7 @@ bool PersonMatcher::searchByName(const PersonFields& fields)
                                                    row.text(CategoryCode)});
     const bool confirmed = m_dialogs.askConfirmation(question) == Answer::Yes;
     if (confirmed)
-        m_observer.personFound(Reconciliation::Found::ByName);
+        m_observer.personFound(HowFound::ByName);
     return confirmed;
 }
 

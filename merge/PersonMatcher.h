@@ -1,7 +1,6 @@
 #pragma once
 
 #include "pack/PersonFields.h"
-#include "merge/Reconciliation.h"
 
 #include <QStringList>
 #include <QVariantList>

@@ -13,16 +13,6 @@
 #include <thread>
 #include <vector>
 
-const std::array<const char*, Reconciliation::AmountCount> Reconciliation::AmountTitles = {
-    "Сумма выплат",
-    "Сумма пособий",
-    "Начислено взносов работником",
-    "Начислено взносов на пенсионное",
-    "Начислено взносов на социальное",
-    "Уплачено взносов работником",
-    "Уплачено взносов плательщиком",
-};
-
 QString Reconciliation::monthsText(const QList<int>& months)
 {
     QStringList parts;
@@ -61,18 +51,18 @@ Reconciliation::TotalsLine Reconciliation::totalsLine(int month, int a) const
     return {part(before), part(after), part(pack)};
 }
 
-QString Reconciliation::foundText(Found found)
+QString Reconciliation::foundText(HowFound found)
 {
     switch (found) {
-    case Found::ByNumber:
+    case HowFound::ByNumber:
         return QStringLiteral("найден по номеру");
-    case Found::AfterLatin:
+    case HowFound::AfterLatin:
         return QStringLiteral("найден по номеру с латинскими буквами");
-    case Found::ByName:
+    case HowFound::ByName:
         return QStringLiteral("найден по ФИО");
-    case Found::Created:
+    case HowFound::Created:
         return QStringLiteral("создан");
-    case Found::Skipped:
+    case HowFound::Skipped:
         return QStringLiteral("пропущен: не отмечен как исходящий");
     }
     return {};
@@ -93,7 +83,7 @@ QString Reconciliation::personName(const QString& last, const QString& first, co
     return name;
 }
 
-int Reconciliation::count(Found found) const
+int Reconciliation::count(HowFound found) const
 {
     int n = 0;
     for (const Person& person : persons)
@@ -216,7 +206,7 @@ PersonLines personLines(const Reconciliation& r, const PersonsTable& table, qsiz
             + CsvWriter::encoded(person.name);
         for (const Reconciliation::MonthChange& change : person.changes) {
             lines.changes.encodedFields(who).number(change.month);
-            for (int a = 0; a < Reconciliation::AmountCount; ++a)
+            for (int a = 0; a < AmountCount; ++a)
                 lines.changes.amount(change.before[size_t(a)]).amount(change.after[size_t(a)]);
             lines.changes.endLine();
         }

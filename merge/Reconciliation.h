@@ -1,6 +1,7 @@
 #pragma once
 
-#include "db/Schema.h"
+#include "pack/MonthAmounts.h"
+#include "merge/HowFound.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -17,21 +18,7 @@
 class Reconciliation
 {
 public:
-    // The amounts of a month row that a month line writes, in the order of its fields: the
-    // columns Schema::Payment::Amounts.
-    static constexpr int AmountCount = Schema::Payment::AmountCount;
-    // Their titles, as the reconciliation shows them, in the order of Schema::Payment::Amounts.
-    static const std::array<const char*, AmountCount> AmountTitles;
-    using Amounts = std::array<double, AmountCount>;
-
-    // Amounts of the months 1 to 12, at 0 to 11.
-    using MonthAmounts = std::array<Amounts, 12>;
-
-    // How the record's person was found: by number and category code, names agreeing (at once,
-    // or after the look-alike letters became Latin), by name and confirmed, or not at all and
-    // created; or the record was skipped as not outgoing.
-    enum class Found { ByNumber, AfterLatin, ByName, Created, Skipped };
-    static QString foundText(Found found);
+    static QString foundText(HowFound found);
 
     // The old and the new values of a month row whose values the merge changed.
     struct MonthChange {
@@ -44,7 +31,7 @@ public:
         QString insuranceNumber;
         QString name; // last, first and middle name
         QString categoryCode;
-        Found found = Found::Skipped;
+        HowFound found = HowFound::Skipped;
         QList<int> monthsWritten;
         QList<int> monthsKept;
         int experienceWritten = 0;
@@ -89,7 +76,7 @@ public:
     TotalsLine totalsLine(int month, int a) const;
 
     // Persons by how they were found.
-    int count(Found found) const;
+    int count(HowFound found) const;
 
     // What the reconciliation is of, label and value, as the files head it: the database, the
     // organisation, the draft pack, the pack file, the time, and a trial run when it was one.

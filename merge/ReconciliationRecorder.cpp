@@ -28,10 +28,10 @@ ReconciliationRecorder::ReconciliationRecorder(Reconciliation& reconciliation)
 { }
 
 void ReconciliationRecorder::rowRead(qlonglong person, qsizetype place, int month,
-                                     const Reconciliation::Amounts& amounts)
+                                     const Amounts& amounts)
 {
-    Reconciliation::Amounts& totals = m_foundTotals[size_t(month - 1)];
-    for (int a = 0; a < Reconciliation::AmountCount; ++a)
+    Amounts& totals = m_foundTotals[size_t(month - 1)];
+    for (int a = 0; a < AmountCount; ++a)
         totals[size_t(a)] += amounts[size_t(a)];
     // A person's month with several rows: the merge's updates write them all alike, of which
     // only the first's amounts are kept here.
@@ -77,7 +77,7 @@ void ReconciliationRecorder::recordRead(const PackFormat::Fields& record, bool o
         {record.text(4),
          Reconciliation::personName(record.text(5), record.text(6), record.text(7)),
          record.text(8),
-         Reconciliation::Found::Skipped,
+         HowFound::Skipped,
          {},
          {},
          0,
@@ -87,7 +87,7 @@ void ReconciliationRecorder::recordRead(const PackFormat::Fields& record, bool o
         m_skippedNumbers.insert(m_recordNumber);
 }
 
-void ReconciliationRecorder::personFound(Reconciliation::Found how)
+void ReconciliationRecorder::personFound(HowFound how)
 {
     m_reconciliation.persons.last().found = how;
     m_named.insert(m_start->persons.value(Schema::Person::Id).toLongLong());
@@ -99,8 +99,8 @@ void ReconciliationRecorder::monthKept(int month, const PackFormat::Fields& line
 {
     // A kept month's line is not read for writing: an amount there that is no number stops
     // nothing, and is no part of the totals.
-    Reconciliation::Amounts& totals = m_reconciliation.pack[size_t(month - 1)];
-    for (int a = 0; a < Reconciliation::AmountCount; ++a) {
+    Amounts& totals = m_reconciliation.pack[size_t(month - 1)];
+    for (int a = 0; a < AmountCount; ++a) {
         const QStringView field = line.view(FirstAmountField + a);
         if (Text::trimmed(field).isEmpty())
             continue;
@@ -115,8 +115,8 @@ void ReconciliationRecorder::monthLineRead(const MonthLine& line)
     // A line of which no value was read writes none: its month is not one it wrote.
     if (line.present == 0)
         return;
-    Reconciliation::Amounts& totals = m_reconciliation.pack[size_t(line.month - 1)];
-    for (int a = 0; a < Reconciliation::AmountCount; ++a)
+    Amounts& totals = m_reconciliation.pack[size_t(line.month - 1)];
+    for (int a = 0; a < AmountCount; ++a)
         totals[size_t(a)] += line.amounts[size_t(a)]; // 0 where left out
 
     m_changedPerson = line.person;
@@ -130,7 +130,7 @@ void ReconciliationRecorder::monthLineRead(const MonthLine& line)
         change->after = change->before;
     }
     // Bit 0 of present is the min wage code; the amounts follow.
-    for (int a = 0; a < Reconciliation::AmountCount; ++a) {
+    for (int a = 0; a < AmountCount; ++a) {
         if (line.present & (1u << (a + 1)))
             change->after[size_t(a)] = line.amounts[size_t(a)];
     }
@@ -164,8 +164,8 @@ void ReconciliationRecorder::recordEnded()
             change->after = storedAmounts(m_changedPerson, change->month);
         if (change->before != change->after) {
             person->changes << *change;
-            Reconciliation::Amounts& moved = m_reconciliation.moved[size_t(change->month - 1)];
-            for (int a = 0; a < Reconciliation::AmountCount; ++a)
+            Amounts& moved = m_reconciliation.moved[size_t(change->month - 1)];
+            for (int a = 0; a < AmountCount; ++a)
                 moved[size_t(a)] += change->after[size_t(a)] - change->before[size_t(a)];
         }
         change.reset();
@@ -179,7 +179,7 @@ void ReconciliationRecorder::walkEnded()
     // the rows' own sums. Otherwise the rows are summed again.
     if (!m_start->rows.looksUp() && !m_severalRowsInAMonth) {
         for (int m = 0; m < 12; ++m) {
-            for (int a = 0; a < Reconciliation::AmountCount; ++a) {
+            for (int a = 0; a < AmountCount; ++a) {
                 m_reconciliation.after[size_t(m)][size_t(a)] = m_foundTotals[size_t(m)][size_t(a)]
                     + m_reconciliation.moved[size_t(m)][size_t(a)];
             }
@@ -207,15 +207,15 @@ void ReconciliationRecorder::walkEnded()
 // The amounts of the person's row of the month (the first, where the outside program keeps
 // several, as its updates write them all alike), as kept, or else read; nothing where it has
 // none yet.
-Reconciliation::Amounts ReconciliationRecorder::storedAmounts(qlonglong person, int month)
+Amounts ReconciliationRecorder::storedAmounts(qlonglong person, int month)
 {
     if (!m_start->rows.looksUp()) {
         const qsizetype place = m_start->rows.place(person);
         return place < qsizetype(m_amounts.size())
             ? m_amounts[size_t(place)].months[size_t(month - 1)]
-            : Reconciliation::Amounts{};
+            : Amounts{};
     }
-    Reconciliation::Amounts amounts{};
+    Amounts amounts{};
     const PackRowIds::Rows& rows = m_start->rows.payments(person, month);
     if (rows.isEmpty())
         return amounts;
@@ -230,7 +230,7 @@ Reconciliation::Amounts ReconciliationRecorder::storedAmounts(qlonglong person, 
     Statement select(m_start->connection, sql);
     select.bind(1, rows.first());
     if (select.step()) {
-        for (int a = 0; a < Reconciliation::AmountCount; ++a)
+        for (int a = 0; a < AmountCount; ++a)
             amounts[size_t(a)] = select.value(a).toDouble();
     }
     return amounts;

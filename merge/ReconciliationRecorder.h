@@ -24,11 +24,10 @@ public:
     explicit ReconciliationRecorder(Reconciliation& reconciliation);
 
     bool readsRowAmounts() const override { return true; }
-    void rowRead(qlonglong person, qsizetype place, int month,
-                 const Reconciliation::Amounts& amounts) override;
+    void rowRead(qlonglong person, qsizetype place, int month, const Amounts& amounts) override;
     void walkStarted(const Start& start) override;
     void recordRead(const PackFormat::Fields& record, bool outgoing) override;
-    void personFound(Reconciliation::Found how) override;
+    void personFound(HowFound how) override;
     void monthKept(int month, const PackFormat::Fields& line) override;
     void monthLineRead(const MonthLine& line) override;
     void periodWritten() override;
@@ -37,7 +36,7 @@ public:
 
 private:
     // The amounts of a person's month as its (first) row holds them now: as kept, or read.
-    Reconciliation::Amounts storedAmounts(qlonglong person, int month);
+    Amounts storedAmounts(qlonglong person, int month);
     struct PersonAmounts;
     // The amounts kept of the person at a place of the rows' ids, made empty the first time.
     PersonAmounts& amountsAt(qsizetype place);
@@ -47,11 +46,11 @@ private:
     // The amounts of each person's months, as the first row of the month holds them, while they
     // are known without reading (no trigger); the totals of the rows as the walk found them.
     struct PersonAmounts {
-        std::array<Reconciliation::Amounts, 12> months{};
+        std::array<Amounts, 12> months{};
         quint16 read = 0; // bit m - 1: a row of month m was read
     };
     std::deque<PersonAmounts> m_amounts; // by the person's place in the rows' ids
-    Reconciliation::MonthAmounts m_foundTotals{};
+    MonthAmounts m_foundTotals{};
     bool m_severalRowsInAMonth = false;
     // The record's months as they were before its first line of the month and as its lines
     // leave them, and whose months they are.

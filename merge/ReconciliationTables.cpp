@@ -72,7 +72,7 @@ QString MonthTotalsTable::text(int row, Column column) const
     case Month:
         return monthOf(row) < 12 ? QString::number(monthOf(row) + 1) : QStringLiteral("Год");
     case Indicator:
-        return QString::fromUtf8(Reconciliation::AmountTitles[size_t(indicatorOf(row))]);
+        return QString::fromUtf8(AmountTitles[size_t(indicatorOf(row))]);
     case ColumnCount:
         return {};
     default:
@@ -82,7 +82,7 @@ QString MonthTotalsTable::text(int row, Column column) const
 
 int MonthTotalsTable::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : MonthRows * Reconciliation::AmountCount;
+    return parent.isValid() ? 0 : MonthRows * AmountCount;
 }
 
 QVariant MonthTotalsTable::data(const QModelIndex& index, int role) const
@@ -239,7 +239,7 @@ QString PersonMonthsTable::title(Column column)
         return QStringLiteral("Месяц");
     if (column == State)
         return QStringLiteral("Что сделано");
-    return QString::fromUtf8(Reconciliation::AmountTitles[size_t(column - FirstAmount)]);
+    return QString::fromUtf8(AmountTitles[size_t(column - FirstAmount)]);
 }
 
 const Reconciliation::MonthChange* PersonMonthsTable::changeOf(int month) const

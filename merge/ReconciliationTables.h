@@ -119,12 +119,7 @@ private:
 class PersonMonthsTable : public ReconciliationTable
 {
 public:
-    enum Column {
-        Month,
-        State,
-        FirstAmount,
-        ColumnCount = FirstAmount + Reconciliation::AmountCount
-    };
+    enum Column { Month, State, FirstAmount, ColumnCount = FirstAmount + AmountCount };
     enum Role {
         MarkedRole = Qt::UserRole + 2, // an amount the record changed
         KeptRole,                      // a month kept as it was

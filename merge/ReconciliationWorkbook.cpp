@@ -82,27 +82,27 @@ void writePersons(const Reconciliation& r, Book& book)
 
 void writeChanges(const Reconciliation& r, Book& book)
 {
-    const int columns = 3 + 2 * Reconciliation::AmountCount;
+    const int columns = 3 + 2 * AmountCount;
     QStringList titles{PersonsTable::title(PersonsTable::InsuranceNumber, r),
                        PersonsTable::title(PersonsTable::Name, r),
                        MonthTotalsTable::title(MonthTotalsTable::Month)};
     Widths widths(columns);
     for (int c = 0; c < titles.size(); ++c)
         widths.text(c, titles[c]);
-    std::array<double, Reconciliation::AmountCount> largest{};
+    std::array<double, AmountCount> largest{};
     for (const Reconciliation::Person& person : r.persons) {
         if (person.changes.isEmpty())
             continue;
         widths.text(0, person.insuranceNumber);
         widths.text(1, person.name);
         for (const Reconciliation::MonthChange& change : person.changes) {
-            for (int a = 0; a < Reconciliation::AmountCount; ++a) {
+            for (int a = 0; a < AmountCount; ++a) {
                 largest[size_t(a)] = std::max(
                     {largest[size_t(a)], std::fabs(change.before[a]), std::fabs(change.after[a])});
             }
         }
     }
-    for (int a = 0; a < Reconciliation::AmountCount; ++a) {
+    for (int a = 0; a < AmountCount; ++a) {
         for (const bool after : {false, true}) {
             const int c = 3 + 2 * a + (after ? 1 : 0);
             titles << Reconciliation::changeTitle(a, after);
@@ -117,7 +117,7 @@ void writeChanges(const Reconciliation& r, Book& book)
             table.text(0, person.insuranceNumber);
             table.text(1, person.name);
             table.number(2, change.month);
-            for (int a = 0; a < Reconciliation::AmountCount; ++a) {
+            for (int a = 0; a < AmountCount; ++a) {
                 table.amount(lxw_col_t(3 + 2 * a), change.before[size_t(a)]);
                 table.amount(lxw_col_t(4 + 2 * a), change.after[size_t(a)]);
             }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "core/ExperienceMode.h"
+#include "pack/MonthAmounts.h"
 #include "pack/PackFormat.h"
-#include "merge/Reconciliation.h"
+#include "merge/HowFound.h"
 
 #include <QList>
 
@@ -35,7 +36,7 @@ public:
         qlonglong person = 0;
         int month = 0;
         unsigned present = 0;
-        Reconciliation::Amounts amounts{};
+        Amounts amounts{};
         bool newPerson = false;
     };
 
@@ -47,8 +48,7 @@ public:
     // A month row of the draft pack as the walk found it (months 1 to 12), with its amounts
     // and the person's place in the rows' ids (PackRowIds::place); only when asked for, before
     // walkStarted.
-    virtual void rowRead(qlonglong person, qsizetype place, int month,
-                         const Reconciliation::Amounts& amounts)
+    virtual void rowRead(qlonglong person, qsizetype place, int month, const Amounts& amounts)
     {
         Q_UNUSED(person);
         Q_UNUSED(place);
@@ -63,7 +63,7 @@ public:
         Q_UNUSED(outgoing);
     }
     // The record's person, current in the persons list, found or created.
-    virtual void personFound(Reconciliation::Found how) { Q_UNUSED(how); }
+    virtual void personFound(HowFound how) { Q_UNUSED(how); }
     // A month line of a kept month of a person who was in the pack: nothing written.
     virtual void monthKept(int month, const PackFormat::Fields& line)
     {
@@ -98,8 +98,7 @@ public:
         }
         return false;
     }
-    void rowRead(qlonglong person, qsizetype place, int month,
-                 const Reconciliation::Amounts& amounts) override
+    void rowRead(qlonglong person, qsizetype place, int month, const Amounts& amounts) override
     {
         for (WalkObserver* observer : m_observers)
             observer->rowRead(person, place, month, amounts);
@@ -114,7 +113,7 @@ public:
         for (WalkObserver* observer : m_observers)
             observer->recordRead(record, outgoing);
     }
-    void personFound(Reconciliation::Found how) override
+    void personFound(HowFound how) override
     {
         for (WalkObserver* observer : m_observers)
             observer->personFound(how);

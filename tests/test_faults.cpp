@@ -462,7 +462,7 @@ void TestFaults::workbookOnAFullDisk()
         r.persons << Reconciliation::Person{QStringLiteral("%1A001PB1").arg(p, 7, 10, QChar(u'0')),
                                             QStringLiteral("Фамилия%1 Имя Отчество").arg(p),
                                             QStringLiteral("01"),
-                                            Reconciliation::Found::ByNumber,
+                                            HowFound::ByNumber,
                                             {1, 2, 3},
                                             {},
                                             1,

@@ -3,6 +3,7 @@
 
 #include "core/Failure.h"
 #include "db/Connection.h"
+#include "db/Schema.h"
 #include "merge/CsvWriter.h"
 #include "merge/Reconciliation.h"
 #include "merge/ReconciliationTables.h"
@@ -85,7 +86,7 @@ struct DraftMerge : DraftSession {
         return result;
     }
     QList<QStringList> totalsNow() { return totals(rows(totalsSql())); }
-    static QList<QStringList> shown(const Reconciliation::MonthAmounts& amounts)
+    static QList<QStringList> shown(const MonthAmounts& amounts)
     {
         QList<QStringList> result;
         for (int m = 0; m < 12; ++m) {
@@ -185,20 +186,26 @@ Reconciliation sample()
     r.before[4][0] = 0.1 + 0.2; // a sum of binary fractions
     r.after[4][0] = 0.3;
     r.pack[11][6] = -12.25;
-    using Found = Reconciliation::Found;
-    Reconciliation::Person ivanov{
-        "3120379A001PB0", "Иванов Иван Иванович", "01", Found::ByNumber, {1, 2, 3, 5}, {4}, 2, {}};
+    Reconciliation::Person ivanov{"3120379A001PB0",
+                                  "Иванов Иван Иванович",
+                                  "01",
+                                  HowFound::ByNumber,
+                                  {1, 2, 3, 5},
+                                  {4},
+                                  2,
+                                  {}};
     ivanov.changes << Reconciliation::MonthChange{1, r.before[0], r.after[0]};
-    r.persons << ivanov << Reconciliation::Person{"",
-                                                  "ООО \"Ромашка\"; филиал",
-                                                  "02",
-                                                  Found::Created,
-                                                  {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
-                                                  {},
-                                                  0,
-                                                  {}}
+    r.persons << ivanov
+              << Reconciliation::Person{"",
+                                        "ООО \"Ромашка\"; филиал",
+                                        "02",
+                                        HowFound::Created,
+                                        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+                                        {},
+                                        0,
+                                        {}}
               << Reconciliation::Person{
-                     "5111290C003PB8", "Сидоров Пётр", "", Found::Skipped, {}, {}, 0, {}};
+                     "5111290C003PB8", "Сидоров Пётр", "", HowFound::Skipped, {}, {}, 0, {}};
     r.untouched << Reconciliation::Untouched{"4050681В002РВ7", "Петрова Мария"};
     return r;
 }
@@ -293,7 +300,7 @@ void TestReconciliation::personsTellWhatBecameOfEachRecord()
     QCOMPARE(r.persons.size(), 4);
 
     const Reconciliation::Person& ivanov = r.persons[0];
-    QCOMPARE(ivanov.found, Reconciliation::Found::ByNumber);
+    QCOMPARE(ivanov.found, HowFound::ByNumber);
     QCOMPARE(ivanov.monthsKept, QList<int>{1});
     QCOMPARE(ivanov.monthsWritten, (QList<int>{4, 5, 6}));
     QCOMPARE(ivanov.experienceWritten, 1);
@@ -311,15 +318,15 @@ void TestReconciliation::personsTellWhatBecameOfEachRecord()
     // Found by name, and the user said it was not her: a new person.
     const Reconciliation::Person& petrova = r.persons[1];
     QCOMPARE(petrova.name, QStringLiteral("Петрова Мария"));
-    QCOMPARE(petrova.found, Reconciliation::Found::Created);
+    QCOMPARE(petrova.found, HowFound::Created);
     QCOMPARE(petrova.monthsWritten, QList<int>{6});
     QCOMPARE(petrova.changes.size(), 1);
-    QCOMPARE(petrova.changes[0].before, Reconciliation::Amounts{});
+    QCOMPARE(petrova.changes[0].before, Amounts{});
 
-    QCOMPARE(r.persons[2].found, Reconciliation::Found::AfterLatin);
+    QCOMPARE(r.persons[2].found, HowFound::AfterLatin);
     QCOMPARE(r.persons[2].insuranceNumber, QStringLiteral("3120379А001РВ0")); // as the file has it
-    QCOMPARE(r.persons[3].found, Reconciliation::Found::Skipped);
-    QCOMPARE(r.count(Reconciliation::Found::ByNumber), 1);
+    QCOMPARE(r.persons[3].found, HowFound::Skipped);
+    QCOMPARE(r.count(HowFound::ByNumber), 1);
 
     // The draft's Petrova, entered twice, was named by no record: listed once. Sidorov's record
     // is in the file, but not outgoing: told apart.
@@ -375,7 +382,7 @@ void TestReconciliation::changesAreWhatTheRowsHold()
             row.bind({person.insuranceNumber, change.month});
             QVERIFY(row.step());
             QStringList held;
-            for (int a = 0; a < Reconciliation::AmountCount; ++a)
+            for (int a = 0; a < AmountCount; ++a)
                 held << Reconciliation::amountText(row.real(a));
             rows << person.insuranceNumber + u' ' + QString::number(change.month) + u' '
                     + held.join(u' ');
@@ -456,10 +463,9 @@ void TestReconciliation::commandWritesTheReport()
         if (row[0] == "Год")
             continue;
         const QJsonObject month = months[row[0].toInt() - 1].toObject();
-        const int a = int(std::find_if(Reconciliation::AmountTitles.begin(),
-                                       Reconciliation::AmountTitles.end(),
+        const int a = int(std::find_if(AmountTitles.begin(), AmountTitles.end(),
                                        [&](const char* t) { return row[1] == t; })
-                          - Reconciliation::AmountTitles.begin());
+                          - AmountTitles.begin());
         const QString column = Schema::Payment::Amounts[size_t(a)];
         QCOMPARE(month["before"][column].toDouble(), number(row[2]));
         QCOMPARE(month["after"][column].toDouble(), number(row[3]));
@@ -729,15 +735,14 @@ void TestReconciliation::fileReadsBackWithTheSameFigures()
 
     // Twelve months and the year, each amount a row of its own.
     const QList<QStringList> totals = table(rows, QStringLiteral("Итоги по месяцам"));
-    QCOMPARE(totals.size(), 1 + 13 * Reconciliation::AmountCount);
+    QCOMPARE(totals.size(), 1 + 13 * AmountCount);
     QCOMPARE(totals[0].size(), 7);
     for (const QStringList& row : totals.mid(1)) {
         const int m = row[0] == "Год" ? 12 : row[0].toInt() - 1;
-        const int a = int(std::find_if(Reconciliation::AmountTitles.begin(),
-                                       Reconciliation::AmountTitles.end(),
+        const int a = int(std::find_if(AmountTitles.begin(), AmountTitles.end(),
                                        [&](const char* t) { return row[1] == t; })
-                          - Reconciliation::AmountTitles.begin());
-        QVERIFY2(m >= 0 && m <= 12 && a < Reconciliation::AmountCount, qPrintable(row.join(';')));
+                          - AmountTitles.begin());
+        QVERIFY2(m >= 0 && m <= 12 && a < AmountCount, qPrintable(row.join(';')));
         double before = 0, after = 0, pack = 0;
         for (int month = (m < 12 ? m : 0); month <= (m < 12 ? m : 11); ++month) {
             before += r.before[month][a];
@@ -767,7 +772,7 @@ void TestReconciliation::fileReadsBackWithTheSameFigures()
              }));
     const QList<QStringList> changes = table(rows, QStringLiteral("Изменения по месяцам"));
     QCOMPARE(changes.size(), 2);
-    QCOMPARE(changes[0].size(), 3 + 2 * Reconciliation::AmountCount);
+    QCOMPARE(changes[0].size(), 3 + 2 * AmountCount);
     QCOMPARE(changes[1].mid(0, 5),
              (QStringList{"3120379A001PB0", "Иванов Иван Иванович", "1", "100,00", "1500,50"}));
     QCOMPARE(
@@ -926,7 +931,7 @@ void TestReconciliation::windowShowsAndFilters()
              QStringLiteral("1\u202F400,50"));
     totals->sortByColumn(Totals::Month, Qt::AscendingOrder);
     auto* indicator = window.findChild<QComboBox*>("indicatorChoice");
-    QCOMPARE(indicator->count(), Reconciliation::AmountCount);
+    QCOMPARE(indicator->count(), AmountCount);
     QCOMPARE(indicator->currentText(), QStringLiteral("Сумма выплат"));
     indicator->setCurrentIndex(6);
     QCOMPARE(model->rowCount(), 13);
@@ -941,7 +946,7 @@ void TestReconciliation::windowShowsAndFilters()
     QCOMPARE(window.findChild<QLabel*>("untouchedLabel")->text(),
              QStringLiteral("Нет в файле пачки: 1 сотрудник рабочей пачки"));
     // By how the person was found, not by the text shown.
-    const int created = filter->findData(int(Reconciliation::Found::Created));
+    const int created = filter->findData(int(HowFound::Created));
     QVERIFY(created > 0);
     filter->setCurrentIndex(created);
     QCOMPARE(persons->model()->rowCount(), 1);

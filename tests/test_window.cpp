@@ -835,7 +835,7 @@ void TestWindow::trialRunWritesNothingThenRealRunWrites()
         return;
     QCOMPARE(reconciliations[0]->windowTitle(),
              QStringLiteral("Сверка — пробный запуск: в базу данных ничего не записано"));
-    QCOMPARE(reconciliations[0]->reconciliation().count(Reconciliation::Found::Created), 1);
+    QCOMPARE(reconciliations[0]->reconciliation().count(HowFound::Created), 1);
     QVERIFY(Fixtures::readBytes(db) == before);
     QCOMPARE(gridRows(ui.personGrid), persons);
     QCOMPARE(ui.logPane->toPlainText(), f.session().workLog().lines().join(u'\n'));

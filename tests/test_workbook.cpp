@@ -54,7 +54,7 @@ Reconciliation reconciliationOf(int persons, int changeRows, int untouched)
         person.insuranceNumber = numberOf(p);
         person.name = QStringLiteral("Сотрудник %1").arg(p);
         person.categoryCode = QStringLiteral("01");
-        person.found = Reconciliation::Found::ByNumber;
+        person.found = HowFound::ByNumber;
         for (int m = 1; m <= 12 && changeRows > 0; ++m, --changeRows) {
             Reconciliation::MonthChange change{m, {}, {}};
             change.after[0] = p * 100 + m;
@@ -92,7 +92,7 @@ TableOf tableOf(const QString& sheet)
     if (sheet == u"Сотрудники")
         return {sheet, 7, {1, 2}};
     if (sheet == u"Изменения по месяцам")
-        return {sheet, 3 + 2 * Reconciliation::AmountCount, {1, 3, 5}};
+        return {sheet, 3 + 2 * AmountCount, {1, 3, 5}};
     if (sheet == u"Нет в файле пачки")
         return {sheet, 2, {1, 2}};
     return {sheet, PackCheck::ColumnCount, {2, 3}};
