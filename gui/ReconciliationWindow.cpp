@@ -1,5 +1,6 @@
 #include "gui/ReconciliationWindow.h"
 
+#include "core/Wording.h"
 #include "merge/ReconciliationTables.h"
 #include "session/ReportFile.h"
 #include "gui/ReportSaving.h"
@@ -333,11 +334,11 @@ void ReconciliationWindow::showReconciliation()
             QStringLiteral("%1 (%2)").arg(Reconciliation::untouchedText()).arg(r.untouched.size()),
             PersonsTable::NotInPack);
         told << QStringLiteral("нет в файле пачки: %1 рабочей пачки")
-                    .arg(Reconciliation::personsCounted(r.untouched.size()));
+                    .arg(Wording::personsCounted(r.untouched.size()));
     }
     if (!r.notOutgoing.isEmpty()) {
         told << QStringLiteral("только в пропущенных записях файла: %1 рабочей пачки")
-                    .arg(Reconciliation::personsCounted(r.notOutgoing.size()));
+                    .arg(Wording::personsCounted(r.notOutgoing.size()));
     }
     if (!told.isEmpty())
         told.first()[0] = told.first()[0].toUpper();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Text.h"
-#include "merge/Reconciliation.h"
+#include "core/Wording.h"
 
 #include <QByteArray>
 #include <QString>
@@ -75,8 +75,7 @@ public:
     CsvWriter& amount(double value)
     {
         divide();
-        if (const qsizetype n = Reconciliation::amountDigits(
-                value, room(Reconciliation::AmountDigitsRoom));
+        if (const qsizetype n = Wording::amountDigits(value, room(Wording::AmountDigitsRoom));
             n > 0)
             m_used += n;
         else

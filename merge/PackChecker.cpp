@@ -2,15 +2,16 @@
 
 #include "core/Clock.h"
 #include "core/Text.h"
+#include "core/Wording.h"
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "pack/MonthAmounts.h"
 #include "pack/PackFile.h"
 #include "pack/PackFormat.h"
 #include "pack/PersonFields.h"
 #include "pack/PersonalNumber.h"
 #include "merge/PersonMatcher.h"
-#include "merge/Reconciliation.h"
 
 #include <QDate>
 #include <QHash>
@@ -633,7 +634,7 @@ private:
 
     static QString nameOf(const PersonFields& person)
     {
-        return Reconciliation::personName(person.lastName, person.firstName, person.middleName);
+        return Wording::personName(person.lastName, person.firstName, person.middleName);
     }
 
     void add(Severity severity, int line, const QString& text)
@@ -835,7 +836,7 @@ private:
                     : QStringLiteral("сохраняются месяцы %1: если сотрудник уже есть в черновой "
                                      "пачке, объединение не запишет строки %2 %3"))
             .arg(kept, months.size() == 1 ? QStringLiteral("месяца") : QStringLiteral("месяцев"),
-                 Reconciliation::monthsText(months));
+                 Wording::monthsText(months));
     }
 
     void finishRecord()

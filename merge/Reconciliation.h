@@ -64,9 +64,6 @@ public:
     QList<Untouched> untouched;
     QList<Untouched> notOutgoing;
 
-    // Last, first and middle name as one text: each trimmed, the empty ones left out.
-    static QString personName(const QString& last, const QString& first, const QString& middle);
-
     // One line of the month totals: month 0 to 11, or 12 for the year; amount a.
     struct TotalsLine {
         double before = 0;
@@ -87,21 +84,6 @@ public:
     // byte-order mark, fields divided by ";", decimal commas, lines ending in CR LF; headed by
     // headerLines.
     QByteArray toCsv() const;
-    // An amount as the file for a spreadsheet writes it: two decimals and a decimal comma.
-    static QString amountText(double amount);
-    // An amount as the window shows it, as Russians read it: its digits in groups of three,
-    // parted by a narrow no-break space, two decimals and a decimal comma ("3 002 990,50").
-    static QString amountShown(double amount);
-    // A count of persons in words: "1 сотрудник", "2 сотрудника", "5 сотрудников".
-    static QString personsCounted(qint64 n);
-    static void appendAmount(QByteArray& bytes, double amount);
-    // What appendAmount writes, into digits (room for AmountDigitsRoom bytes), and its length;
-    // 0 for an amount too large for it (beyond a hundred thousand billion), which only
-    // QByteArray::number can write.
-    static constexpr int AmountDigitsRoom = 24;
-    static qsizetype amountDigits(double amount, char* digits);
-    // Months as an accountant writes them: "1-3, 5, 7-12".
-    static QString monthsText(const QList<int>& months);
     // The title of the persons' experience column, which says whether the periods were added
     // or replaced.
     QString experienceTitle() const;

@@ -1,6 +1,7 @@
 #include "merge/ReconciliationRecorder.h"
 
 #include "core/Text.h"
+#include "core/Wording.h"
 #include "db/Connection.h"
 #include "db/DbList.h"
 #include "db/Schema.h"
@@ -62,12 +63,11 @@ void ReconciliationRecorder::walkStarted(const Start& start)
     const int first = persons.columnIndex(Schema::Person::FirstName);
     const int middle = persons.columnIndex(Schema::Person::MiddleName);
     for (int row = 0; row < persons.rowCount(); ++row) {
-        m_draftPersons.append(
-            {persons.valueAt(row, id).toLongLong(),
-             {persons.valueAt(row, number).toString(),
-              Reconciliation::personName(persons.valueAt(row, last).toString(),
-                                         persons.valueAt(row, first).toString(),
-                                         persons.valueAt(row, middle).toString())}});
+        m_draftPersons.append({persons.valueAt(row, id).toLongLong(),
+                               {persons.valueAt(row, number).toString(),
+                                Wording::personName(persons.valueAt(row, last).toString(),
+                                                    persons.valueAt(row, first).toString(),
+                                                    persons.valueAt(row, middle).toString())}});
     }
 }
 
@@ -75,7 +75,7 @@ void ReconciliationRecorder::recordRead(const PackFormat::Fields& record, bool o
 {
     m_reconciliation.persons.append(
         {record.text(4),
-         Reconciliation::personName(record.text(5), record.text(6), record.text(7)),
+         Wording::personName(record.text(5), record.text(6), record.text(7)),
          record.text(8),
          HowFound::Skipped,
          {},

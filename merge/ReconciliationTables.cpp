@@ -1,5 +1,7 @@
 #include "merge/ReconciliationTables.h"
 
+#include "core/Wording.h"
+
 QVariant ReconciliationTable::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
@@ -76,7 +78,7 @@ QString MonthTotalsTable::text(int row, Column column) const
     case ColumnCount:
         return {};
     default:
-        return Reconciliation::amountShown(amount(row, column));
+        return Wording::amountShown(amount(row, column));
     }
 }
 
@@ -103,7 +105,7 @@ QVariant MonthTotalsTable::data(const QModelIndex& index, int role) const
     case MarkedRole:
         // A difference that rounds to no cent is none.
         return (column == Difference || column == AfterLessPack)
-            && Reconciliation::amountText(amount(row, column)) != Reconciliation::amountText(0);
+            && Wording::amountText(amount(row, column)) != Wording::amountText(0);
     case IndicatorRole:
         return indicatorOf(row);
     default:
@@ -171,9 +173,9 @@ QString PersonsTable::text(int row, Column column) const
     case Found:
         return Reconciliation::foundText(person.found);
     case MonthsWritten:
-        return Reconciliation::monthsText(person.monthsWritten);
+        return Wording::monthsText(person.monthsWritten);
     case MonthsKept:
-        return Reconciliation::monthsText(person.monthsKept);
+        return Wording::monthsText(person.monthsKept);
     case Periods:
         return QString::number(person.experienceWritten);
     case ColumnCount:
@@ -269,9 +271,9 @@ QString PersonMonthsTable::text(int month, Column column) const
         return {};
     const size_t a = size_t(column - FirstAmount);
     if (change->before[a] == change->after[a])
-        return Reconciliation::amountShown(change->after[a]);
-    return Reconciliation::amountShown(change->before[a]) + QStringLiteral(" → ")
-        + Reconciliation::amountShown(change->after[a]);
+        return Wording::amountShown(change->after[a]);
+    return Wording::amountShown(change->before[a]) + QStringLiteral(" → ")
+        + Wording::amountShown(change->after[a]);
 }
 
 int PersonMonthsTable::rowCount(const QModelIndex& parent) const

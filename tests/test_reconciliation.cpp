@@ -2,6 +2,7 @@
 // spreadsheet reads it back, and its window.
 
 #include "core/Failure.h"
+#include "core/Wording.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "merge/CsvWriter.h"
@@ -80,7 +81,7 @@ struct DraftMerge : DraftSession {
         for (const QString& row : rows) {
             QStringList cells = row.split(u'|');
             for (qsizetype c = 1; c < cells.size(); ++c)
-                cells[c] = Reconciliation::amountText(cells[c].toDouble());
+                cells[c] = Wording::amountText(cells[c].toDouble());
             result << cells;
         }
         return result;
@@ -92,7 +93,7 @@ struct DraftMerge : DraftSession {
         for (int m = 0; m < 12; ++m) {
             QStringList cells{QString::number(m + 1)};
             for (const double amount : amounts[size_t(m)])
-                cells << Reconciliation::amountText(amount);
+                cells << Wording::amountText(amount);
             result << cells;
         }
         return result;
@@ -276,10 +277,10 @@ void TestReconciliation::totalsAreWhatTheRowsAddUpTo()
     QVERIFY(r.after != r.before);
     // Month 2: Ivanov's 1002,25 is kept, Novikov's 22 is new; the skipped record's 44 counts
     // nowhere.
-    QCOMPARE(Reconciliation::amountText(r.pack[1][0]), QStringLiteral("1024,25"));
-    QCOMPARE(Reconciliation::amountText(r.after[1][0] - r.before[1][0]), QStringLiteral("22,00"));
-    QCOMPARE(Reconciliation::amountText(r.pack[3][0]), QStringLiteral("1004,25"));
-    QCOMPARE(Reconciliation::amountText(r.pack[3][6]), QStringLiteral("340,00"));
+    QCOMPARE(Wording::amountText(r.pack[1][0]), QStringLiteral("1024,25"));
+    QCOMPARE(Wording::amountText(r.after[1][0] - r.before[1][0]), QStringLiteral("22,00"));
+    QCOMPARE(Wording::amountText(r.pack[3][0]), QStringLiteral("1004,25"));
+    QCOMPARE(Wording::amountText(r.pack[3][6]), QStringLiteral("340,00"));
 }
 
 void TestReconciliation::personsTellWhatBecameOfEachRecord()
@@ -372,7 +373,7 @@ void TestReconciliation::changesAreWhatTheRowsHold()
         for (const Reconciliation::MonthChange& change : person.changes) {
             QStringList amounts;
             for (const double amount : change.after)
-                amounts << Reconciliation::amountText(amount);
+                amounts << Wording::amountText(amount);
             shown << person.insuranceNumber + u' ' + QString::number(change.month) + u' '
                     + amounts.join(u' ');
             Statement row(merge.session.database().connection,
@@ -383,7 +384,7 @@ void TestReconciliation::changesAreWhatTheRowsHold()
             QVERIFY(row.step());
             QStringList held;
             for (int a = 0; a < AmountCount; ++a)
-                held << Reconciliation::amountText(row.real(a));
+                held << Wording::amountText(row.real(a));
             rows << person.insuranceNumber + u' ' + QString::number(change.month) + u' '
                     + held.join(u' ');
         }
@@ -647,7 +648,7 @@ void TestReconciliation::amountTexts()
 {
     QFETCH(double, amount);
     QFETCH(QString, text);
-    QCOMPARE(Reconciliation::amountText(amount), text);
+    QCOMPARE(Wording::amountText(amount), text);
     CsvWriter csv;
     csv.field(QStringLiteral("x")).amount(amount);
     QCOMPARE(csv.take(), "x;" + text.toLatin1());
@@ -715,8 +716,7 @@ void TestReconciliation::largeFileKeepsItsPersonsInOrder()
             const QStringList& line = changes[change];
             QCOMPARE(line.mid(0, 5),
                      (QStringList{QString::number(p), r.persons[p].name, QString::number(m),
-                                  Reconciliation::amountText(p),
-                                  Reconciliation::amountText(p + m / 100.0)}));
+                                  Wording::amountText(p), Wording::amountText(p + m / 100.0)}));
         }
     }
     QCOMPARE(change, changes.size());
