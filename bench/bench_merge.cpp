@@ -16,6 +16,7 @@
 // same database: the figures are medians, and the ratio of the two, taken run by run, says what
 // the command costs above the bare statements however fast or loaded the machine is that day.
 
+#include "report/ReconciliationCsv.h"
 #include "session/MergeSession.h"
 #include "demo/Fixtures.h"
 #include "bench/Median.h"
@@ -236,7 +237,7 @@ ReconciliationCost reconciliationCost(Fixtures::Schema schema, const Case& c, in
         if (made) {
             QElapsedTimer timer;
             timer.start();
-            const QByteArray bytes = made->toCsv();
+            const QByteArray bytes = ReconciliationCsv::bytes(*made);
             csv << timer.nsecsElapsed() / 1e9;
             cost.csvMb = bytes.size() / 1e6;
         }

@@ -3,7 +3,7 @@
 #include "core/ExperienceMode.h"
 #include "merge/MergeCounts.h"
 #include "merge/PackCheck.h"
-#include "merge/Reconciliation.h"
+#include "report/Reconciliation.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "core/Maker.h"
 #include "core/Platform.h"
 #include "db/Connection.h"
-#include "merge/ReconciliationWorkbook.h"
+#include "report/ReconciliationWorkbook.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

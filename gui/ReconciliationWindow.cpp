@@ -1,7 +1,7 @@
 #include "gui/ReconciliationWindow.h"
 
 #include "core/Wording.h"
-#include "merge/ReconciliationTables.h"
+#include "report/ReconciliationTables.h"
 #include "session/ReportFile.h"
 #include "gui/ReportSaving.h"
 
@@ -325,13 +325,13 @@ void ReconciliationWindow::showReconciliation()
         const int n = r.count(found);
         if (n > 0) {
             m_foundFilter->addItem(
-                QStringLiteral("%1 (%2)").arg(Reconciliation::foundText(found)).arg(n), int(found));
+                QStringLiteral("%1 (%2)").arg(PersonsTable::foundText(found)).arg(n), int(found));
         }
     }
     QStringList told;
     if (!r.untouched.isEmpty()) {
         m_foundFilter->addItem(
-            QStringLiteral("%1 (%2)").arg(Reconciliation::untouchedText()).arg(r.untouched.size()),
+            QStringLiteral("%1 (%2)").arg(PersonsTable::untouchedText()).arg(r.untouched.size()),
             PersonsTable::NotInPack);
         told << QStringLiteral("нет в файле пачки: %1 рабочей пачки")
                     .arg(Wording::personsCounted(r.untouched.size()));
@@ -396,11 +396,11 @@ void ReconciliationWindow::showPersonMonths()
     }
     if (person->found == HowFound::Skipped) {
         m_personLabel->setText(
-            QStringLiteral("%1: %2").arg(who, Reconciliation::foundText(HowFound::Skipped)));
+            QStringLiteral("%1: %2").arg(who, PersonsTable::foundText(HowFound::Skipped)));
         return;
     }
     m_personLabel->setText(QStringLiteral("%1: %2; периодов стажа записано %3 (%4)")
-                               .arg(who, Reconciliation::foundText(person->found))
+                               .arg(who, PersonsTable::foundText(person->found))
                                .arg(person->experienceWritten)
                                .arg(m_reconciliation.replacesExperience
                                         ? QStringLiteral("заменили прежние")

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Dialogs.h"
-#include "merge/Reconciliation.h"
+#include "report/Reconciliation.h"
 #include "gui/SideWindow.h"
 
 class QComboBox;

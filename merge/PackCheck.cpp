@@ -1,7 +1,6 @@
 #include "merge/PackCheck.h"
 
 #include "core/Text.h"
-#include "merge/CsvWriter.h"
 
 QString PackFinding::severityText(Severity severity)
 {
@@ -137,28 +136,4 @@ QString PackCheck::text(int finding, Column column) const
         break;
     }
     return {};
-}
-
-QByteArray PackCheck::toCsv() const
-{
-    CsvWriter csv(qsizetype(findings.size()) * 160 + 1024);
-    csv.byteOrderMark().field("Проверка файла пачки").endLine();
-    for (const auto& [label, value] : headerLines())
-        csv.field(label).field(value).endLine();
-    csv.field(countsText()).endLine();
-    csv.endLine();
-    for (int c = 0; c < ColumnCount; ++c)
-        csv.field(title(Column(c)));
-    csv.endLine();
-    for (int f = 0; f < findings.size(); ++f) {
-        csv.field(text(f, SeverityColumn));
-        if (findings[f].line > 0)
-            csv.number(findings[f].line);
-        else
-            csv.field(QString());
-        // A number of digits alone stays a text in a spreadsheet.
-        csv.text(findings[f].insuranceNumber).field(findings[f].name).field(findings[f].text);
-        csv.endLine();
-    }
-    return csv.take();
 }

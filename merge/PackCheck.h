@@ -68,8 +68,4 @@ struct PackCheck {
 
     static QString title(Column column);
     QString text(int finding, Column column) const;
-
-    // The separated values for a spreadsheet, as the reconciliation's: UTF-8 with a byte-order
-    // mark, ";" between fields, lines ending in CR LF; the header lines, then the findings.
-    QByteArray toCsv() const;
 };

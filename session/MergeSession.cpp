@@ -9,7 +9,7 @@
 #include "db/Transaction.h"
 #include "pack/PackFormat.h"
 #include "merge/PackWalk.h"
-#include "merge/ReconciliationRecorder.h"
+#include "report/ReconciliationRecorder.h"
 #include "session/BackupRestore.h"
 #include "session/Backups.h"
 #include "session/DatabaseChoice.h"

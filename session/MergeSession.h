@@ -10,7 +10,7 @@
 #include "merge/MergeCounts.h"
 #include "merge/PackCheck.h"
 #include "merge/PackChecker.h"
-#include "merge/Reconciliation.h"
+#include "report/Reconciliation.h"
 
 #include <QObject>
 #include <QStringList>

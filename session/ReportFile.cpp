@@ -2,8 +2,10 @@
 
 #include "core/Platform.h"
 #include "core/Text.h"
-#include "merge/PackCheckWorkbook.h"
-#include "merge/ReconciliationWorkbook.h"
+#include "report/PackCheckCsv.h"
+#include "report/PackCheckWorkbook.h"
+#include "report/ReconciliationCsv.h"
+#include "report/ReconciliationWorkbook.h"
 #include "session/Backups.h"
 #include "session/WorkLogFile.h"
 
@@ -194,7 +196,8 @@ ReportFile::Saved ReportFile::save(const QString& path, const Reconciliation& re
     return saveReport(path,
                       {QStringLiteral("сверки"), QStringLiteral("сверка"),
                        reconciliation.databasePath, reconciliation.packPath,
-                       [&] { return reconciliation.toCsv(); }, ReconciliationWorkbook::FileName,
+                       [&] { return ReconciliationCsv::bytes(reconciliation); },
+                       ReconciliationWorkbook::FileName,
                        [&](const QString& folder) {
                            return ReconciliationWorkbook::writeInto(folder, reconciliation);
                        }});
@@ -205,6 +208,6 @@ ReportFile::Saved ReportFile::save(const QString& path, const PackCheck& check)
     return saveReport(
         path,
         {QStringLiteral("проверки"), QStringLiteral("проверка"), check.databasePath, check.packPath,
-         [&] { return check.toCsv(); }, PackCheckWorkbook::FileName,
+         [&] { return PackCheckCsv::bytes(check); }, PackCheckWorkbook::FileName,
          [&](const QString& folder) { return PackCheckWorkbook::writeInto(folder, check); }});
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "merge/PackCheck.h"
-#include "merge/Reconciliation.h"
+#include "report/Reconciliation.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,6 +2,7 @@
 // session gives them, filtered, saved and closed, by the mouse and by the keyboard.
 
 #include "merge/PackCheck.h"
+#include "report/PackCheckCsv.h"
 #include "gui/MainWindow.h"
 #include "gui/PackCheckWindow.h"
 #include "demo/Fixtures.h"
@@ -214,7 +215,7 @@ void TestCheckWindow::savesTheFindingsNeverOverThePack()
              "Excel (*.csv)) "
                  + proposed);
     const QByteArray written = Fixtures::readBytes(csv);
-    QCOMPARE(written, window->check().toCsv());
+    QCOMPARE(written, PackCheckCsv::bytes(window->check()));
     // Each sentence a field, its quotes doubled.
     const QString text = QString::fromUtf8(written);
     for (const PackFinding& finding : window->check().findings)

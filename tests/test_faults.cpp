@@ -9,7 +9,7 @@
 
 #include "core/Clock.h"
 #include "db/Connection.h"
-#include "merge/Reconciliation.h"
+#include "report/Reconciliation.h"
 #include "gui/MainWindow.h"
 #include "gui/ReconciliationWindow.h"
 #include "demo/Fixtures.h"

@@ -5,9 +5,10 @@
 #include "core/Wording.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
-#include "merge/CsvWriter.h"
-#include "merge/Reconciliation.h"
-#include "merge/ReconciliationTables.h"
+#include "report/CsvWriter.h"
+#include "report/Reconciliation.h"
+#include "report/ReconciliationCsv.h"
+#include "report/ReconciliationTables.h"
 #include "session/MergeSession.h"
 #include "session/ReportFile.h"
 #include "gui/ReconciliationWindow.h"
@@ -404,8 +405,8 @@ void TestReconciliation::trialRunGivesWhatTheRealRunDoes()
     QCOMPARE(real.run(0), Outcome::Done);
     QVERIFY(trial.session.reconciliation()->trial);
     QVERIFY(!real.session.reconciliation()->trial);
-    QCOMPARE(tables(trial.session.reconciliation()->toCsv()),
-             tables(real.session.reconciliation()->toCsv()));
+    QCOMPARE(tables(ReconciliationCsv::bytes(*trial.session.reconciliation())),
+             tables(ReconciliationCsv::bytes(*real.session.reconciliation())));
     // The trial wrote nothing: the file's totals are still those before.
     QCOMPARE(trial.totalsNow(), trial.totalsBefore);
 }
@@ -704,7 +705,7 @@ void TestReconciliation::largeFileKeepsItsPersonsInOrder()
             person.changes << Reconciliation::MonthChange{m, {double(p)}, {p + m / 100.0}};
         r.persons << person;
     }
-    const QList<QStringList> rows = readCsv(r.toCsv());
+    const QList<QStringList> rows = readCsv(ReconciliationCsv::bytes(r));
     const QList<QStringList> persons = table(rows, QStringLiteral("Сотрудники"));
     QCOMPARE(persons.size(), 1 + Count);
     const QList<QStringList> changes = table(rows, QStringLiteral("Изменения по месяцам"));
@@ -728,7 +729,7 @@ void TestReconciliation::largeFileKeepsItsPersonsInOrder()
 void TestReconciliation::fileReadsBackWithTheSameFigures()
 {
     const Reconciliation r = sample();
-    const QByteArray bytes = r.toCsv();
+    const QByteArray bytes = ReconciliationCsv::bytes(r);
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QVERIFY(bytes.endsWith("\r\n"));
     const QList<QStringList> rows = readCsv(bytes);
@@ -790,7 +791,7 @@ void TestReconciliation::fileReadsBackWithTheSameFigures()
 
     Reconciliation trial = r;
     trial.trial = true;
-    QCOMPARE(readCsv(trial.toCsv())[6],
+    QCOMPARE(readCsv(ReconciliationCsv::bytes(trial))[6],
              (QStringList{"Пробный запуск", "изменения не сохранены в базе данных"}));
 }
 
@@ -1083,7 +1084,7 @@ void TestReconciliation::windowSavesBesideThePack()
     const QString csv = QDir::toNativeSeparators(dir.filePath(QStringLiteral("сверка.csv")));
     dialogs.expectFileToSave(csv);
     QTest::mouseClick(window.findChild<QPushButton*>("saveReconciliationButton"), Qt::LeftButton);
-    QCOMPARE(Fixtures::readBytes(csv), merged.toCsv());
+    QCOMPARE(Fixtures::readBytes(csv), ReconciliationCsv::bytes(merged));
 
     // Cancelled: nothing is written.
     QVERIFY(QFile::remove(proposed));

@@ -6,11 +6,13 @@
 // each, never a workbook cut short as a whole one.
 
 #include "merge/PackCheck.h"
-#include "merge/PackCheckWorkbook.h"
-#include "merge/Reconciliation.h"
-#include "merge/ReconciliationTables.h"
-#include "merge/ReconciliationWorkbook.h"
-#include "merge/WorkbookLimits.h"
+#include "report/PackCheckCsv.h"
+#include "report/PackCheckWorkbook.h"
+#include "report/Reconciliation.h"
+#include "report/ReconciliationCsv.h"
+#include "report/ReconciliationTables.h"
+#include "report/ReconciliationWorkbook.h"
+#include "report/WorkbookLimits.h"
 #include "session/ReportFile.h"
 #include "gui/PackCheckWindow.h"
 #include "gui/ReconciliationWindow.h"
@@ -440,7 +442,8 @@ void TestWorkbook::textsLongerThanACellAreCut()
     QCOMPARE(saved.besidePath, cut ? beside : QString());
     QCOMPARE(QFileInfo::exists(beside), cut);
     if (cut)
-        QCOMPARE(Fixtures::readBytes(beside), check ? findings.toCsv() : r.toCsv());
+        QCOMPARE(Fixtures::readBytes(beside),
+                 check ? PackCheckCsv::bytes(findings) : ReconciliationCsv::bytes(r));
 
     const WorkbookReader book(path);
     QCOMPARE(book.error(), QString());

@@ -1,4 +1,4 @@
-#include "merge/ReconciliationTables.h"
+#include "report/ReconciliationTables.h"
 
 #include "core/Wording.h"
 
@@ -139,11 +139,34 @@ QString PersonsTable::title(Column column, const Reconciliation& reconciliation)
     case MonthsKept:
         return QStringLiteral("Сохранены месяцы");
     case Periods:
-        return reconciliation.experienceTitle();
+        return reconciliation.replacesExperience ? QStringLiteral("Периоды стажа (заменены)")
+                                                 : QStringLiteral("Периоды стажа (добавлены)");
     case ColumnCount:
         break;
     }
     return {};
+}
+
+QString PersonsTable::foundText(HowFound found)
+{
+    switch (found) {
+    case HowFound::ByNumber:
+        return QStringLiteral("найден по номеру");
+    case HowFound::AfterLatin:
+        return QStringLiteral("найден по номеру с латинскими буквами");
+    case HowFound::ByName:
+        return QStringLiteral("найден по ФИО");
+    case HowFound::Created:
+        return QStringLiteral("создан");
+    case HowFound::Skipped:
+        return QStringLiteral("пропущен: не отмечен как исходящий");
+    }
+    return {};
+}
+
+QString PersonsTable::untouchedText()
+{
+    return QStringLiteral("нет в файле пачки");
 }
 
 QString PersonsTable::text(int row, Column column) const
@@ -157,7 +180,7 @@ QString PersonsTable::text(int row, Column column) const
         case Name:
             return person.name;
         case Found:
-            return Reconciliation::untouchedText();
+            return untouchedText();
         default:
             return {};
         }
@@ -171,7 +194,7 @@ QString PersonsTable::text(int row, Column column) const
     case Category:
         return person.categoryCode;
     case Found:
-        return Reconciliation::foundText(person.found);
+        return foundText(person.found);
     case MonthsWritten:
         return Wording::monthsText(person.monthsWritten);
     case MonthsKept:
@@ -309,4 +332,47 @@ QVariant PersonMonthsTable::data(const QModelIndex& index, int role) const
 QString PersonMonthsTable::columnTitle(int column) const
 {
     return title(Column(column));
+}
+
+QString ChangesTable::title(int column, const Reconciliation& reconciliation)
+{
+    switch (column) {
+    case InsuranceNumber:
+        return PersonsTable::title(PersonsTable::InsuranceNumber, reconciliation);
+    case Name:
+        return PersonsTable::title(PersonsTable::Name, reconciliation);
+    case Month:
+        return MonthTotalsTable::title(MonthTotalsTable::Month);
+    default: {
+        const int a = (column - FirstAmount) / 2;
+        const bool after = (column - FirstAmount) % 2 == 1;
+        return QString::fromUtf8(AmountTitles[size_t(a)])
+            + (after ? QStringLiteral(": стало") : QStringLiteral(": было"));
+    }
+    }
+}
+
+QString ChangesTable::text(const Reconciliation::Person& person, Column column)
+{
+    return column == InsuranceNumber ? person.insuranceNumber
+        : column == Name             ? person.name
+                                     : QString();
+}
+
+double ChangesTable::amount(const Reconciliation::MonthChange& change, int column)
+{
+    const size_t a = size_t((column - FirstAmount) / 2);
+    return (column - FirstAmount) % 2 == 1 ? change.after[a] : change.before[a];
+}
+
+QString UntouchedTable::title(Column column, const Reconciliation& reconciliation)
+{
+    return PersonsTable::title(column == InsuranceNumber ? PersonsTable::InsuranceNumber
+                                                         : PersonsTable::Name,
+                               reconciliation);
+}
+
+QString UntouchedTable::text(const Reconciliation::Untouched& person, Column column)
+{
+    return column == InsuranceNumber ? person.insuranceNumber : person.name;
 }

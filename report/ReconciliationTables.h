@@ -1,6 +1,6 @@
 #pragma once
 
-#include "merge/Reconciliation.h"
+#include "report/Reconciliation.h"
 
 #include <QAbstractTableModel>
 
@@ -99,6 +99,10 @@ public:
 
     // The titles; the periods' says whether they were added or replaced.
     static QString title(Column column, const Reconciliation& reconciliation);
+    // How a record's person was found, in words; and what a person of the draft pack that no
+    // record named is shown as there.
+    static QString foundText(HowFound found);
+    static QString untouchedText();
     // Columns whose texts a spreadsheet would take for numbers or dates ("01", "1-3").
     static bool isText(Column column)
     {
@@ -141,4 +145,36 @@ private:
     const Reconciliation::MonthChange* changeOf(int month) const;
 
     const Reconciliation::Person* m_person = nullptr;
+};
+
+// The months that the records changed, as the files list them: a row for each month of a record
+// whose amounts the merge changed, in the records' order: the record's number and name, the
+// month, and each amount before and after. No grid shows it: the files write it row by row.
+class ChangesTable
+{
+public:
+    enum Column {
+        InsuranceNumber,
+        Name,
+        Month,
+        FirstAmount,
+        ColumnCount = FirstAmount + 2 * AmountCount
+    };
+
+    // The column of amount a before the merge or after it.
+    static int amountColumn(int a, bool after) { return FirstAmount + 2 * a + (after ? 1 : 0); }
+    static QString title(int column, const Reconciliation& reconciliation);
+    static QString text(const Reconciliation::Person& person, Column column);
+    // The amount of an amount column in a month that the record changed.
+    static double amount(const Reconciliation::MonthChange& change, int column);
+};
+
+// The draft pack's persons that no record of the pack file named, as the files list them.
+class UntouchedTable
+{
+public:
+    enum Column { InsuranceNumber, Name, ColumnCount };
+
+    static QString title(Column column, const Reconciliation& reconciliation);
+    static QString text(const Reconciliation::Untouched& person, Column column);
 };

@@ -1,4 +1,4 @@
-#include "merge/WorkbookSheet.h"
+#include "report/WorkbookSheet.h"
 
 #include "core/Platform.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "merge/WorkbookLimits.h"
+#include "report/WorkbookLimits.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "merge/Reconciliation.h"
 #include "merge/WalkObserver.h"
+#include "report/Reconciliation.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "merge/Reconciliation.h"
-#include "merge/WorkbookLimits.h"
+#include "report/Reconciliation.h"
+#include "report/WorkbookLimits.h"
 
 #include <QString>
 
@@ -12,8 +12,8 @@
 // user's own separators), categories and month ranges are texts; each table's header row is
 // frozen and filters, its columns as wide as their texts. A table with more rows than a sheet
 // holds goes on over «Изменения по месяцам (2)», «Изменения по месяцам (3)» …, and a text longer
-// than a cell holds is cut with a mark (merge/WorkbookLimits.h). The tables are those of the
-// window (merge/ReconciliationTables.h).
+// than a cell holds is cut with a mark (report/WorkbookLimits.h). The tables are those of the
+// window (report/ReconciliationTables.h).
 namespace ReconciliationWorkbook {
 
 // The version of libxlsxwriter that writes the workbooks ("1.1.4").

@@ -1,87 +1,14 @@
-#include "merge/Reconciliation.h"
+#include "report/ReconciliationCsv.h"
 
-#include "core/Text.h"
-#include "merge/CsvWriter.h"
-#include "merge/ReconciliationTables.h"
+#include "report/CsvWriter.h"
+#include "report/ReconciliationTables.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <functional>
 #include <future>
 #include <system_error>
 #include <thread>
 #include <vector>
-
-QString Reconciliation::experienceTitle() const
-{
-    return replacesExperience ? QStringLiteral("Периоды стажа (заменены)")
-                              : QStringLiteral("Периоды стажа (добавлены)");
-}
-
-QString Reconciliation::untouchedText()
-{
-    return QStringLiteral("нет в файле пачки");
-}
-
-Reconciliation::TotalsLine Reconciliation::totalsLine(int month, int a) const
-{
-    const auto part = [month, a](const MonthAmounts& amounts) {
-        if (month < 12)
-            return amounts[size_t(month)][size_t(a)];
-        double year = 0;
-        for (const Amounts& each : amounts)
-            year += each[size_t(a)];
-        return year;
-    };
-    return {part(before), part(after), part(pack)};
-}
-
-QString Reconciliation::foundText(HowFound found)
-{
-    switch (found) {
-    case HowFound::ByNumber:
-        return QStringLiteral("найден по номеру");
-    case HowFound::AfterLatin:
-        return QStringLiteral("найден по номеру с латинскими буквами");
-    case HowFound::ByName:
-        return QStringLiteral("найден по ФИО");
-    case HowFound::Created:
-        return QStringLiteral("создан");
-    case HowFound::Skipped:
-        return QStringLiteral("пропущен: не отмечен как исходящий");
-    }
-    return {};
-}
-
-int Reconciliation::count(HowFound found) const
-{
-    int n = 0;
-    for (const Person& person : persons)
-        n += person.found == found;
-    return n;
-}
-
-QList<std::pair<QString, QString>> Reconciliation::headerLines() const
-{
-    QList<std::pair<QString, QString>> lines{
-        {QStringLiteral("Файл базы данных"), databasePath},
-        {QStringLiteral("Организация"), organization},
-        {QStringLiteral("Рабочая пачка"), packageName},
-        {QStringLiteral("Файл пачки"), packPath},
-        {QStringLiteral("Дата и время"), madeAt.toString(QStringLiteral("dd.MM.yyyy HH:mm"))},
-    };
-    if (trial)
-        lines.append({QStringLiteral("Пробный запуск"),
-                      QStringLiteral("изменения не сохранены в базе данных")});
-    return lines;
-}
-
-QString Reconciliation::changeTitle(int amount, bool after)
-{
-    return QString::fromUtf8(AmountTitles[size_t(amount)])
-        + (after ? QStringLiteral(": стало") : QStringLiteral(": было"));
-}
 
 namespace {
 
@@ -114,12 +41,13 @@ PersonLines personLines(const Reconciliation& r, const PersonsTable& table, qsiz
         if (person.changes.isEmpty())
             continue;
         // The person's fields once, for each of the months changed.
-        const QByteArray who = CsvWriter::encoded(person.insuranceNumber) + ';'
-            + CsvWriter::encoded(person.name);
+        const QByteArray who = CsvWriter::encoded(
+                                   ChangesTable::text(person, ChangesTable::InsuranceNumber))
+            + ';' + CsvWriter::encoded(ChangesTable::text(person, ChangesTable::Name));
         for (const Reconciliation::MonthChange& change : person.changes) {
             lines.changes.encodedFields(who).number(change.month);
-            for (int a = 0; a < AmountCount; ++a)
-                lines.changes.amount(change.before[size_t(a)]).amount(change.after[size_t(a)]);
+            for (int c = ChangesTable::FirstAmount; c < ChangesTable::ColumnCount; ++c)
+                lines.changes.amount(ChangesTable::amount(change, c));
             lines.changes.endLine();
         }
     }
@@ -131,12 +59,15 @@ constexpr qsizetype PersonsInOnePart = 4096;
 
 } // namespace
 
-QByteArray Reconciliation::toCsv() const
+namespace ReconciliationCsv {
+
+QByteArray bytes(const Reconciliation& r)
 {
+    const QList<Reconciliation::Person>& persons = r.persons;
     // The persons' lines first, in parts side by side where there are many persons and the
     // machine has the processors for it: tens of thousands of persons are tens of megabytes.
     // The parts only read what is here.
-    const PersonsTable table(*this);
+    const PersonsTable table(r);
     const qsizetype processors = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
     const qsizetype parts = std::clamp<qsizetype>(persons.size() / PersonsInOnePart, 1,
                                                   std::min<qsizetype>(processors, 8));
@@ -145,25 +76,25 @@ QByteArray Reconciliation::toCsv() const
     std::vector<std::future<PersonLines>> others;
     for (qsizetype part = 1; part < parts; ++part) {
         try {
-            others.push_back(std::async(std::launch::async, personLines, std::cref(*this),
+            others.push_back(std::async(std::launch::async, personLines, std::cref(r),
                                         std::cref(table), partStart(part), partStart(part + 1)));
         } catch (const std::system_error&) {
-            others.push_back(std::async(std::launch::deferred, personLines, std::cref(*this),
+            others.push_back(std::async(std::launch::deferred, personLines, std::cref(r),
                                         std::cref(table), partStart(part), partStart(part + 1)));
         }
     }
     std::vector<PersonLines> lines;
-    lines.push_back(personLines(*this, table, 0, partStart(1)));
+    lines.push_back(personLines(r, table, 0, partStart(1)));
     for (std::future<PersonLines>& other : others)
         lines.push_back(other.get());
 
-    qsizetype size = 4096 + untouched.size() * 60;
+    qsizetype size = 4096 + r.untouched.size() * 60;
     for (const PersonLines& part : lines)
         size += part.persons.size() + part.changes.size();
     CsvWriter csv(size);
 
     csv.byteOrderMark().field("Сверка").endLine();
-    for (const auto& [label, value] : headerLines())
+    for (const auto& [label, value] : r.headerLines())
         csv.field(label).field(value).endLine();
     csv.endLine();
     // The tables as the window shows them, their amounts written as the numbers they are, and
@@ -174,7 +105,7 @@ QByteArray Reconciliation::toCsv() const
     for (int c = 0; c < Totals::ColumnCount; ++c)
         csv.field(Totals::title(Totals::Column(c)));
     csv.endLine();
-    const MonthTotalsTable totals(*this);
+    const MonthTotalsTable totals(r);
     for (int row = 0; row < totals.rowCount(); ++row) {
         csv.field(totals.text(row, Totals::Month)).field(totals.text(row, Totals::Indicator));
         for (int c = Totals::Before; c < Totals::ColumnCount; ++c)
@@ -186,28 +117,30 @@ QByteArray Reconciliation::toCsv() const
     csv.field("Сотрудники").endLine();
     // The records alone; the persons not in the file have a table of their own.
     for (int c = 0; c < PersonsTable::ColumnCount; ++c)
-        csv.field(PersonsTable::title(PersonsTable::Column(c), *this));
+        csv.field(PersonsTable::title(PersonsTable::Column(c), r));
     csv.endLine();
     for (const PersonLines& part : lines)
         csv.lines(part.persons);
 
     csv.endLine();
     csv.field("Изменения по месяцам").endLine();
-    csv.field(PersonsTable::title(PersonsTable::InsuranceNumber, *this))
-        .field(PersonsTable::title(PersonsTable::Name, *this))
-        .field(Totals::title(Totals::Month));
-    for (int a = 0; a < AmountCount; ++a)
-        csv.field(changeTitle(a, false)).field(changeTitle(a, true));
+    for (int c = 0; c < ChangesTable::ColumnCount; ++c)
+        csv.field(ChangesTable::title(c, r));
     csv.endLine();
     for (const PersonLines& part : lines)
         csv.lines(part.changes);
 
     csv.endLine();
     csv.field("Сотрудники рабочей пачки, которых нет в файле пачки").endLine();
-    csv.field(PersonsTable::title(PersonsTable::InsuranceNumber, *this))
-        .field(PersonsTable::title(PersonsTable::Name, *this))
-        .endLine();
-    for (const Untouched& person : untouched)
-        csv.field(person.insuranceNumber).field(person.name).endLine();
+    for (int c = 0; c < UntouchedTable::ColumnCount; ++c)
+        csv.field(UntouchedTable::title(UntouchedTable::Column(c), r));
+    csv.endLine();
+    for (const Reconciliation::Untouched& person : r.untouched) {
+        for (int c = 0; c < UntouchedTable::ColumnCount; ++c)
+            csv.field(UntouchedTable::text(person, UntouchedTable::Column(c)));
+        csv.endLine();
+    }
     return csv.take();
 }
+
+} // namespace ReconciliationCsv

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "merge/PackCheck.h"
-#include "merge/WorkbookLimits.h"
+#include "report/WorkbookLimits.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "merge/ReconciliationWorkbook.h"
+#include "report/ReconciliationWorkbook.h"
 
-#include "merge/ReconciliationTables.h"
-#include "merge/WorkbookSheet.h"
+#include "report/ReconciliationTables.h"
+#include "report/WorkbookSheet.h"
 
 #include <QByteArray>
 #include <QList>
@@ -82,45 +82,43 @@ void writePersons(const Reconciliation& r, Book& book)
 
 void writeChanges(const Reconciliation& r, Book& book)
 {
-    const int columns = 3 + 2 * AmountCount;
-    QStringList titles{PersonsTable::title(PersonsTable::InsuranceNumber, r),
-                       PersonsTable::title(PersonsTable::Name, r),
-                       MonthTotalsTable::title(MonthTotalsTable::Month)};
-    Widths widths(columns);
-    for (int c = 0; c < titles.size(); ++c)
-        widths.text(c, titles[c]);
-    std::array<double, AmountCount> largest{};
+    using Changes = ChangesTable;
+    QStringList titles;
+    Widths widths(Changes::ColumnCount);
+    for (int c = 0; c < Changes::ColumnCount; ++c) {
+        titles << Changes::title(c, r);
+        widths.text(c, titles.last());
+    }
+    std::array<double, Changes::ColumnCount> largest{};
     for (const Reconciliation::Person& person : r.persons) {
         if (person.changes.isEmpty())
             continue;
-        widths.text(0, person.insuranceNumber);
-        widths.text(1, person.name);
+        widths.text(Changes::InsuranceNumber, Changes::text(person, Changes::InsuranceNumber));
+        widths.text(Changes::Name, Changes::text(person, Changes::Name));
         for (const Reconciliation::MonthChange& change : person.changes) {
             for (int a = 0; a < AmountCount; ++a) {
-                largest[size_t(a)] = std::max(
-                    {largest[size_t(a)], std::fabs(change.before[a]), std::fabs(change.after[a])});
+                const int c = Changes::amountColumn(a, false);
+                largest[size_t(c)] = std::max({largest[size_t(c)],
+                                               std::fabs(Changes::amount(change, c)),
+                                               std::fabs(Changes::amount(change, c + 1))});
             }
         }
     }
+    // An amount's two columns are as wide as the larger of them needs.
     for (int a = 0; a < AmountCount; ++a) {
-        for (const bool after : {false, true}) {
-            const int c = 3 + 2 * a + (after ? 1 : 0);
-            titles << Reconciliation::changeTitle(a, after);
-            widths.text(c, titles.last());
-            widths.amount(c, largest[size_t(a)]);
-        }
+        for (const bool after : {false, true})
+            widths.amount(Changes::amountColumn(a, after),
+                          largest[size_t(Changes::amountColumn(a, false))]);
     }
     Table table(book, book.addSheet(QStringLiteral("Изменения по месяцам")), 0, titles, widths);
     for (const Reconciliation::Person& person : r.persons) {
         for (const Reconciliation::MonthChange& change : person.changes) {
             table.nextRow();
-            table.text(0, person.insuranceNumber);
-            table.text(1, person.name);
-            table.number(2, change.month);
-            for (int a = 0; a < AmountCount; ++a) {
-                table.amount(lxw_col_t(3 + 2 * a), change.before[size_t(a)]);
-                table.amount(lxw_col_t(4 + 2 * a), change.after[size_t(a)]);
-            }
+            table.text(Changes::InsuranceNumber, Changes::text(person, Changes::InsuranceNumber));
+            table.text(Changes::Name, Changes::text(person, Changes::Name));
+            table.number(Changes::Month, change.month);
+            for (int c = Changes::FirstAmount; c < Changes::ColumnCount; ++c)
+                table.amount(lxw_col_t(c), Changes::amount(change, c));
         }
     }
     table.finish();
@@ -128,20 +126,22 @@ void writeChanges(const Reconciliation& r, Book& book)
 
 void writeUntouched(const Reconciliation& r, Book& book)
 {
-    const QStringList titles{PersonsTable::title(PersonsTable::InsuranceNumber, r),
-                             PersonsTable::title(PersonsTable::Name, r)};
-    Widths widths(2);
-    widths.text(0, titles[0]);
-    widths.text(1, titles[1]);
+    using Untouched = UntouchedTable;
+    QStringList titles;
+    Widths widths(Untouched::ColumnCount);
+    for (int c = 0; c < Untouched::ColumnCount; ++c) {
+        titles << Untouched::title(Untouched::Column(c), r);
+        widths.text(c, titles.last());
+    }
     for (const Reconciliation::Untouched& person : r.untouched) {
-        widths.text(0, person.insuranceNumber);
-        widths.text(1, person.name);
+        for (int c = 0; c < Untouched::ColumnCount; ++c)
+            widths.text(c, Untouched::text(person, Untouched::Column(c)));
     }
     Table table(book, book.addSheet(QStringLiteral("Нет в файле пачки")), 0, titles, widths);
     for (const Reconciliation::Untouched& person : r.untouched) {
         table.nextRow();
-        table.text(0, person.insuranceNumber);
-        table.text(1, person.name);
+        for (int c = 0; c < Untouched::ColumnCount; ++c)
+            table.text(lxw_col_t(c), Untouched::text(person, Untouched::Column(c)));
     }
     table.finish();
 }

@@ -3,23 +3,18 @@
 #include "pack/MonthAmounts.h"
 #include "merge/HowFound.h"
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <QStringList>
-
-#include <array>
 
 // What a merge did to the draft pack, for the accountant to check it against the payroll: the
 // month totals of the amounts before and after the merge and in the pack file, and a row for
 // each outgoing record of the pack file. The merge fills it inside its transaction, so that a
-// trial run gives what the real run would.
+// trial run gives what the real run would. It is data: the tables lay it out for the window
+// and the files (report/ReconciliationTables.h).
 class Reconciliation
 {
 public:
-    static QString foundText(HowFound found);
-
     // The old and the new values of a month row whose values the merge changed.
     struct MonthChange {
         int month = 0;
@@ -78,16 +73,4 @@ public:
     // What the reconciliation is of, label and value, as the files head it: the database, the
     // organisation, the draft pack, the pack file, the time, and a trial run when it was one.
     QList<std::pair<QString, QString>> headerLines() const;
-    // The title of an amount's column before the merge or after it, in the table of changes.
-    static QString changeTitle(int amount, bool after);
-    // The tables as one file for a spreadsheet as a Russian Excel opens it: UTF-8 with the
-    // byte-order mark, fields divided by ";", decimal commas, lines ending in CR LF; headed by
-    // headerLines.
-    QByteArray toCsv() const;
-    // The title of the persons' experience column, which says whether the periods were added
-    // or replaced.
-    QString experienceTitle() const;
-    // What persons of the draft pack that the pack file did not name are shown as, where the
-    // persons' rows tell how each was found.
-    static QString untouchedText();
 };

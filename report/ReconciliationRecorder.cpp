@@ -1,4 +1,4 @@
-#include "merge/ReconciliationRecorder.h"
+#include "report/ReconciliationRecorder.h"
 
 #include "core/Text.h"
 #include "core/Wording.h"

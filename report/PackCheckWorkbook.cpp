@@ -1,6 +1,6 @@
-#include "merge/PackCheckWorkbook.h"
+#include "report/PackCheckWorkbook.h"
 
-#include "merge/WorkbookSheet.h"
+#include "report/WorkbookSheet.h"
 
 Workbook::Written PackCheckWorkbook::writeInto(const QString& folder, const PackCheck& check,
                                                int rowsPerSheet)
