@@ -12,7 +12,7 @@
 #include "pack/PackFile.h"
 #include "pack/PackFormat.h"
 #include "pack/PersonalNumber.h"
-#include "merge/PackChecker.h"
+#include "check/PackChecker.h"
 #include "session/MergeSession.h"
 #include "demo/Fixtures.h"
 #include "Median.h"

@@ -2,7 +2,7 @@
 
 #include "core/ExperienceMode.h"
 #include "merge/MergeCounts.h"
-#include "merge/PackCheck.h"
+#include "check/PackCheck.h"
 #include "report/Reconciliation.h"
 
 #include <QByteArray>

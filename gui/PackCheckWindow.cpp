@@ -1,9 +1,9 @@
 #include "gui/PackCheckWindow.h"
 
+#include "report/FindingsTable.h"
 #include "session/ReportFile.h"
 #include "gui/ReportSaving.h"
 
-#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -17,89 +17,34 @@
 
 using Severity = PackFinding::Severity;
 
-// The findings as the grid shows them: the texts of PackCheck::text under the titles of
-// PackCheck::title, the severity of each for the filter, and what the columns sort by.
-class FindingsTable : public QAbstractTableModel
+// The findings as the grid shows them, the severities marked: an error's in red and bold, a
+// warning's in yellow.
+class MarkedFindings : public FindingsTable
 {
 public:
-    enum Role {
-        SeverityRole = Qt::UserRole, // the finding's Severity, as an int
-        SortRole,
-    };
-
-    FindingsTable(const PackCheck& check, QObject* parent)
-        : QAbstractTableModel(parent)
-        , m_check(check)
-    { }
-
-    // The check was replaced.
-    void refresh()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_check.findings.size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(PackCheck::ColumnCount);
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
-            && section < PackCheck::ColumnCount)
-            return PackCheck::title(PackCheck::Column(section));
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
+    using FindingsTable::FindingsTable;
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || index.row() >= rowCount())
-            return {};
+        if (!index.isValid() || index.row() >= rowCount()
+            || (role != Qt::BackgroundRole && role != Qt::FontRole))
+            return FindingsTable::data(index, role);
         const PackFinding& finding = m_check.findings[index.row()];
-        const auto column = PackCheck::Column(index.column());
-        switch (role) {
-        case Qt::DisplayRole:
-            return m_check.text(index.row(), column);
-        case Qt::ToolTipRole:
-            // A long sentence or name is cut at the column's edge: its tip holds it whole.
-            if (column == PackCheck::Text || column == PackCheck::Name)
-                return m_check.text(index.row(), column);
+        if (index.column() != SeverityColumn)
             return {};
-        case Qt::TextAlignmentRole:
-            return column == PackCheck::Line ? int(Qt::AlignRight | Qt::AlignVCenter)
-                                             : int(Qt::AlignLeft | Qt::AlignVCenter);
-        case Qt::BackgroundRole:
-            if (column != PackCheck::SeverityColumn)
-                return {};
+        if (role == Qt::BackgroundRole) {
             if (finding.severity == Severity::Error)
                 return QBrush(ErrorBackground);
             if (finding.severity == Severity::Warning)
                 return QBrush(WarningBackground);
             return {};
-        case Qt::FontRole:
-            if (column == PackCheck::SeverityColumn && finding.severity == Severity::Error) {
-                QFont bold;
-                bold.setBold(true);
-                return bold;
-            }
-            return {};
-        case SeverityRole:
-            return int(finding.severity);
-        case SortRole:
-            // The errors first, then the warnings; the lines by their numbers.
-            if (column == PackCheck::SeverityColumn)
-                return int(finding.severity);
-            if (column == PackCheck::Line)
-                return finding.line;
-            return m_check.text(index.row(), column);
-        default:
-            return {};
         }
+        if (finding.severity == Severity::Error) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
     }
 
 private:
@@ -107,8 +52,6 @@ private:
     // reconciliation marks a change.
     static inline const QColor ErrorBackground{255, 200, 195};
     static inline const QColor WarningBackground{255, 232, 150};
-
-    const PackCheck& m_check;
 };
 
 namespace {
@@ -175,14 +118,14 @@ PackCheckWindow::PackCheckWindow(PackCheck check, Dialogs& dialogs, QWidget* par
     filterRow->addWidget(m_filterBox);
     filterRow->addStretch(1);
 
-    m_findings = new FindingsTable(m_check, this);
+    m_findings = new MarkedFindings(m_check, this);
     m_shownFindings = new QSortFilterProxyModel(this);
     m_shownFindings->setSourceModel(m_findings);
     m_shownFindings->setSortRole(FindingsTable::SortRole);
     m_shownFindings->setSortLocaleAware(true);
     // By the severity itself, never by the text shown.
     m_shownFindings->setFilterRole(FindingsTable::SeverityRole);
-    m_shownFindings->setFilterKeyColumn(PackCheck::SeverityColumn);
+    m_shownFindings->setFilterKeyColumn(FindingsTable::SeverityColumn);
 
     // A read-only grid, a row selected as a whole, that Tab leaves (the arrows move inside it).
     m_findingsGrid = new QTableView;
@@ -292,9 +235,9 @@ void PackCheckWindow::showCheck()
     QHeaderView* columns = m_findingsGrid->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
     m_findingsGrid->resizeColumnsToContents();
-    m_findingsGrid->setColumnWidth(PackCheck::Name,
-                                   std::min(m_findingsGrid->columnWidth(PackCheck::Name), 260));
-    columns->setSectionResizeMode(PackCheck::Text, QHeaderView::Stretch);
+    m_findingsGrid->setColumnWidth(FindingsTable::Name,
+                                   std::min(m_findingsGrid->columnWidth(FindingsTable::Name), 260));
+    columns->setSectionResizeMode(FindingsTable::Text, QHeaderView::Stretch);
 }
 
 void PackCheckWindow::filterFindings()

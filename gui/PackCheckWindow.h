@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Dialogs.h"
-#include "merge/PackCheck.h"
+#include "check/PackCheck.h"
 #include "gui/SideWindow.h"
 
 class FindingsTable;

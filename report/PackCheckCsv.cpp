@@ -1,6 +1,7 @@
 #include "report/PackCheckCsv.h"
 
 #include "report/CsvWriter.h"
+#include "report/FindingsTable.h"
 
 namespace PackCheckCsv {
 
@@ -12,11 +13,11 @@ QByteArray bytes(const PackCheck& check)
         csv.field(label).field(value).endLine();
     csv.field(check.countsText()).endLine();
     csv.endLine();
-    for (int c = 0; c < PackCheck::ColumnCount; ++c)
-        csv.field(PackCheck::title(PackCheck::Column(c)));
+    for (int c = 0; c < FindingsTable::ColumnCount; ++c)
+        csv.field(FindingsTable::title(FindingsTable::Column(c)));
     csv.endLine();
     for (int f = 0; f < check.findings.size(); ++f) {
-        csv.field(check.text(f, PackCheck::SeverityColumn));
+        csv.field(FindingsTable::text(check.findings[f], FindingsTable::SeverityColumn));
         if (check.findings[f].line > 0)
             csv.number(check.findings[f].line);
         else

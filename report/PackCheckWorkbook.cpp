@@ -1,5 +1,6 @@
 #include "report/PackCheckWorkbook.h"
 
+#include "report/FindingsTable.h"
 #include "report/WorkbookSheet.h"
 
 Workbook::Written PackCheckWorkbook::writeInto(const QString& folder, const PackCheck& check,
@@ -10,19 +11,20 @@ Workbook::Written PackCheckWorkbook::writeInto(const QString& folder, const Pack
         [&](Workbook::Book& book) {
             const QList<std::pair<QString, QString>> header = check.headerLines();
             QStringList titles;
-            Workbook::Widths widths(PackCheck::ColumnCount);
+            Workbook::Widths widths(FindingsTable::ColumnCount);
             for (const auto& line : header)
                 widths.text(0, line.first);
-            for (int c = 0; c < PackCheck::ColumnCount; ++c) {
-                titles << PackCheck::title(PackCheck::Column(c));
+            for (int c = 0; c < FindingsTable::ColumnCount; ++c) {
+                titles << FindingsTable::title(FindingsTable::Column(c));
                 widths.text(c, titles.last());
                 // The text of a finding is long: its column is as wide as a screen's worth.
-                if (c == PackCheck::Text)
+                if (c == FindingsTable::Text)
                     continue;
                 for (int f = 0; f < check.findings.size(); ++f)
-                    widths.text(c, check.text(f, PackCheck::Column(c)));
+                    widths.text(c,
+                                FindingsTable::text(check.findings[f], FindingsTable::Column(c)));
             }
-            widths.text(PackCheck::Text, QString(58, u'0'));
+            widths.text(FindingsTable::Text, QString(58, u'0'));
 
             Workbook::Sheet sheet = book.addSheet(QStringLiteral("Проверка"));
             lxw_row_t row = sheet.heading(QStringLiteral("Проверка файла пачки"), header);
@@ -30,11 +32,13 @@ Workbook::Written PackCheckWorkbook::writeInto(const QString& folder, const Pack
             Workbook::Table table(book, sheet, row + 1, titles, widths);
             for (int f = 0; f < check.findings.size(); ++f) {
                 table.nextRow();
-                for (int c = 0; c < PackCheck::ColumnCount; ++c) {
-                    if (c == PackCheck::Line && check.findings[f].line > 0)
+                for (int c = 0; c < FindingsTable::ColumnCount; ++c) {
+                    if (c == FindingsTable::Line && check.findings[f].line > 0)
                         table.number(lxw_col_t(c), check.findings[f].line);
                     else
-                        table.text(lxw_col_t(c), check.text(f, PackCheck::Column(c)));
+                        table.text(
+                            lxw_col_t(c),
+                            FindingsTable::text(check.findings[f], FindingsTable::Column(c)));
                 }
             }
             table.finish();

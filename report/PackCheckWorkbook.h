@@ -1,6 +1,6 @@
 #pragma once
 
-#include "merge/PackCheck.h"
+#include "check/PackCheck.h"
 #include "report/WorkbookLimits.h"
 
 #include <QString>

@@ -8,8 +8,8 @@
 #include "db/Database.h"
 #include "pack/PackFile.h"
 #include "merge/MergeCounts.h"
-#include "merge/PackCheck.h"
-#include "merge/PackChecker.h"
+#include "check/PackCheck.h"
+#include "check/PackChecker.h"
 #include "report/Reconciliation.h"
 
 #include <QObject>
@@ -106,7 +106,7 @@ public:
     Outcome openDatabase(const DatabaseChoiceSettings& settings = {});
     Outcome openPackFile();
     Outcome mergePack(const MergeSettings& settings);
-    // The pack file at path checked as the merge would read it (merge/PackChecker.h), writing
+    // The pack file at path checked as the merge would read it (check/PackChecker.h), writing
     // nothing: with the database, organisation and draft pack chosen when a database is
     // chosen (one that did not open, or without a draft pack, is what the merge stops on), and
     // the months to keep when given. Nothing, the user told why (what the notice said in

@@ -1,7 +1,8 @@
 // The check of the pack file from the main window's link: the findings in their window, as the
 // session gives them, filtered, saved and closed, by the mouse and by the keyboard.
 
-#include "merge/PackCheck.h"
+#include "check/PackCheck.h"
+#include "report/FindingsTable.h"
 #include "report/PackCheckCsv.h"
 #include "gui/MainWindow.h"
 #include "gui/PackCheckWindow.h"
@@ -39,8 +40,8 @@ QStringList checkRows(const PackCheck& check)
     QStringList rows;
     for (int f = 0; f < check.findings.size(); ++f) {
         QStringList cells;
-        for (int c = 0; c < PackCheck::ColumnCount; ++c)
-            cells << check.text(f, PackCheck::Column(c));
+        for (int c = 0; c < FindingsTable::ColumnCount; ++c)
+            cells << FindingsTable::text(check.findings[f], FindingsTable::Column(c));
         rows << cells.join(u'|');
     }
     return rows;
@@ -132,20 +133,21 @@ void TestCheckWindow::linkShowsWhatTheSessionFinds()
     // The error's severity marked, the others' cells not; the whole sentence in its tip.
     const QAbstractItemModel* model = grid->model();
     for (int r = 0; r < model->rowCount(); ++r) {
-        const QModelIndex severity = model->index(r, PackCheck::SeverityColumn);
+        const QModelIndex severity = model->index(r, FindingsTable::SeverityColumn);
         const bool error = expected->findings[r].severity == PackFinding::Severity::Error;
         QCOMPARE(severity.data(Qt::FontRole).value<QFont>().bold(), error);
         QCOMPARE(severity.data(Qt::BackgroundRole).isValid(),
                  expected->findings[r].severity != PackFinding::Severity::Note);
-        QVERIFY(!model->index(r, PackCheck::Text).data(Qt::BackgroundRole).isValid());
-        QCOMPARE(model->index(r, PackCheck::Text).data(Qt::ToolTipRole).toString(),
+        QVERIFY(!model->index(r, FindingsTable::Text).data(Qt::BackgroundRole).isValid());
+        QCOMPARE(model->index(r, FindingsTable::Text).data(Qt::ToolTipRole).toString(),
                  expected->findings[r].text);
     }
 
     // A click on the severity's title puts the error first, the rest in the file's order.
     QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
-                      {grid->columnViewportPosition(PackCheck::SeverityColumn) + 5, 5});
-    QCOMPARE(model->index(0, PackCheck::Line).data().toString(), QString::number(BadAmountLine));
+                      {grid->columnViewportPosition(FindingsTable::SeverityColumn) + 5, 5});
+    QCOMPARE(model->index(0, FindingsTable::Line).data().toString(),
+             QString::number(BadAmountLine));
 
     // The next check, of another file, in the same window, in the order of its file again.
     choosePack(Fixtures::demoPackLines(), QStringLiteral("demo.txt"));
@@ -185,7 +187,7 @@ void TestCheckWindow::filterShowsOneSeverity()
         QVERIFY(check.count(severity) > 0);
         QCOMPARE(model->rowCount(), check.count(severity));
         for (int r = 0; r < model->rowCount(); ++r)
-            QCOMPARE(model->index(r, PackCheck::SeverityColumn).data().toString(), kind);
+            QCOMPARE(model->index(r, FindingsTable::SeverityColumn).data().toString(), kind);
     }
     QVERIFY2(offered.contains(QStringLiteral("ошибки (1)")), qPrintable(offered.join(u',')));
     QVERIFY2(
@@ -193,7 +195,8 @@ void TestCheckWindow::filterShowsOneSeverity()
             QStringLiteral("предупреждения (%1)").arg(check.count(PackFinding::Severity::Warning))),
         qPrintable(offered.join(u',')));
     filter->setCurrentIndex(filter->findText(QStringLiteral("ошибки (1)")));
-    QCOMPARE(model->index(0, PackCheck::Line).data().toString(), QString::number(BadAmountLine));
+    QCOMPARE(model->index(0, FindingsTable::Line).data().toString(),
+             QString::number(BadAmountLine));
     filter->setCurrentIndex(0);
     QCOMPARE(shownRows(model), checkRows(check));
 }

@@ -4,7 +4,7 @@
 
 #include "core/Failure.h"
 #include "pack/PersonalNumber.h"
-#include "merge/PackCheck.h"
+#include "check/PackCheck.h"
 #include "session/MergeSession.h"
 #include "demo/Fixtures.h"
 #include "support/CommandRunner.h"

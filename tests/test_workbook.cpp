@@ -5,7 +5,8 @@
 // that does not take the sheets, is a failed save. The file, the command and the windows tell
 // each, never a workbook cut short as a whole one.
 
-#include "merge/PackCheck.h"
+#include "check/PackCheck.h"
+#include "report/FindingsTable.h"
 #include "report/PackCheckCsv.h"
 #include "report/PackCheckWorkbook.h"
 #include "report/Reconciliation.h"
@@ -97,7 +98,7 @@ TableOf tableOf(const QString& sheet)
         return {sheet, 3 + 2 * AmountCount, {1, 3, 5}};
     if (sheet == u"Нет в файле пачки")
         return {sheet, 2, {1, 2}};
-    return {sheet, PackCheck::ColumnCount, {2, 3}};
+    return {sheet, FindingsTable::ColumnCount, {2, 3}};
 }
 
 // The keys that the rows of a table should have, in order.
@@ -265,7 +266,7 @@ void TestWorkbook::tablesGoOnOverFurtherSheets()
              sheets.size() > 1 ? QList<QStringList>{sheets} : QList<QStringList>());
 
     const TableOf table = tableOf(sheet);
-    const QString firstTitle = check ? PackCheck::title(PackCheck::SeverityColumn)
+    const QString firstTitle = check ? FindingsTable::title(FindingsTable::SeverityColumn)
                                      : PersonsTable::title(PersonsTable::InsuranceNumber, r);
     QString error;
     const QString path = dir.filePath(check ? PackCheckWorkbook::FileName
@@ -330,7 +331,7 @@ void TestWorkbook::findingsBeyondASheetOfExcel()
 
     QString error;
     const TableRead read = readTable(report, tableOf("Проверка"),
-                                     PackCheck::title(PackCheck::SeverityColumn), error);
+                                     FindingsTable::title(FindingsTable::SeverityColumn), error);
     QCOMPARE(error, QString());
     QCOMPARE(read.sheets.size(), 2);
     const TableRead::Sheet& first = read.sheets[0];

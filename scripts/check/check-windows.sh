@@ -30,7 +30,7 @@ flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -DUNICODE -D_UNICODE
        -I. -I"$headers" -isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtGui"
        -isystem "$qt/QtWidgets")
 
-sources=${*:-$(find core db pack merge report session gui cli demo -name '*.cpp' | sort)}
+sources=${*:-$(find core db pack merge check report session gui cli demo -name '*.cpp' | sort)}
 if ! printf '%s\n' $sources | xargs -P 2 -n 1 "$compiler" "${flags[@]}"; then
   echo "Windows: a source does not compile (see above)"
   exit 1

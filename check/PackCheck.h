@@ -30,10 +30,9 @@ struct PackFinding {
 
 // What the check of a pack file found, in the order of the file's lines, the draft pack's
 // persons that no record names last; and what it was a check of. The window's grid, the
-// command's lines and JSON, and the report's file all read it.
+// command's lines and JSON, and the report's file all read it; its table is
+// report/FindingsTable.h.
 struct PackCheck {
-    enum Column { SeverityColumn, Line, InsuranceNumber, Name, Text, ColumnCount };
-
     QString packPath;
     // With a database: the file, the organisation and the draft pack; empty without one.
     QString databasePath;
@@ -65,7 +64,4 @@ struct PackCheck {
     // What the check is of, as labels and values: the pack file, the database, the
     // organisation, the draft pack, the months kept, the time.
     QList<std::pair<QString, QString>> headerLines() const;
-
-    static QString title(Column column);
-    QString text(int finding, Column column) const;
 };

@@ -1,4 +1,4 @@
-#include "merge/PackChecker.h"
+#include "check/PackChecker.h"
 
 #include "core/Clock.h"
 #include "core/Text.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "merge/PackCheck.h"
+#include "check/PackCheck.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -13,7 +13,7 @@ class Connection;
 class Database;
 
 // Reads a pack file once, with the reader and the value rules of the merge, and lists every
-// problem of it at once (merge/PackCheck.h): the header, months and amounts the merge could not
+// problem of it at once (check/PackCheck.h): the header, months and amounts the merge could not
 // read, doubtful personal numbers, persons and months twice, experience lines the merge skips,
 // records without months, texts and amounts longer than the outside program's columns hold.
 // Given a database with its current organisation and draft pack, also

@@ -1,4 +1,4 @@
-#include "merge/PackCheck.h"
+#include "check/PackCheck.h"
 
 #include "core/Text.h"
 
@@ -97,43 +97,4 @@ QList<std::pair<QString, QString>> PackCheck::headerLines() const
     lines << std::pair{QStringLiteral("Дата и время"),
                        madeAt.toString(QStringLiteral("dd.MM.yyyy HH:mm"))};
     return lines;
-}
-
-QString PackCheck::title(Column column)
-{
-    switch (column) {
-    case SeverityColumn:
-        return QStringLiteral("Важность");
-    case Line:
-        return QStringLiteral("Строка");
-    case InsuranceNumber:
-        return QStringLiteral("Личный номер");
-    case Name:
-        return QStringLiteral("ФИО");
-    case Text:
-        return QStringLiteral("Что найдено");
-    case ColumnCount:
-        break;
-    }
-    return {};
-}
-
-QString PackCheck::text(int finding, Column column) const
-{
-    const PackFinding& f = findings[finding];
-    switch (column) {
-    case SeverityColumn:
-        return PackFinding::severityText(f.severity);
-    case Line:
-        return f.line > 0 ? QString::number(f.line) : QString();
-    case InsuranceNumber:
-        return f.insuranceNumber;
-    case Name:
-        return f.name;
-    case Text:
-        return f.text;
-    case ColumnCount:
-        break;
-    }
-    return {};
 }
