@@ -29,8 +29,8 @@ namespace {
 using Severity = PackFinding::Severity;
 
 constexpr int ProgressEvery = 256;
-using PackFormat::FirstAmountField;
-constexpr int AmountFields = PackFormat::AmountFieldCount;
+namespace Month = PackFormat::Month;
+namespace Experience = PackFormat::Experience;
 // How the merge tells a line whose values it cannot take: it stops there, and undoes the walk.
 const QString MergeStops = QStringLiteral(": объединение остановится на этой строке, и все его "
                                           "изменения будут отменены");
@@ -55,13 +55,13 @@ bool isBlank(QStringView text)
     return Text::trimmed(text).isEmpty();
 }
 
-// Whether the amounts of a month line (fields 3 to 9) are all of the usual form: empty, or up to
+// Whether the amounts of a month line are all of the usual form: empty, or up to
 // 15 digits with at most one comma and up to wholeDigits of them before it. One look over them,
 // as most lines are; for any other line each amount is read by the full rule.
 bool usualAmounts(const PackFormat::Fields& fields, int wholeDigits)
 {
-    const QStringView first = fields.view(FirstAmountField);
-    const QStringView last = fields.view(FirstAmountField + AmountFields - 1);
+    const QStringView first = fields.view(Month::FirstAmountField);
+    const QStringView last = fields.view(Month::LastAmountField);
     if (last.isNull())
         return false; // fewer fields than amounts
     const char16_t* end = last.utf16() + last.size();
@@ -278,7 +278,7 @@ public:
                                      Person::MiddleName, Person::CategoryCode})
             m_personSizes[size_t(c++)] = sizeOf(persons, column, types);
         m_wholeDigits = std::numeric_limits<int>::max();
-        for (int a = 0; a < AmountFields; ++a) {
+        for (int a = 0; a < AmountCount; ++a) {
             ColumnSize& size = m_amountSizes[size_t(a)];
             size = sizeOf(Payment::Table, Payment::Amounts[size_t(a)], types);
             if (size.wholeDigits > 0)
@@ -322,11 +322,11 @@ public:
 
     void header(QStringView line)
     {
-        if (!line.startsWith(PackFormat::HeaderStart))
+        if (!line.startsWith(PackFormat::Header::Start))
             add(Severity::Error, 1,
                 QStringLiteral("первая строка файла не начинается с «%1»: файл имеет неправильный "
                                "формат, и объединение остановится, ничего не записав")
-                    .arg(PackFormat::HeaderStart));
+                    .arg(PackFormat::Header::Start));
     }
 
     void payer(QStringView line)
@@ -360,7 +360,7 @@ public:
         m_record = Record{};
         m_record.line = lineNumber;
         m_record.person = person;
-        if (fields.view(2) != PackFormat::OutgoingMark) {
+        if (!PackFormat::isOutgoing(fields)) {
             add(Severity::Note, lineNumber,
                 QStringLiteral("запись не отмечена как исходящая (И): объединение пропустит ее "
                                "вместе с ее строками"));
@@ -412,7 +412,7 @@ public:
             return;
         ++m_record.monthLines;
         const PackFormat::Fields fields(line);
-        const PackFormat::Month read = PackFormat::monthOf(fields);
+        const PackFormat::MonthNumber read = PackFormat::monthOf(fields);
         if (!read.problem.isEmpty()) {
             add(Severity::Error, lineNumber, read.problem + MergeStops);
             return;
@@ -440,16 +440,16 @@ public:
         checkClosed(fields, lineNumber, kept);
         const QString keptText = kept ? KeptIfInDraft : QString();
         // The code as the merge writes it, made only when it is too long.
-        const QStringView wage = fields.view(PackFormat::MinWageField);
+        const QStringView wage = fields.view(Month::MinWageField);
         const qsizetype wageLength = wage.size() + (Text::trimmed(wage).size() == 1 ? 1 : 0);
         if (m_minWageSize.characters > 0 && wageLength > m_minWageSize.characters && !isBlank(wage))
             checkLength(PackFormat::minWageCode(fields),
-                        QStringLiteral("код в поле %1").arg(PackFormat::MinWageField),
-                        m_minWageSize, lineNumber, keptText);
+                        QStringLiteral("код в поле %1").arg(Month::MinWageField), m_minWageSize,
+                        lineNumber, keptText);
         if (usualAmounts(fields, m_wholeDigits))
             return;
-        for (int a = 0; a < AmountFields; ++a) {
-            const QStringView field = fields.view(FirstAmountField + a);
+        for (int a = 0; a < AmountCount; ++a) {
+            const QStringView field = fields.view(Month::amountField(a));
             if (!PackFormat::isAmountOrBlank(field)) {
                 add(Severity::Error, lineNumber,
                     PackFormat::notAnAmount(field) + keptText + MergeStops);
@@ -494,11 +494,11 @@ public:
     void checkClosed(const PackFormat::Fields& fields, int lineNumber, bool kept)
     {
         const int field = fields.closedCount() + 1;
-        const bool amount = field >= FirstAmountField && field < FirstAmountField + AmountFields;
-        if ((!amount && field != PackFormat::MinWageField) || isBlank(fields.rest()))
+        const bool amount = field >= Month::FirstAmountField && field <= Month::LastAmountField;
+        if ((!amount && field != Month::MinWageField) || isBlank(fields.rest()))
             return;
         bool valuesRead = false;
-        for (int f = FirstAmountField; f < field && f < FirstAmountField + AmountFields; ++f)
+        for (int f = Month::FirstAmountField; f < field && f <= Month::LastAmountField; ++f)
             valuesRead = valuesRead || !isBlank(fields.view(f));
         add(Severity::Warning, lineNumber,
             QStringLiteral("после %1 в конце строки нет знака «=»: объединение не читает значение "
@@ -515,10 +515,10 @@ public:
     {
         if (!m_record.outgoing)
             return;
-        const PackFormat::Fields fields(line);
-        const QStringView start = Text::trimmed(fields.view(2));
-        const QStringView end = Text::trimmed(fields.view(3));
-        if (start.size() != 10 || end.size() != 10) {
+        const PackFormat::Period period = PackFormat::periodOf(PackFormat::Fields(line));
+        const QStringView start = Text::trimmed(period.start);
+        const QStringView end = Text::trimmed(period.end);
+        if (!PackFormat::hasDates(period)) {
             add(Severity::Warning, lineNumber,
                 QStringLiteral("даты периода стажа %1 и %2 должны быть из 10 знаков (ДД.ММ.ГГГГ): "
                                "объединение пропустит эту строку")
@@ -526,10 +526,10 @@ public:
             return;
         }
         // Written as the file holds them, blanks around included.
-        static const std::array<QString, 3> whats{QStringLiteral("дата начала периода стажа"),
-                                                  QStringLiteral("дата конца периода стажа"),
-                                                  QStringLiteral("код в поле 5")};
-        const std::array<QStringView, 3> written{fields.view(2), fields.view(3), fields.view(5)};
+        static const std::array<QString, 3> whats{
+            QStringLiteral("дата начала периода стажа"), QStringLiteral("дата конца периода стажа"),
+            QStringLiteral("код в поле %1").arg(Experience::ActivityCodeField)};
+        const std::array<QStringView, 3> written{period.start, period.end, period.activityCode};
         for (size_t v = 0; v < written.size(); ++v)
             checkLength(written[v], whats[v], m_periodSizes[v], lineNumber);
         const QDate startDate = dateOf(start);
@@ -558,7 +558,7 @@ public:
     // payer's to the merge.
     void other(QStringView line, int lineNumber)
     {
-        if (line.startsWith(PackFormat::HeaderKey)) {
+        if (line.startsWith(PackFormat::Header::Key)) {
             addOfNoRecord(Severity::Warning, lineNumber,
                           QStringLiteral("еще одна строка заголовка %1 (первая - строка 1): "
                                          "похоже, в файл соединены две пачки; объединение "
@@ -567,7 +567,7 @@ public:
                               .arg(quoted(startOf(line)), quoted(m_payer)));
             return;
         }
-        if (!line.startsWith(PackFormat::PayerKey))
+        if (!line.startsWith(PackFormat::Payer::Key))
             return;
         const QString payer = PackFormat::payerNumber(line);
         if (Text::trimmed(payer) == Text::trimmed(m_payer))
@@ -874,7 +874,7 @@ private:
     // (the least bound of them for the look over the usual line) and min wage code, a period's
     // dates and code.
     std::array<ColumnSize, 5> m_personSizes;
-    std::array<ColumnSize, AmountFields> m_amountSizes;
+    std::array<ColumnSize, AmountCount> m_amountSizes;
     int m_wholeDigits = 0;
     ColumnSize m_minWageSize;
     std::array<ColumnSize, 3> m_periodSizes;

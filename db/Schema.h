@@ -60,8 +60,7 @@ inline constexpr Name OriginalId{"third_pu_original_id"};
 inline constexpr Name Month{"month"};
 inline constexpr Name MinWageCode{"min_wage_code"};
 // The amounts that a month line writes, in the order of its fields.
-inline constexpr int AmountCount = 7;
-inline constexpr std::array<Name, AmountCount> Amounts{
+inline constexpr std::array Amounts{
     Name("payment_sum"),
     Name("aid_sum"),
     Name("ins_accrued_contrib_worker"),

@@ -16,20 +16,30 @@ namespace {
 
 using namespace Schema;
 
-// The columns of the values of a month line: the min wage code (field 14), then the amounts
-// (fields 3 to 9).
+// The columns of the values of a month line: the min wage code, then the amounts, each in the
+// column of its field.
+static_assert(Payment::Amounts.size() == AmountCount, "a column for each amount of a month line");
 constexpr std::array<QLatin1String, LineWriter::ValueCount> ValueColumns = [] {
     std::array<QLatin1String, LineWriter::ValueCount> columns{Payment::MinWageCode};
-    for (int a = 0; a < Payment::AmountCount; ++a)
+    for (int a = 0; a < AmountCount; ++a)
         columns[size_t(a) + 1] = Payment::Amounts[size_t(a)];
     return columns;
 }();
+// The contribution rates in percent that every month row the merge writes gets, each beside its
+// column: the worker's, the pension fund's and the social fund's.
+struct Rate {
+    QLatin1String column;
+    qlonglong percent;
+};
+constexpr std::array<Rate, 3> Rates{{
+    {Payment::PayPercentWorker, 1},
+    {Payment::PayPercentPension, 28},
+    {Payment::PayPercentSocial, 6},
+}};
 // What every update and insert of a month row writes besides the values of its line: the
-// percentages, and the person twice.
-const QString FixedColumns = listed({Payment::PayPercentWorker, Payment::PayPercentPension,
-                                     Payment::PayPercentSocial, Payment::PersonId,
-                                     Payment::OriginalId});
-using PackFormat::FirstAmountField;
+// rates, and the person twice.
+const QString FixedColumns = listed(
+    {Rates[0].column, Rates[1].column, Rates[2].column, Payment::PersonId, Payment::OriginalId});
 
 bool isBlank(QStringView text)
 {
@@ -115,7 +125,7 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber)
 {
     const PackFormat::Fields fields(line);
     // A month that no row of a person can hold is refused before anything of the line is used.
-    const PackFormat::Month monthRead = PackFormat::monthOf(fields);
+    const PackFormat::MonthNumber monthRead = PackFormat::monthOf(fields);
     if (!monthRead.problem.isEmpty())
         throw badValue(lineNumber, monthRead.problem);
     const int month = monthRead.number;
@@ -132,7 +142,7 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber)
     if (!isBlank(values.minWage))
         values.present |= 1u;
     for (int v = 1; v < ValueCount; ++v) {
-        const QStringView field = fields.view(FirstAmountField + v - 1);
+        const QStringView field = fields.view(PackFormat::Month::amountField(v - 1));
         if (isBlank(field))
             continue;
         const std::optional<double> amount = PackFormat::readAmount(field);
@@ -191,8 +201,10 @@ int LineWriter::bindValues(Statement& statement, int index, const MonthValues& v
         if (values.present & (1u << v))
             statement.bind(index++, values.amounts[v]);
     }
-    for (const qlonglong fixed : {qlonglong(1), qlonglong(28), qlonglong(6), id, id})
-        statement.bind(index++, fixed);
+    for (const Rate& rate : Rates)
+        statement.bind(index++, rate.percent);
+    for (const qlonglong person : {id, id})
+        statement.bind(index++, person);
     return index;
 }
 
@@ -245,10 +257,8 @@ void LineWriter::addEmptyMonth(qlonglong person, int month)
 void LineWriter::applyExperienceLine(QStringView line)
 {
     m_log.addLine(QStringLiteral("Загружаем сведения о стаже"));
-    const PackFormat::Fields fields(line);
-    const QStringView start = fields.view(2);
-    const QStringView end = fields.view(3);
-    if (Text::trimmed(start).size() != 10 || Text::trimmed(end).size() != 10)
+    const PackFormat::Period period = PackFormat::periodOf(PackFormat::Fields(line));
+    if (!PackFormat::hasDates(period))
         return;
     const qlonglong id = personId();
     static const QString sql = QStringLiteral("insert into %1 (%2) values (?, ?, ?, ?, ?)")
@@ -257,9 +267,9 @@ void LineWriter::applyExperienceLine(QStringView line)
                                                 Period::ActivityCode, Period::PersonId,
                                                 Period::OriginalId}));
     Statement insert(m_db.connection, sql);
-    insert.bind(1, start);
-    insert.bind(2, end);
-    insert.bind(3, fields.view(5));
+    insert.bind(1, period.start);
+    insert.bind(2, period.end);
+    insert.bind(3, period.activityCode);
     insert.bind(4, id);
     insert.bind(5, id);
     insert.run();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ExperienceMode.h"
+#include "pack/MonthAmounts.h"
 #include "pack/PackFormat.h"
 #include "pack/PersonFields.h"
 
@@ -54,8 +55,8 @@ public:
     void finishRecord();
 
     // The values of a month line that are written, in the order of the statements' columns:
-    // the min wage code, then the seven amounts. A value left out leaves its column alone.
-    static constexpr int ValueCount = 8;
+    // the min wage code, then the amounts. A value left out leaves its column alone.
+    static constexpr int ValueCount = 1 + AmountCount;
 
 private:
     // The values a month line writes; a value left out leaves its column alone.

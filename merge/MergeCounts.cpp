@@ -28,7 +28,7 @@ QStringList MergeCounts::summaryLines() const
     return lines;
 }
 
-void MergeCounter::recordRead(const PackFormat::Fields& record, bool outgoing)
+void MergeCounter::recordRead(const PersonFields& record, bool outgoing)
 {
     Q_UNUSED(record);
     ++m_counts.persons;

@@ -35,7 +35,7 @@ public:
         : m_counts(counts)
     { }
 
-    void recordRead(const PackFormat::Fields& record, bool outgoing) override;
+    void recordRead(const PersonFields& record, bool outgoing) override;
     void personFound(HowFound how) override;
     void monthKept(int month, const PackFormat::Fields& line) override;
     void monthLineRead(const MonthLine& line) override;

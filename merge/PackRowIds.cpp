@@ -21,7 +21,8 @@ const QString PaymentRows = QStringLiteral("select p.rowid, p.%1 + 0, p.%2 + 0 f
                                            " and p.%2 in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)")
                                 .arg(Payment::PersonId, Payment::Month, Payment::Table, Person::Id,
                                      Person::Table, Person::PackageId);
-// The same rows with their amounts.
+// The same rows with their amounts, in the columns from AmountsColumn on.
+constexpr int AmountsColumn = 3;
 const QString PaymentRowsWithAmounts = [] {
     QString columns;
     for (const QLatin1String column : Payment::Amounts)
@@ -67,7 +68,7 @@ PackRowIds::PackRowIds(Connection& connection, qlonglong packageId, const Amount
                 continue;
             Amounts amounts;
             for (int a = 0; a < AmountCount; ++a)
-                amounts[size_t(a)] = rows.real(3 + a);
+                amounts[size_t(a)] = rows.real(AmountsColumn + a);
             amountsRead(id, m_last, int(month), amounts);
         }
     }
@@ -140,7 +141,7 @@ MonthAmounts PackRowIds::readTotals(Connection& connection, qlonglong packageId)
             continue;
         Amounts& sums = totals[size_t(month - 1)];
         for (int a = 0; a < AmountCount; ++a)
-            sums[size_t(a)] += rows.real(3 + a);
+            sums[size_t(a)] += rows.real(AmountsColumn + a);
     }
     return totals;
 }

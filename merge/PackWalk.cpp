@@ -59,14 +59,14 @@ void PackWalk::run(const Progress& progress)
             writer.finishRecord();
             hasPerson = false;
             const PackFormat::Fields record(line);
-            const bool outgoing = record.view(2) == PackFormat::OutgoingMark;
-            m_observer.recordRead(record, outgoing);
+            const bool outgoing = PackFormat::isOutgoing(record);
+            const PersonFields person = PersonFields::fromRecord(record);
+            m_observer.recordRead(person, outgoing);
             if (!outgoing) {
                 m_log.addEmptyLine();
                 m_log.addLine(QStringLiteral("Пропущена запись, не отмеченная как (И)сходящая"));
                 break;
             }
-            const PersonFields person = PersonFields::fromRecord(record);
             matcher.handleRecord(person);
             hasPerson = true;
             m_log.addLine(QStringLiteral("Загружаем данные о начислениях и взносах"));

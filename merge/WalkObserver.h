@@ -3,6 +3,7 @@
 #include "core/ExperienceMode.h"
 #include "pack/MonthAmounts.h"
 #include "pack/PackFormat.h"
+#include "pack/PersonFields.h"
 #include "merge/HowFound.h"
 
 #include <QList>
@@ -56,8 +57,9 @@ public:
         Q_UNUSED(amounts);
     }
     virtual void walkStarted(const Start& start) { Q_UNUSED(start); }
-    // A person record read, marked outgoing or not (the merge then skips its lines).
-    virtual void recordRead(const PackFormat::Fields& record, bool outgoing)
+    // A person record read, its person's fields as read, marked outgoing or not (the merge then
+    // skips its lines).
+    virtual void recordRead(const PersonFields& record, bool outgoing)
     {
         Q_UNUSED(record);
         Q_UNUSED(outgoing);
@@ -108,7 +110,7 @@ public:
         for (WalkObserver* observer : m_observers)
             observer->walkStarted(start);
     }
-    void recordRead(const PackFormat::Fields& record, bool outgoing) override
+    void recordRead(const PersonFields& record, bool outgoing) override
     {
         for (WalkObserver* observer : m_observers)
             observer->recordRead(record, outgoing);

@@ -10,11 +10,11 @@ namespace PackFormat {
 
 LineKind kindOf(QStringView line)
 {
-    if (line.startsWith(PersonKey))
+    if (line.startsWith(Record::Key))
         return LineKind::Person;
-    if (line.startsWith(MonthKey))
+    if (line.startsWith(Month::Key))
         return LineKind::Month;
-    if (line.startsWith(ExperienceKey))
+    if (line.startsWith(Experience::Key))
         return LineKind::Experience;
     return LineKind::Other;
 }
@@ -47,12 +47,18 @@ QStringView Fields::rest() const
 
 QString payerNumber(QStringView line)
 {
-    if (line.size() < 7)
+    using Payer::NumberStart;
+    if (line.size() < NumberStart + 1)
         return QString();
-    const qsizetype end = line.indexOf(u'=', 6);
+    const qsizetype end = line.indexOf(u'=', NumberStart);
     if (end < 0)
         return QString();
-    return line.mid(6, end - 6).toString();
+    return line.mid(NumberStart, end - NumberStart).toString();
+}
+
+bool isOutgoing(const Fields& record)
+{
+    return record.view(Record::MarkField) == Record::OutgoingMark;
 }
 
 std::optional<int> readMonth(QStringView field)
@@ -132,9 +138,9 @@ std::optional<double> readAmount(QStringView field)
     return value;
 }
 
-Month monthOf(const Fields& monthLine)
+MonthNumber monthOf(const Fields& monthLine)
 {
-    const QStringView text = monthLine.view(2);
+    const QStringView text = monthLine.view(Month::MonthField);
     const std::optional<int> month = readMonth(text);
     if (!month)
         return {0, QStringLiteral("номер месяца \"%1\" не является целым числом").arg(text)};
@@ -145,10 +151,22 @@ Month monthOf(const Fields& monthLine)
 
 QString minWageCode(const Fields& monthLine)
 {
-    QString code = monthLine.text(MinWageField);
+    QString code = monthLine.text(Month::MinWageField);
     if (Text::trimmed(code).size() == 1)
         code.prepend(u'0');
     return code;
+}
+
+Period periodOf(const Fields& experienceLine)
+{
+    return {experienceLine.view(Experience::StartField), experienceLine.view(Experience::EndField),
+            experienceLine.view(Experience::ActivityCodeField)};
+}
+
+bool hasDates(const Period& period)
+{
+    return Text::trimmed(period.start).size() == Experience::DateLength
+        && Text::trimmed(period.end).size() == Experience::DateLength;
 }
 
 QString notAnAmount(QStringView field)

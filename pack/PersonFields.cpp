@@ -6,7 +6,10 @@
 
 PersonFields PersonFields::fromRecord(const PackFormat::Fields& record)
 {
-    return {record.text(4), record.text(5), record.text(6), record.text(7), record.text(8)};
+    using namespace PackFormat::Record;
+    return {record.text(InsuranceNumberField), record.text(LastNameField),
+            record.text(FirstNameField), record.text(MiddleNameField),
+            record.text(CategoryCodeField)};
 }
 
 QString PersonFields::joined() const

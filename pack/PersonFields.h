@@ -5,13 +5,14 @@
 #include <QString>
 #include <QStringView>
 
-// The five values of a person record that the merge uses, as read (not trimmed).
+// The five values of a person record that the merge uses (PackFormat::Record), as read (not
+// trimmed).
 struct PersonFields {
-    QString insuranceNumber; // field 4; may be rewritten into Latin letters by the search
-    QString lastName;        // field 5
-    QString firstName;       // field 6
-    QString middleName;      // field 7
-    QString categoryCode;    // field 8
+    QString insuranceNumber; // may be rewritten into Latin letters by the search
+    QString lastName;
+    QString firstName;
+    QString middleName;
+    QString categoryCode;
 
     static PersonFields fromRecord(const PackFormat::Fields& record);
     // "number last first middle category", single blanks between.

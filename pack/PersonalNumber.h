@@ -6,11 +6,11 @@
 
 #include <optional>
 
-// The personal identification number of a pack record (field 4): fourteen characters, digits
-// and Latin capitals in the shape of 7 digits, a letter, 3 digits, 2 letters and a digit, the
-// last a check digit over the first thirteen. Each character counts as
-// its value (a digit as itself, A to Z as 10 to 35), is multiplied by the weights 7, 3, 1 in
-// turn, and the sum's last digit is the check digit.
+// The personal identification number of a pack record (PackFormat::Record): fourteen characters,
+// digits and Latin capitals in the shape of 7 digits, a letter, 3 digits, 2 letters and a digit,
+// the last a check digit over the first thirteen. Each character counts as its value (a digit as
+// itself, A to Z as 10 to 35), is multiplied by the weights 7, 3, 1 in turn, and the sum's last
+// digit is the check digit.
 namespace PersonalNumber {
 
 // The check digit of text, digits and Latin capitals; nothing when another character is in it.

@@ -12,8 +12,6 @@
 
 namespace {
 
-using PackFormat::FirstAmountField;
-
 // A personal number as the merge's search compares it: its look-alike letters Latin, letter case
 // aside. An empty one names nobody.
 QString numberKey(const QString& number)
@@ -71,18 +69,18 @@ void ReconciliationRecorder::walkStarted(const Start& start)
     }
 }
 
-void ReconciliationRecorder::recordRead(const PackFormat::Fields& record, bool outgoing)
+void ReconciliationRecorder::recordRead(const PersonFields& record, bool outgoing)
 {
     m_reconciliation.persons.append(
-        {record.text(4),
-         Wording::personName(record.text(5), record.text(6), record.text(7)),
-         record.text(8),
+        {record.insuranceNumber,
+         Wording::personName(record.lastName, record.firstName, record.middleName),
+         record.categoryCode,
          HowFound::Skipped,
          {},
          {},
          0,
          {}});
-    m_recordNumber = numberKey(record.text(4));
+    m_recordNumber = numberKey(record.insuranceNumber);
     if (!outgoing && !m_recordNumber.isEmpty())
         m_skippedNumbers.insert(m_recordNumber);
 }
@@ -101,7 +99,7 @@ void ReconciliationRecorder::monthKept(int month, const PackFormat::Fields& line
     // nothing, and is no part of the totals.
     Amounts& totals = m_reconciliation.pack[size_t(month - 1)];
     for (int a = 0; a < AmountCount; ++a) {
-        const QStringView field = line.view(FirstAmountField + a);
+        const QStringView field = line.view(PackFormat::Month::amountField(a));
         if (Text::trimmed(field).isEmpty())
             continue;
         if (const std::optional<double> amount = PackFormat::readAmount(field))

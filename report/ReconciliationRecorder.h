@@ -26,7 +26,7 @@ public:
     bool readsRowAmounts() const override { return true; }
     void rowRead(qlonglong person, qsizetype place, int month, const Amounts& amounts) override;
     void walkStarted(const Start& start) override;
-    void recordRead(const PackFormat::Fields& record, bool outgoing) override;
+    void recordRead(const PersonFields& record, bool outgoing) override;
     void personFound(HowFound how) override;
     void monthKept(int month, const PackFormat::Fields& line) override;
     void monthLineRead(const MonthLine& line) override;

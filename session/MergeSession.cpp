@@ -307,7 +307,7 @@ Outcome MergeSession::mergePack(const MergeSettings& settings)
     }
 
     m_packFile.rewind();
-    if (!m_packFile.readLine().startsWith(PackFormat::HeaderStart))
+    if (!m_packFile.readLine().startsWith(PackFormat::Header::Start))
         return stop(QStringLiteral("Файл ") + m_packPath
                     + QStringLiteral(" имеет неправильный формат"));
     // An empty or blank payer number names no payer: it never matches, not even an

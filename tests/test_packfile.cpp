@@ -322,7 +322,7 @@ void TestPackFile::headerTest()
     PackFile pack;
     pack.assign(writeFile(bytes), Platform::ansiCodePage());
     pack.rewind();
-    QCOMPARE(pack.readLine().startsWith(PackFormat::HeaderStart), isHeader);
+    QCOMPARE(pack.readLine().startsWith(PackFormat::Header::Start), isHeader);
 }
 
 void TestPackFile::kindsOfLines_data()

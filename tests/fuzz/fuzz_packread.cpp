@@ -90,14 +90,15 @@ void checkAmount(const QString& text)
 void checkMonthLine(const QString& line)
 {
     const PackFormat::Fields fields(line);
-    if (const std::optional<int> month = PackFormat::readMonth(fields.view(2))) {
+    using namespace PackFormat::Month;
+    if (const std::optional<int> month = PackFormat::readMonth(fields.view(MonthField))) {
         // Whatever is taken is the number that the text spells.
         bool ok = false;
-        const qlonglong spelled = fields.text(2).trimmed().toLongLong(&ok);
+        const qlonglong spelled = fields.text(MonthField).trimmed().toLongLong(&ok);
         if (!ok || spelled != *month)
-            fail("a month read differently:", fields.text(2));
+            fail("a month read differently:", fields.text(MonthField));
     }
-    for (int k = 3; k <= 9; ++k)
+    for (int k = FirstAmountField; k <= LastAmountField; ++k)
         checkAmount(fields.text(k));
 }
 
