@@ -11,7 +11,7 @@
 #include "pack/PackFormat.h"
 #include "pack/PersonFields.h"
 #include "pack/PersonalNumber.h"
-#include "merge/PersonMatcher.h"
+#include "merge/PersonSearch.h"
 
 #include <QDate>
 #include <QHash>
@@ -171,8 +171,8 @@ enum class PersonState { Unknown, Existing, New };
 // The draft pack's persons as the merge searches them (DbList::locate), without moving the list:
 // the keys by number and category code and by name, each to the first person in the list's
 // order, and the persons that the merge would create on the way, added after them as the merge
-// adds them to its list.
-class DraftPersons
+// adds them to its list. The merge's own search (PersonSearch::find) reads them.
+class DraftPersons : public PersonSearch::Lookup
 {
 public:
     struct Entry {
@@ -182,9 +182,9 @@ public:
 
     explicit DraftPersons(const DbList& list)
         : m_list(list)
-        , m_numberColumns(list.columnIndexes(PersonMatcher::numberColumns()))
-        , m_nameColumns(list.columnIndexes(PersonMatcher::nameColumns(false)))
-        , m_fullNameColumns(list.columnIndexes(PersonMatcher::nameColumns(true)))
+        , m_numberColumns(list.columnIndexes(PersonSearch::numberColumns()))
+        , m_nameColumns(list.columnIndexes(PersonSearch::nameColumns(false)))
+        , m_fullNameColumns(list.columnIndexes(PersonSearch::nameColumns(true)))
     {
         using namespace Schema;
         const QStringList values{Person::InsuranceNumber, Person::LastName, Person::FirstName,
@@ -204,20 +204,19 @@ public:
         m_draftCount = int(m_persons.size());
     }
 
-    // The first person whose number and category code are the record's; -1 for none.
-    int findByNumber(const PersonFields& fields) const
+    int findByNumber(const PersonFields& fields) override
     {
-        const PersonMatcher::Search search = PersonMatcher::byNumber(fields);
+        const PersonSearch::Keys search = PersonSearch::byNumber(fields);
         return m_byNumber.value(m_list.searchKey(m_numberColumns, search.values), -1);
     }
-    // The first person of the record's name, as the merge's search by name finds it.
-    int findByName(const PersonFields& fields) const
+    int findByName(const PersonFields& fields) override
     {
-        const PersonMatcher::Search search = PersonMatcher::byName(fields);
+        const PersonSearch::Keys search = PersonSearch::byName(fields);
         if (search.columns.size() == m_fullNameColumns.size())
             return m_byFullName.value(m_list.searchKey(m_fullNameColumns, search.values), -1);
         return m_byName.value(m_list.searchKey(m_nameColumns, search.values), -1);
     }
+    PersonFields personAt(int place) const override { return m_persons[size_t(place)].fields; }
     // A person that the merge creates, last in its list: found by the later records as the
     // merge's list finds it, its row holding the record's texts.
     void create(const PersonFields& fields)
@@ -249,7 +248,7 @@ private:
     }
 
     const DbList& m_list;
-    // The columns of the merge's searches (PersonMatcher::byNumber, byName), by their indexes.
+    // The columns of the merge's searches (PersonSearch::byNumber, byName), by their indexes.
     const QList<int> m_numberColumns;
     const QList<int> m_nameColumns;
     const QList<int> m_fullNameColumns;
@@ -747,72 +746,64 @@ private:
         return parts.join(QStringLiteral(", "));
     }
 
-    // How the merge's search (PersonMatcher::findPerson) would come out for the record.
-    void match(PersonFields person)
+    // How the merge's search would come out for the record: the same decision (PersonSearch::find)
+    // on the draft's persons as the check holds them.
+    void match(const PersonFields& record)
     {
         DraftPersons& draft = *m_draft;
         const int line = m_record.line;
-        int found = -1;
-        bool byNumber = !isBlank(person.insuranceNumber);
-        bool latin = false;
-        if (byNumber) {
-            found = draft.findByNumber(person);
-            if (found < 0) {
-                person.insuranceNumber = PersonalNumber::latinized(person.insuranceNumber);
-                latin = true;
-                found = draft.findByNumber(person);
+        const PersonSearch::Result search = PersonSearch::find(record, draft);
+        // The record as the merge would take it on: its number Latin after the second search.
+        const PersonFields& person = search.record;
+        if (search.place >= 0)
+            draft[search.place].named = true;
+        const PersonFields& held = search.found;
+        switch (search.outcome) {
+        case PersonSearch::Outcome::ByNumber:
+        case PersonSearch::Outcome::AfterLatin:
+            m_record.state = PersonState::Existing;
+            if (search.outcome == PersonSearch::Outcome::AfterLatin) {
+                ++m_ways.afterLatin;
+                add(Severity::Note, line,
+                    QStringLiteral("объединение найдет сотрудника по номеру, записанному "
+                                   "латинскими буквами: %1")
+                        .arg(quoted(person.insuranceNumber)));
+            } else {
+                ++m_ways.byNumber;
             }
-        }
-        if (found >= 0) {
-            DraftPersons::Entry& row = draft[found];
-            row.named = true;
-            const PersonFields& held = row.fields;
-            if (PersonMatcher::namesAgree(person, held.lastName, held.firstName, held.middleName)) {
-                m_record.state = PersonState::Existing;
-                if (latin) {
-                    ++m_ways.afterLatin;
-                    add(Severity::Note, line,
-                        QStringLiteral("объединение найдет сотрудника по номеру, записанному "
-                                       "латинскими буквами: %1")
-                            .arg(quoted(person.insuranceNumber)));
-                } else {
-                    ++m_ways.byNumber;
-                }
-                if (held.lastName != person.lastName || held.firstName != person.firstName
-                    || held.middleName != person.middleName)
-                    add(Severity::Warning, line,
-                        QStringLiteral("в черновой пачке у этого номера ФИО %1: объединение "
-                                       "сочтет это одним сотрудником, ФИО в базе не изменятся")
-                            .arg(quoted(nameOf(held))));
-                return;
-            }
+            if (held.lastName != person.lastName || held.firstName != person.firstName
+                || held.middleName != person.middleName)
+                add(Severity::Warning, line,
+                    QStringLiteral("в черновой пачке у этого номера ФИО %1: объединение "
+                                   "сочтет это одним сотрудником, ФИО в базе не изменятся")
+                        .arg(quoted(nameOf(held))));
+            return;
+        case PersonSearch::Outcome::NamesDisagree:
             add(Severity::Warning, line,
                 QStringLiteral("в черновой пачке этот номер у сотрудника %1, ФИО не совпадают: "
                                "объединение создаст еще одного сотрудника с этим номером")
                     .arg(quoted(nameOf(held))));
             create(person);
             return;
-        }
-        found = draft.findByName(person);
-        if (found >= 0) {
-            DraftPersons::Entry& row = draft[found];
-            row.named = true;
+        case PersonSearch::Outcome::ByName:
             ++m_ways.byName;
             // The answer decides: yes takes this person, no creates one.
             m_record.state = PersonState::Unknown;
             add(Severity::Note, line,
-                (byNumber ? QStringLiteral("номер не найден в черновой пачке; объединение найдет "
-                                           "сотрудника по ФИО и спросит: ")
-                          : QStringLiteral("объединение найдет сотрудника по ФИО и спросит: "))
-                    + quoted(
-                        Text::withLineFeeds(PersonMatcher::confirmationQuestion(person, row.fields))
-                            .replace(u'\n', QStringLiteral(" / ")))
+                (isBlank(record.insuranceNumber)
+                     ? QStringLiteral("объединение найдет сотрудника по ФИО и спросит: ")
+                     : QStringLiteral("номер не найден в черновой пачке; объединение найдет "
+                                      "сотрудника по ФИО и спросит: "))
+                    + quoted(Text::withLineFeeds(PersonSearch::confirmationQuestion(person, held))
+                                 .replace(u'\n', QStringLiteral(" / ")))
                     + QStringLiteral(" (ответ «нет» создаст нового сотрудника)"));
             return;
+        case PersonSearch::Outcome::NotFound:
+            add(Severity::Note, line,
+                QStringLiteral("сотрудника нет в черновой пачке: объединение создаст нового"));
+            create(person);
+            return;
         }
-        add(Severity::Note, line,
-            QStringLiteral("сотрудника нет в черновой пачке: объединение создаст нового"));
-        create(person);
     }
 
     void create(const PersonFields& person)

@@ -6,9 +6,11 @@
 #include "core/WorkLog.h"
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "pack/PersonalNumber.h"
 #include "merge/LineWriter.h"
+#include "merge/PersonSearch.h"
 #include "merge/WalkObserver.h"
+
+#include <optional>
 
 namespace {
 const QString InsuranceNumber = Schema::Person::InsuranceNumber;
@@ -27,126 +29,110 @@ PersonMatcher::PersonMatcher(Database& database, LineWriter& writer, WorkLog& lo
     , m_observer(observer)
 { }
 
-void PersonMatcher::handleRecord(PersonFields fields)
+namespace {
+
+// The draft's persons as the merge searches them: its list itself, from its first row, which
+// leaves the person found current.
+class ListLookup : public PersonSearch::Lookup
+{
+public:
+    explicit ListLookup(DbList& persons)
+        : m_persons(persons)
+    { }
+
+    int findByNumber(const PersonFields& record) override
+    {
+        return locate(PersonSearch::byNumber(record));
+    }
+    int findByName(const PersonFields& record) override
+    {
+        return locate(PersonSearch::byName(record));
+    }
+    // The place found is the current row: read as the list reads it, a column that it lacks a
+    // failure.
+    PersonFields personAt(int place) const override
+    {
+        Q_ASSERT(place == m_persons.currentRow());
+        const DbList& row = m_persons;
+        return {row.text(InsuranceNumber), row.text(LastName), row.text(FirstName),
+                row.text(MiddleName), row.text(CategoryCode)};
+    }
+
+private:
+    int locate(const PersonSearch::Keys& keys)
+    {
+        m_persons.first();
+        return m_persons.locate(keys.columns, keys.values) ? m_persons.currentRow() : -1;
+    }
+
+    DbList& m_persons;
+};
+
+// The work log's line for a step of the search.
+QString stepText(const PersonSearch::Step& step, const QString& categoryCode)
+{
+    using Step = PersonSearch::Step;
+    const auto number = [&](const QString& what) {
+        return QStringLiteral("Личный номер ") + step.number + QStringLiteral(" с кодом ")
+            + categoryCode + what;
+    };
+    switch (step.kind) {
+    case Step::NumberEmpty:
+        return QStringLiteral("Личный номер пуст, ищем по ФИО");
+    case Step::ByNumber:
+        return QStringLiteral("Поиск сотрудника в исходных данных");
+    case Step::NotFoundTryLatin:
+        return number(QStringLiteral(" не найден, меняем буквы на латинские"));
+    case Step::NumberFound:
+        return number(QStringLiteral(" найден, проверяем ФИО"));
+    case Step::NamesDisagree:
+        return QStringLiteral("ФИО сотрудника не совпали");
+    case Step::NotFoundTryByName:
+        return number(QStringLiteral(" не найден, ищем по ФИО"));
+    }
+    return {};
+}
+
+} // namespace
+
+void PersonMatcher::handleRecord(const PersonFields& fields)
 {
     m_log.addEmptyLine();
     m_log.addLine(QStringLiteral("Сотрудник: ") + fields.joined());
-    if (findPerson(fields)) {
+    ListLookup lookup(m_db.persons);
+    const PersonSearch::Result search = PersonSearch::find(fields, lookup);
+    for (const PersonSearch::Step& step : search.steps)
+        m_log.addLine(stepText(step, search.record.categoryCode));
+    std::optional<HowFound> how;
+    switch (search.outcome) {
+    case PersonSearch::Outcome::ByNumber:
+        how = HowFound::ByNumber;
+        break;
+    case PersonSearch::Outcome::AfterLatin:
+        how = HowFound::AfterLatin;
+        break;
+    case PersonSearch::Outcome::ByName:
+        // The person found by name is the record's only when the user says so.
+        if (m_dialogs.askConfirmation(
+                PersonSearch::confirmationQuestion(search.record, search.found))
+            == Answer::Yes)
+            how = HowFound::ByName;
+        break;
+    case PersonSearch::Outcome::NamesDisagree:
+    case PersonSearch::Outcome::NotFound:
+        break;
+    }
+    if (how) {
+        m_observer.personFound(*how);
         m_log.addLine(QStringLiteral("Сотрудник найден"));
         return;
     }
     m_log.addLine(QStringLiteral("Исходные данные не найдены, создаем новую запись о сотруднике"));
-    createPerson(fields);
+    // From the search on, the record's number is the Latin one: in the log, the question and a
+    // new person's row.
+    createPerson(search.record);
     m_observer.personFound(HowFound::Created);
     m_log.addLine(QStringLiteral("Новый сотрудник добавлен"));
-}
-
-const QStringList& PersonMatcher::numberColumns()
-{
-    static const QStringList columns{InsuranceNumber, CategoryCode};
-    return columns;
-}
-
-const QStringList& PersonMatcher::nameColumns(bool withMiddleName)
-{
-    static const QStringList withMiddle{LastName, FirstName, MiddleName, CategoryCode};
-    static const QStringList without{LastName, FirstName, CategoryCode};
-    return withMiddleName ? withMiddle : without;
-}
-
-PersonMatcher::Search PersonMatcher::byNumber(const PersonFields& fields)
-{
-    return {numberColumns(), {fields.insuranceNumber, fields.categoryCode}};
-}
-
-PersonMatcher::Search PersonMatcher::byName(const PersonFields& fields)
-{
-    if (Text::trimmed(fields.middleName).isEmpty())
-        return {nameColumns(false), {fields.lastName, fields.firstName, fields.categoryCode}};
-    return {nameColumns(true),
-            {fields.lastName, fields.firstName, fields.middleName, fields.categoryCode}};
-}
-
-bool PersonMatcher::searchByNumber(const PersonFields& fields)
-{
-    m_db.persons.first();
-    const Search search = byNumber(fields);
-    return m_db.persons.locate(search.columns, search.values);
-}
-
-bool PersonMatcher::findPerson(PersonFields& fields)
-{
-    if (Text::trimmed(fields.insuranceNumber).isEmpty()) {
-        m_log.addLine(QStringLiteral("Личный номер пуст, ищем по ФИО"));
-        return searchByName(fields);
-    }
-    m_log.addLine(QStringLiteral("Поиск сотрудника в исходных данных"));
-    bool found = searchByNumber(fields);
-    const bool retriedInLatin = !found;
-    if (!found) {
-        m_log.addLine(QStringLiteral("Личный номер ") + fields.insuranceNumber
-                      + QStringLiteral(" с кодом ") + fields.categoryCode
-                      + QStringLiteral(" не найден, меняем буквы на латинские"));
-        // From here on the record's number is the Latin one: in the log, the question and
-        // a new person's row.
-        const QString latin = latinizeNumber(fields.insuranceNumber);
-        // A number without look-alikes is the one just searched for: not again.
-        const bool rewritten = latin != fields.insuranceNumber;
-        fields.insuranceNumber = latin;
-        found = rewritten && searchByNumber(fields);
-    }
-    if (found) {
-        m_log.addLine(QStringLiteral("Личный номер ") + fields.insuranceNumber
-                      + QStringLiteral(" с кодом ") + fields.categoryCode
-                      + QStringLiteral(" найден, проверяем ФИО"));
-        if (namesAgree(fields)) {
-            m_observer.personFound(retriedInLatin ? HowFound::AfterLatin : HowFound::ByNumber);
-            return true;
-        }
-        m_log.addLine(QStringLiteral("ФИО сотрудника не совпали"));
-        return false;
-    }
-    m_log.addLine(QStringLiteral("Личный номер ") + fields.insuranceNumber
-                  + QStringLiteral(" с кодом ") + fields.categoryCode
-                  + QStringLiteral(" не найден, ищем по ФИО"));
-    return searchByName(fields);
-}
-
-bool PersonMatcher::namesAgree(const PersonFields& fields) const
-{
-    const DbList& row = m_db.persons;
-    return namesAgree(fields, row.text(LastName), row.text(FirstName), row.text(MiddleName));
-}
-
-bool PersonMatcher::namesAgree(const PersonFields& fields, const QString& lastName,
-                               const QString& firstName, const QString& middleName)
-{
-    return lastName == fields.lastName && firstName.left(1) == fields.firstName.left(1)
-        && (middleName.left(1) == fields.middleName.left(1) || Text::trimmed(middleName).isEmpty());
-}
-
-bool PersonMatcher::searchByName(const PersonFields& fields)
-{
-    m_db.persons.first();
-    const Search search = byName(fields);
-    if (!m_db.persons.locate(search.columns, search.values))
-        return false;
-    const DbList& row = m_db.persons;
-    const QString question = confirmationQuestion(fields,
-                                                  {row.text(InsuranceNumber), row.text(LastName),
-                                                   row.text(FirstName), row.text(MiddleName),
-                                                   row.text(CategoryCode)});
-    const bool confirmed = m_dialogs.askConfirmation(question) == Answer::Yes;
-    if (confirmed)
-        m_observer.personFound(HowFound::ByName);
-    return confirmed;
-}
-
-QString PersonMatcher::confirmationQuestion(const PersonFields& fields, const PersonFields& found)
-{
-    return QStringLiteral("Ищем сотрудника ") + fields.joined() + u'\r'
-        + QStringLiteral("Найден сотрудник ") + found.joined() + u'\r'
-        + QStringLiteral("Это правильная запись?");
 }
 
 qlonglong PersonMatcher::createPerson(const PersonFields& fields)
@@ -190,9 +176,4 @@ qlonglong PersonMatcher::createPerson(const PersonFields& fields)
         throw Failure(
             QStringLiteral("Новый сотрудник с id %1 не найден в списке сотрудников пачки").arg(id));
     return id;
-}
-
-QString PersonMatcher::latinizeNumber(const QString& number)
-{
-    return PersonalNumber::latinized(number);
 }

@@ -5,8 +5,8 @@
 #include "db/Connection.h"
 #include "db/DbList.h"
 #include "db/Schema.h"
+#include "pack/PersonalNumber.h"
 #include "merge/PackRowIds.h"
-#include "merge/PersonMatcher.h"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@ namespace {
 QString numberKey(const QString& number)
 {
     return Text::trimmed(number).isEmpty() ? QString()
-                                           : PersonMatcher::latinizeNumber(number).toCaseFolded();
+                                           : PersonalNumber::latinized(number).toCaseFolded();
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "core/Failure.h"
 #include "db/Connection.h"
 #include "pack/PackFormat.h"
-#include "merge/PersonMatcher.h"
+#include "pack/PersonalNumber.h"
 #include "session/MergeSession.h"
 #include "demo/Fixtures.h"
 #include "support/DraftSession.h"
@@ -380,7 +380,7 @@ void TestMerge::matchingPersons()
         // A new person keeps the record's texts as read, with the number as the search left it.
         QString number = fields.insuranceNumber;
         if (!log.contains(u"Личный номер пуст, ищем по ФИО"))
-            number = PersonMatcher::latinizeNumber(number);
+            number = PersonalNumber::latinized(number);
         QCOMPARE(merge.one(QString("select package_id, insurance_number, last_name, first_name,"
                                    " middle_name, category_code from third_pu where id = %1")
                                .arg(id)),
@@ -556,7 +556,7 @@ void TestMerge::createdPersonUnderATriggerHasItsMonthsBeforeItIsListed()
 
 void TestMerge::latinizeNumber()
 {
-    QCOMPARE(PersonMatcher::latinizeNumber("АВСЕНКМОРТХУ авсенкмортху БЖ бж 1-2"),
+    QCOMPARE(PersonalNumber::latinized("АВСЕНКМОРТХУ авсенкмортху БЖ бж 1-2"),
              QString("ABCEHKMOPTXY ABCEHKMOPTXY БЖ бж 1-2"));
 }
 
