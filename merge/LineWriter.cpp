@@ -56,24 +56,14 @@ LineWriter::LineWriter(Database& database, PackRowIds& rows, WorkLog& log, WalkO
     , m_observer(observer)
     , m_monthsToKeep(monthsToKeep)
     , m_experienceMode(experienceMode)
-    , m_idColumn(database.persons.columnIndex(Person::Id))
-{
-    if (m_idColumn < 0)
-        throw Failure(QStringLiteral("Поле '%1' не найдено").arg(Person::Id));
-}
-
-qlonglong LineWriter::personId() const
-{
-    const DbList& persons = m_db.persons;
-    return persons.valueAt(persons.currentRow(), m_idColumn).toLongLong();
-}
+{ }
 
 void LineWriter::clearExperience()
 {
     if (m_experienceMode != ExperienceMode::Replace)
         return;
     // Exactly the rows that "where third_pu_id = <person>" deletes.
-    for (const qlonglong row : m_rows.takeExperience(personId())) {
+    for (const qlonglong row : m_rows.takeExperience(m_person)) {
         static const QString sql
             = QStringLiteral("delete from %1 where rowid = ?").arg(Period::Table);
         Statement remove(m_db.connection, sql);
@@ -129,7 +119,7 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber)
     if (!monthRead.problem.isEmpty())
         throw badValue(lineNumber, monthRead.problem);
     const int month = monthRead.number;
-    const qlonglong id = personId();
+    const qlonglong id = m_person;
     const bool newPerson = m_newPerson == id;
     if (!newPerson && month <= m_monthsToKeep) {
         m_observer.monthKept(month, fields);
@@ -156,7 +146,7 @@ void LineWriter::applyAccrualLine(QStringView line, int lineNumber)
     for (int v = 1; v < ValueCount; ++v)
         read.amounts[size_t(v - 1)] = values.amounts[size_t(v)]; // 0 where left out
     m_observer.monthLineRead(read);
-    if (newPerson && !m_rows.looksUp()) {
+    if (newPerson && m_rows.holdsLinesOf(id)) {
         m_observer.monthLineWritten();
         // A later line of the same month writes over the values it has, as its update would.
         std::optional<MonthValues>& held = m_newMonths[size_t(month - 1)];
@@ -211,22 +201,19 @@ int LineWriter::bindValues(Statement& statement, int index, const MonthValues& v
 void LineWriter::startNewPerson(qlonglong id)
 {
     m_newPerson = id;
-    if (m_rows.looksUp()) {
-        for (int month = 1; month <= 12; ++month)
-            addEmptyMonth(id, month);
-        return;
-    }
     m_newMonths.fill(std::nullopt);
+    m_rows.newPersonStarted(id, [&](int month) { addEmptyMonth(id, month); });
 }
 
 void LineWriter::finishRecord()
 {
     m_observer.recordEnded();
     const std::optional<qlonglong> created = std::exchange(m_newPerson, std::nullopt);
-    if (!created || m_rows.looksUp())
-        return; // no person created, or its rows came with it
+    if (!created)
+        return;
     const qlonglong id = *created;
-    for (int month = 1; month <= 12; ++month) {
+    // Where its rows are held, they are added now, with the values its lines left.
+    m_rows.newPersonEnded(id, [&](int month) {
         const std::optional<MonthValues>& values = m_newMonths[size_t(month - 1)];
         if (values) {
             Statement insert(m_db.connection, insertSql(values->present));
@@ -237,7 +224,7 @@ void LineWriter::finishRecord()
         } else {
             addEmptyMonth(id, month);
         }
-    }
+    });
 }
 
 void LineWriter::addEmptyMonth(qlonglong person, int month)
@@ -260,7 +247,7 @@ void LineWriter::applyExperienceLine(QStringView line)
     const PackFormat::Period period = PackFormat::periodOf(PackFormat::Fields(line));
     if (!PackFormat::hasDates(period))
         return;
-    const qlonglong id = personId();
+    const qlonglong id = m_person;
     static const QString sql = QStringLiteral("insert into %1 (%2) values (?, ?, ?, ?, ?)")
                                    .arg(Period::Table,
                                         listed({Period::StartDate, Period::EndDate,

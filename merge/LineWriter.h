@@ -18,10 +18,10 @@ class Statement;
 class WalkObserver;
 class WorkLog;
 
-// Writes the month and experience lines of a pack record into the rows of the current person
-// of persons: month rows in third_pu_payments, periods in third_pu_experience. It alone writes
-// month rows, a new person's twelve included. Rows are addressed by the ids that PackRowIds
-// keeps, which it keeps up to date.
+// Writes the month and experience lines of a pack record into the rows of the record's person,
+// whom the walk names: month rows in third_pu_payments, periods in third_pu_experience. It alone
+// writes month rows, a new person's twelve included. Rows are addressed through PackRowIds,
+// which it keeps up to date.
 class LineWriter
 {
 public:
@@ -30,9 +30,14 @@ public:
     LineWriter(Database& database, PackRowIds& rows, WorkLog& log, WalkObserver& observer,
                int monthsToKeep, ExperienceMode experienceMode);
 
-    // The record whose lines follow, named in the failures of its lines.
-    void setRecord(const PersonFields& record) { m_record = record; }
-    // In replace mode, deletes the current person's experience periods.
+    // The record whose lines follow, named in the failures of its lines, and its person, found
+    // or created.
+    void setRecord(const PersonFields& record, qlonglong person)
+    {
+        m_record = record;
+        m_person = person;
+    }
+    // In replace mode, deletes the person's experience periods.
     void clearExperience();
     // Updates or inserts the month row of a month line, line lineNumber of the pack file; months
     // 1 to monthsToKeep of a person who was already in the pack stay as they are. A month that
@@ -48,7 +53,7 @@ public:
     // month lines update them: a trigger sees them come with the person, before anything else
     // of the merge, as what it does may depend on it. Otherwise finishRecord adds them, once,
     // with the values the month lines would have updated them with: the same rows, in the same
-    // order, with the same ids, in one statement each instead of two.
+    // order, with the same ids, in one statement each instead of two. PackRowIds says which.
     void startNewPerson(qlonglong id);
     // The record's lines are all read: tells the observer so, then adds the month rows held for
     // a person created by it.
@@ -69,7 +74,6 @@ private:
     // Adds the month row of a new person that no month line has written.
     void addEmptyMonth(qlonglong person, int month);
     Failure badValue(int lineNumber, const QString& what) const;
-    qlonglong personId() const;
     const QString& updateSql(unsigned present);
     const QString& insertSql(unsigned present);
 
@@ -79,11 +83,11 @@ private:
     WalkObserver& m_observer;
     int m_monthsToKeep;
     ExperienceMode m_experienceMode;
-    int m_idColumn;
     // The statements for each set of present values, made when first needed.
     std::array<QString, 1 << ValueCount> m_updateSql;
     std::array<QString, 1 << ValueCount> m_insertSql;
     PersonFields m_record;
+    qlonglong m_person = 0;
     // The person created by the current record, and, unless rows are looked up, the values of
     // its month lines so far, which finishRecord writes (nothing for a month without a line).
     std::optional<qlonglong> m_newPerson;

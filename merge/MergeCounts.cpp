@@ -35,8 +35,9 @@ void MergeCounter::recordRead(const PersonFields& record, bool outgoing)
     m_counts.skipped += !outgoing;
 }
 
-void MergeCounter::personFound(HowFound how)
+void MergeCounter::personFound(qlonglong person, HowFound how)
 {
+    Q_UNUSED(person);
     switch (how) {
     case HowFound::ByNumber:
         ++m_counts.foundByNumber;

@@ -36,7 +36,7 @@ public:
     { }
 
     void recordRead(const PersonFields& record, bool outgoing) override;
-    void personFound(HowFound how) override;
+    void personFound(qlonglong person, HowFound how) override;
     void monthKept(int month, const PackFormat::Fields& line) override;
     void monthLineRead(const MonthLine& line) override;
     void monthLineWritten() override;

@@ -30,16 +30,11 @@ void PackWalk::run(const Progress& progress)
 {
     const qlonglong packageId = m_db.packages.value(Schema::Package::Id).toLongLong();
     // The amounts of the rows are read with their ids, in the same pass, when asked for.
-    PackRowIds::AmountsRead amountsRead;
-    if (m_observer.readsRowAmounts()) {
-        amountsRead = [this](qlonglong person, qsizetype place, int month, const Amounts& amounts) {
-            m_observer.rowRead(person, place, month, amounts);
-        };
-    }
-    PackRowIds rows(m_db.connection, packageId, amountsRead);
-    LineWriter writer(m_db, rows, m_log, m_observer, m_monthsToKeep, m_experienceMode);
+    const std::unique_ptr<PackRowIds> rows = PackRowIds::read(m_db.connection, packageId,
+                                                              m_observer.readsRowAmounts());
+    LineWriter writer(m_db, *rows, m_log, m_observer, m_monthsToKeep, m_experienceMode);
     PersonMatcher matcher(m_db, writer, m_log, m_dialogs, m_observer);
-    m_observer.walkStarted({m_db.connection, rows, m_db.persons, packageId, m_experienceMode});
+    m_observer.walkStarted({*rows, m_db.persons, m_experienceMode});
     // Whether the month and experience lines that follow go to a person: not before the first
     // record, nor after a record that is not outgoing.
     bool hasPerson = false;
@@ -67,10 +62,10 @@ void PackWalk::run(const Progress& progress)
                 m_log.addLine(QStringLiteral("Пропущена запись, не отмеченная как (И)сходящая"));
                 break;
             }
-            matcher.handleRecord(person);
+            const qlonglong id = matcher.handleRecord(person);
             hasPerson = true;
             m_log.addLine(QStringLiteral("Загружаем данные о начислениях и взносах"));
-            writer.setRecord(person);
+            writer.setRecord(person, id);
             writer.clearExperience();
             break;
         }

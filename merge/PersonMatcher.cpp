@@ -27,7 +27,11 @@ PersonMatcher::PersonMatcher(Database& database, LineWriter& writer, WorkLog& lo
     , m_log(log)
     , m_dialogs(dialogs)
     , m_observer(observer)
-{ }
+    , m_idColumn(database.persons.columnIndex(Schema::Person::Id))
+{
+    if (m_idColumn < 0)
+        throw Failure(QStringLiteral("Поле '%1' не найдено").arg(Schema::Person::Id));
+}
 
 namespace {
 
@@ -95,7 +99,7 @@ QString stepText(const PersonSearch::Step& step, const QString& categoryCode)
 
 } // namespace
 
-void PersonMatcher::handleRecord(const PersonFields& fields)
+qlonglong PersonMatcher::handleRecord(const PersonFields& fields)
 {
     m_log.addEmptyLine();
     m_log.addLine(QStringLiteral("Сотрудник: ") + fields.joined());
@@ -123,16 +127,18 @@ void PersonMatcher::handleRecord(const PersonFields& fields)
         break;
     }
     if (how) {
-        m_observer.personFound(*how);
+        const qlonglong id = m_db.persons.valueAt(search.place, m_idColumn).toLongLong();
+        m_observer.personFound(id, *how);
         m_log.addLine(QStringLiteral("Сотрудник найден"));
-        return;
+        return id;
     }
     m_log.addLine(QStringLiteral("Исходные данные не найдены, создаем новую запись о сотруднике"));
     // From the search on, the record's number is the Latin one: in the log, the question and a
     // new person's row.
-    createPerson(search.record);
-    m_observer.personFound(HowFound::Created);
+    const qlonglong id = createPerson(search.record);
+    m_observer.personFound(id, HowFound::Created);
     m_log.addLine(QStringLiteral("Новый сотрудник добавлен"));
+    return id;
 }
 
 qlonglong PersonMatcher::createPerson(const PersonFields& fields)
@@ -167,9 +173,9 @@ qlonglong PersonMatcher::createPerson(const PersonFields& fields)
     // last, since the engine returns them in the order of their ids. Only the new row is read,
     // so that a pack of many new persons does not read the whole pack again for each of them.
     m_db.persons.appendRows(newRow, {packageId, id});
-    // The month and experience lines that follow go to the current person: it must be this one,
-    // the row just appended, its id read back and compared as the integer it is. (A search by id
-    // would keep an index of every id up to date for nothing.)
+    // The new person is current in the list, as a person found is: it must be this one, the row
+    // just appended, its id read back and compared as the integer it is. (A search by id would
+    // keep an index of every id up to date for nothing.)
     const QString idColumn = Person::Id;
     DbList& persons = m_db.persons;
     if (!persons.makeCurrent(persons.rowCount() - 1) || persons.value(idColumn).toLongLong() != id)

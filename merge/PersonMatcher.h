@@ -20,8 +20,8 @@ public:
                   WalkObserver& observer);
 
     // Logs the record and each step of its search (merge/PersonSearch.h), finds or creates the
-    // person.
-    void handleRecord(const PersonFields& fields);
+    // person, and tells the observer whom and how; its id.
+    qlonglong handleRecord(const PersonFields& fields);
     qlonglong createPerson(const PersonFields& fields);
 
 private:
@@ -30,4 +30,5 @@ private:
     WorkLog& m_log;
     Dialogs& m_dialogs;
     WalkObserver& m_observer;
+    int m_idColumn;
 };

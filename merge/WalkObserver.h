@@ -10,7 +10,6 @@
 
 #include <initializer_list>
 
-class Connection;
 class DbList;
 class PackRowIds;
 
@@ -21,13 +20,11 @@ class PackRowIds;
 class WalkObserver
 {
 public:
-    // The walk begins, inside the merge's transaction: the connection, the ids of the pack's
-    // rows as read for the walk, the draft pack's persons as listed, and the pack.
+    // The walk begins, inside the merge's transaction: the walk's account of the pack's rows,
+    // the draft pack's persons as listed, and whether the periods written replace a person's.
     struct Start {
-        Connection& connection;
         PackRowIds& rows;
         const DbList& persons;
-        qlonglong packageId = 0;
         ExperienceMode experienceMode = ExperienceMode::Replace;
     };
     // A month line about to be written into the month of a person: the values it writes (bit v
@@ -44,18 +41,8 @@ public:
     virtual ~WalkObserver() = default;
 
     // Whether the walk reads the amounts of the draft pack's month rows along with their ids,
-    // for rowRead. Asked once, as the walk begins.
+    // which PackRowIds then gives. Asked once, as the walk begins.
     virtual bool readsRowAmounts() const { return false; }
-    // A month row of the draft pack as the walk found it (months 1 to 12), with its amounts
-    // and the person's place in the rows' ids (PackRowIds::place); only when asked for, before
-    // walkStarted.
-    virtual void rowRead(qlonglong person, qsizetype place, int month, const Amounts& amounts)
-    {
-        Q_UNUSED(person);
-        Q_UNUSED(place);
-        Q_UNUSED(month);
-        Q_UNUSED(amounts);
-    }
     virtual void walkStarted(const Start& start) { Q_UNUSED(start); }
     // A person record read, its person's fields as read, marked outgoing or not (the merge then
     // skips its lines).
@@ -64,8 +51,12 @@ public:
         Q_UNUSED(record);
         Q_UNUSED(outgoing);
     }
-    // The record's person, current in the persons list, found or created.
-    virtual void personFound(HowFound how) { Q_UNUSED(how); }
+    // The record's person, by its id, found or created, and how.
+    virtual void personFound(qlonglong person, HowFound how)
+    {
+        Q_UNUSED(person);
+        Q_UNUSED(how);
+    }
     // A month line of a kept month of a person who was in the pack: nothing written.
     virtual void monthKept(int month, const PackFormat::Fields& line)
     {
@@ -100,11 +91,6 @@ public:
         }
         return false;
     }
-    void rowRead(qlonglong person, qsizetype place, int month, const Amounts& amounts) override
-    {
-        for (WalkObserver* observer : m_observers)
-            observer->rowRead(person, place, month, amounts);
-    }
     void walkStarted(const Start& start) override
     {
         for (WalkObserver* observer : m_observers)
@@ -115,10 +101,10 @@ public:
         for (WalkObserver* observer : m_observers)
             observer->recordRead(record, outgoing);
     }
-    void personFound(HowFound how) override
+    void personFound(qlonglong person, HowFound how) override
     {
         for (WalkObserver* observer : m_observers)
-            observer->personFound(how);
+            observer->personFound(person, how);
     }
     void monthKept(int month, const PackFormat::Fields& line) override
     {

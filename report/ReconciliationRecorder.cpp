@@ -2,7 +2,6 @@
 
 #include "core/Text.h"
 #include "core/Wording.h"
-#include "db/Connection.h"
 #include "db/DbList.h"
 #include "db/Schema.h"
 #include "pack/PersonalNumber.h"
@@ -26,32 +25,11 @@ ReconciliationRecorder::ReconciliationRecorder(Reconciliation& reconciliation)
     : m_reconciliation(reconciliation)
 { }
 
-void ReconciliationRecorder::rowRead(qlonglong person, qsizetype place, int month,
-                                     const Amounts& amounts)
-{
-    Amounts& totals = m_foundTotals[size_t(month - 1)];
-    for (int a = 0; a < AmountCount; ++a)
-        totals[size_t(a)] += amounts[size_t(a)];
-    // A person's month with several rows: the merge's updates write them all alike, of which
-    // only the first's amounts are kept here.
-    Q_UNUSED(person);
-    PersonAmounts& known = amountsAt(place);
-    const quint16 bit = quint16(1u << (month - 1));
-    if (known.read & bit) {
-        m_severalRowsInAMonth = true;
-        return;
-    }
-    known.read |= bit;
-    known.months[size_t(month - 1)] = amounts;
-}
-
 void ReconciliationRecorder::walkStarted(const Start& start)
 {
     m_start.emplace(start);
     m_reconciliation.replacesExperience = start.experienceMode == ExperienceMode::Replace;
-    m_reconciliation.before = start.rows.looksUp()
-        ? PackRowIds::readTotals(start.connection, start.packageId)
-        : m_foundTotals;
+    m_reconciliation.before = start.rows.totalsBefore();
     const DbList& persons = start.persons;
     m_named.reserve(persons.rowCount());
     m_outgoingNumbers.reserve(persons.rowCount());
@@ -85,10 +63,10 @@ void ReconciliationRecorder::recordRead(const PersonFields& record, bool outgoin
         m_skippedNumbers.insert(m_recordNumber);
 }
 
-void ReconciliationRecorder::personFound(HowFound how)
+void ReconciliationRecorder::personFound(qlonglong person, HowFound how)
 {
     m_reconciliation.persons.last().found = how;
-    m_named.insert(m_start->persons.value(Schema::Person::Id).toLongLong());
+    m_named.insert(person);
     if (!m_recordNumber.isEmpty())
         m_outgoingNumbers.insert(m_recordNumber);
 }
@@ -124,7 +102,7 @@ void ReconciliationRecorder::monthLineRead(const MonthLine& line)
         change = Reconciliation::MonthChange{line.month, {}, {}};
         // A created person had no row: its months start from nothing.
         if (!line.newPerson)
-            change->before = storedAmounts(line.person, line.month);
+            change->before = m_start->rows.amountsOf(line.person, line.month);
         change->after = change->before;
     }
     // Bit 0 of present is the min wage code; the amounts follow.
@@ -133,8 +111,7 @@ void ReconciliationRecorder::monthLineRead(const MonthLine& line)
             change->after[size_t(a)] = line.amounts[size_t(a)];
     }
     // A later record of the same person starts from what this one leaves.
-    if (!m_start->rows.looksUp())
-        amountsAt(m_start->rows.place(line.person)).months[size_t(line.month - 1)] = change->after;
+    m_start->rows.noteWritten(line.person, line.month, change->after);
 }
 
 void ReconciliationRecorder::periodWritten()
@@ -157,9 +134,8 @@ void ReconciliationRecorder::recordEnded()
             person->changes.reserve(months);
         }
         person->monthsWritten << change->month;
-        // A trigger may have changed what the lines wrote, or ignored it: the row tells.
-        if (m_start->rows.looksUp())
-            change->after = storedAmounts(m_changedPerson, change->month);
+        // As the row holds it, where a trigger may have changed what the lines wrote.
+        change->after = m_start->rows.amountsAfter(m_changedPerson, change->month, change->after);
         if (change->before != change->after) {
             person->changes << *change;
             Amounts& moved = m_reconciliation.moved[size_t(change->month - 1)];
@@ -172,19 +148,7 @@ void ReconciliationRecorder::recordEnded()
 
 void ReconciliationRecorder::walkEnded()
 {
-    // Where each month row that the merge wrote is one it knows the amounts of, before and
-    // after, the totals after are those before moved by what it wrote; the tests hold them to
-    // the rows' own sums. Otherwise the rows are summed again.
-    if (!m_start->rows.looksUp() && !m_severalRowsInAMonth) {
-        for (int m = 0; m < 12; ++m) {
-            for (int a = 0; a < AmountCount; ++a) {
-                m_reconciliation.after[size_t(m)][size_t(a)] = m_foundTotals[size_t(m)][size_t(a)]
-                    + m_reconciliation.moved[size_t(m)][size_t(a)];
-            }
-        }
-    } else {
-        m_reconciliation.after = PackRowIds::readTotals(m_start->connection, m_start->packageId);
-    }
+    m_reconciliation.after = m_start->rows.totalsAfter(m_reconciliation.moved);
     // A person that a record names is no person the file left out, whoever the merge found for
     // the record; one entered twice in the draft is one person. Those named only by records
     // that are not outgoing are told apart.
@@ -200,43 +164,4 @@ void ReconciliationRecorder::walkEnded()
         else
             m_reconciliation.untouched.append(person);
     }
-}
-
-// The amounts of the person's row of the month (the first, where the outside program keeps
-// several, as its updates write them all alike), as kept, or else read; nothing where it has
-// none yet.
-Amounts ReconciliationRecorder::storedAmounts(qlonglong person, int month)
-{
-    if (!m_start->rows.looksUp()) {
-        const qsizetype place = m_start->rows.place(person);
-        return place < qsizetype(m_amounts.size())
-            ? m_amounts[size_t(place)].months[size_t(month - 1)]
-            : Amounts{};
-    }
-    Amounts amounts{};
-    const PackRowIds::Rows& rows = m_start->rows.payments(person, month);
-    if (rows.isEmpty())
-        return amounts;
-    static const QString sql = [] {
-        QStringList columns;
-        for (const QLatin1String column : Schema::Payment::Amounts)
-            columns << column;
-        return QStringLiteral("select ") + columns.join(QStringLiteral(", "))
-            + QStringLiteral(" from ") + Schema::Payment::Table
-            + QStringLiteral(" where rowid = ?");
-    }();
-    Statement select(m_start->connection, sql);
-    select.bind(1, rows.first());
-    if (select.step()) {
-        for (int a = 0; a < AmountCount; ++a)
-            amounts[size_t(a)] = select.value(a).toDouble();
-    }
-    return amounts;
-}
-
-ReconciliationRecorder::PersonAmounts& ReconciliationRecorder::amountsAt(qsizetype place)
-{
-    if (place >= qsizetype(m_amounts.size()))
-        m_amounts.resize(size_t(place) + 1);
-    return m_amounts[size_t(place)];
 }
