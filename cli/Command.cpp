@@ -116,19 +116,19 @@ void writeReport(const CommandOptions& options, CommandResult& result,
 // without draft packs is no usage error: the merge's own check stops at its empty person list,
 // as it does in the window. Run as soon as the database's lists are loaded, before its backup
 // is made, so that a usage error is found before anything is written.
-void chooseRows(Database& database, const CommandOptions& options)
+void chooseRows(MergeSession& session, const CommandOptions& options)
 {
+    const Database& database = session.database();
     refuseReportOver(options, database.connection.file());
-    DbList& organizations = database.organizations;
-    DbList& packages = database.packages;
-    const QString id = Schema::Organization::Id;
-    if (options.organization && !organizations.locate({id}, {*options.organization}))
+    const DbList& organizations = database.organizations;
+    if (options.organization && !session.chooseOrganizationById(*options.organization))
         throw UsageFailure{
             QStringLiteral("в базе данных нет организации с id %1").arg(*options.organization)};
     if (organizations.rowCount() == 0)
         throw UsageFailure{QStringLiteral("в базе данных нет ни одной организации")};
-    const QString organization = QString::number(organizations.value(id).toLongLong());
-    if (options.package && !packages.locate({QString(Schema::Package::Id)}, {*options.package}))
+    const QString organization = QString::number(
+        organizations.value(QString(Schema::Organization::Id)).toLongLong());
+    if (options.package && !session.choosePackageById(*options.package))
         throw UsageFailure{QStringLiteral("у организации с id %1 нет черновой пачки ПУ-3 с id %2")
                                .arg(organization)
                                .arg(*options.package)};
@@ -179,9 +179,9 @@ Outcome merge(MergeSession& session, const CommandOptions& options, CommandResul
     // A trial run of the command writes nothing beside the database either.
     DatabaseChoiceSettings choice;
     choice.backUp = !options.dryRun;
-    choice.checkLists = [&options](Database& database) {
-        refusePackOver(options, database.connection.file());
-        chooseRows(database, options);
+    choice.checkLists = [&options](MergeSession& chosen) {
+        refusePackOver(options, chosen.database().connection.file());
+        chooseRows(chosen, options);
     };
     // Ctrl+C while the backup is copied stops it there, the partial copy removed.
     choice.interrupted = &InterruptWatch::interrupted;
@@ -291,9 +291,9 @@ Outcome checkPack(MergeSession& session, const CommandOptions& options, CommandR
         choice.readOnly = true;
         // The database (or one of its files) given as the pack file is read as neither.
         refusePackOver(options, result.database);
-        choice.checkLists = [&options](Database& database) {
-            refusePackOver(options, database.connection.file());
-            chooseRows(database, options);
+        choice.checkLists = [&options](MergeSession& chosen) {
+            refusePackOver(options, chosen.database().connection.file());
+            chooseRows(chosen, options);
         };
         if (const Outcome opened = session.openDatabase(choice); opened != Outcome::Done)
             throw ToldFailure(opened.reason());

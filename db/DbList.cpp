@@ -168,6 +168,21 @@ void DbList::moveTo(int row)
     setCurrent(row);
 }
 
+void DbList::move(const ListMove& move)
+{
+    switch (move.kind) {
+    case ListMove::ToRow:
+        moveTo(move.rows);
+        return;
+    case ListMove::ByRows:
+        moveBy(move.rows);
+        return;
+    case ListMove::ToFirst:
+        first();
+        return;
+    }
+}
+
 bool DbList::makeCurrent(int row)
 {
     if (!m_open || row < 0 || row >= int(m_rows.size()))

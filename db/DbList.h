@@ -11,6 +11,18 @@
 class Connection;
 class Statement;
 
+// A move of a list's current row as a grid makes one: to a row, by a number of rows (negative
+// upwards), or to the first row.
+struct ListMove {
+    enum Kind { ToRow, ByRows, ToFirst };
+    Kind kind = ToFirst;
+    int rows = 0;
+
+    static ListMove to(int row) { return {ToRow, row}; }
+    static ListMove by(int rows) { return {ByRows, rows}; }
+    static ListMove toFirst() { return {ToFirst, 0}; }
+};
+
 // A read-only query on the connection, held in memory with a current row: the organisations,
 // the draft packs and the persons of a pack. Rows keep the engine's order.
 class DbList : public QObject
@@ -46,6 +58,8 @@ public:
     void moveTo(int row);
     void moveBy(int delta);
     void first();
+    // One of them, as a value.
+    void move(const ListMove& move);
 
     // The first row, in list order, whose columns equal the values (text whole and without
     // regard to case, numbers as the engine compares them: integers exactly) becomes current.

@@ -51,9 +51,10 @@ private:
 
 } // namespace
 
-ListGrid::ListGrid(DbList& list, QList<ListModel::Column> columns, QWidget* parent)
+ListGrid::ListGrid(const DbList& list, Move move, QList<ListModel::Column> columns, QWidget* parent)
     : QTableView(parent)
     , m_list(list)
+    , m_move(std::move(move))
     , m_model(list, std::move(columns))
 {
     setVerticalHeader(new RowIndicator(m_list, this));
@@ -95,7 +96,7 @@ ListGrid::ListGrid(DbList& list, QList<ListModel::Column> columns, QWidget* pare
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid() && current.row() != m_list.currentRow())
-                    moveList([this, row = current.row()] { m_list.moveTo(row); });
+                    moveList(ListMove::to(current.row()));
             });
 }
 
@@ -113,12 +114,12 @@ void ListGrid::fitColumns()
     }
 }
 
-void ListGrid::moveList(const std::function<void()>& move)
+void ListGrid::moveList(const ListMove& move)
 {
     if (runGuarded)
-        runGuarded(move);
+        runGuarded([this, move] { m_move(move); });
     else
-        move();
+        m_move(move);
     showListRow();
 }
 
@@ -154,27 +155,22 @@ QModelIndex ListGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     const bool control = modifiers & Qt::ControlModifier;
     switch (action) {
     case MoveUp:
-        moveList([this] { m_list.moveBy(-1); });
+        moveList(ListMove::by(-1));
         break;
     case MoveDown:
-        moveList([this] { m_list.moveBy(1); });
+        moveList(ListMove::by(1));
         break;
     case MovePageUp:
-        moveList([this] { m_list.moveBy(-rowsPerPage()); });
+        moveList(ListMove::by(-rowsPerPage()));
         break;
     case MovePageDown:
-        moveList([this] { m_list.moveBy(rowsPerPage()); });
+        moveList(ListMove::by(rowsPerPage()));
         break;
     case MoveHome:
     case MoveEnd:
         if (!control)
             return QTableView::moveCursor(action, modifiers);
-        moveList([this, action] {
-            if (action == MoveHome)
-                m_list.first();
-            else
-                m_list.moveTo(m_list.rowCount() - 1);
-        });
+        moveList(action == MoveHome ? ListMove::toFirst() : ListMove::to(m_list.rowCount() - 1));
         break;
     default:
         return QTableView::moveCursor(action, modifiers);
@@ -188,11 +184,11 @@ void ListGrid::wheelEvent(QWheelEvent* event)
     m_wheelRest += event->angleDelta().y();
     while (m_wheelRest >= 120) {
         m_wheelRest -= 120;
-        moveList([this] { m_list.moveBy(-1); });
+        moveList(ListMove::by(-1));
     }
     while (m_wheelRest <= -120) {
         m_wheelRest += 120;
-        moveList([this] { m_list.moveBy(1); });
+        moveList(ListMove::by(1));
     }
     event->accept();
 }

@@ -7,17 +7,22 @@
 #include <functional>
 
 class DbList;
+struct ListMove;
 
 // A read-only grid over a database list: a title row, a row indicator at the left, and one
 // current row shared with the list. A move the user makes (a click, the arrows, the page keys,
-// the wheel) moves the list, which runs its reloads; a move of the list moves the grid.
+// the wheel) goes to the session, which moves the list and runs its reloads; a move of the list
+// moves the grid.
 class ListGrid : public QTableView
 {
     Q_OBJECT
 public:
-    ListGrid(DbList& list, QList<ListModel::Column> columns, QWidget* parent = nullptr);
+    // The moves the user makes go to move.
+    using Move = std::function<void(const ListMove&)>;
+    ListGrid(const DbList& list, Move move, QList<ListModel::Column> columns,
+             QWidget* parent = nullptr);
 
-    DbList& list() { return m_list; }
+    const DbList& list() const { return m_list; }
     ListModel& listModel() { return m_model; }
 
     // While a long operation moves the list many times a second (a merge walks the persons),
@@ -35,12 +40,13 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void moveList(const std::function<void()>& move);
+    void moveList(const ListMove& move);
     // Each column as wide as it was made or set, or wider where its title or its texts need it.
     void fitColumns();
     int rowsPerPage() const;
 
-    DbList& m_list;
+    const DbList& m_list;
+    Move m_move;
     ListModel m_model;
     QList<int> m_widths; // kept over the resets of the model
     int m_wheelRest = 0;

@@ -2,7 +2,7 @@
 
 #include "db/DbList.h"
 
-ListModel::ListModel(DbList& list, QList<Column> columns, QObject* parent)
+ListModel::ListModel(const DbList& list, QList<Column> columns, QObject* parent)
     : QAbstractTableModel(parent)
     , m_list(list)
     , m_columns(std::move(columns))

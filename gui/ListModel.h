@@ -16,10 +16,10 @@ public:
         int width; // pixels; 0 for the grid's default
     };
 
-    ListModel(DbList& list, QList<Column> columns, QObject* parent = nullptr);
+    ListModel(const DbList& list, QList<Column> columns, QObject* parent = nullptr);
 
     const QList<Column>& shownColumns() const { return m_columns; }
-    DbList& list() { return m_list; }
+    const DbList& list() const { return m_list; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -28,6 +28,6 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    DbList& m_list;
+    const DbList& m_list;
     QList<Column> m_columns;
 };

@@ -199,10 +199,10 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
     return button;
 }
 
-ListGrid* makeGrid(QWidget* parent, const char* name, DbList& list,
+ListGrid* makeGrid(QWidget* parent, const char* name, const DbList& list, ListGrid::Move move,
                    QList<ListModel::Column> columns)
 {
-    auto* grid = new ListGrid(list, std::move(columns), parent);
+    auto* grid = new ListGrid(list, std::move(move), std::move(columns), parent);
     grid->setObjectName(QLatin1String(name));
     return grid;
 }
@@ -249,7 +249,8 @@ MainWindow::~MainWindow()
 
 void MainWindow::createControls()
 {
-    Database& db = m_session->database();
+    const Database& db = m_session->database();
+    MergeSession& session = *m_session;
 
     auto* databasePathLabel = makeLabel(
         this, "databasePathLabel", QStringLiteral("Путь к базе данных программы \"Ввод ДПУ\":"));
@@ -264,6 +265,7 @@ void MainWindow::createControls()
                                       QStringLiteral("Сохранить исходные данные за месяцы:"));
     m_personGrid = makeGrid(
         this, "personGrid", db.persons,
+        [&session](const ListMove& move) { session.choosePerson(move); },
         {{QString(Schema::Person::InsuranceNumber), QStringLiteral("Номер страхования"), 140},
          {QString(Schema::Person::LastName), QStringLiteral("Фамилия"), 160},
          {QString(Schema::Person::FirstName), QStringLiteral("Имя"), 80},
@@ -324,12 +326,14 @@ void MainWindow::createControls()
     auto* packageGridLabel = makeLabel(this, "packageGridLabel",
                                        QStringLiteral("Рабочие пачки ПУ-3 (выберите нужную):"));
     m_packageGrid = makeGrid(this, "packageGrid", db.packages,
+                             [&session](const ListMove& move) { session.choosePackage(move); },
                              {{QString(Schema::Package::Type), QStringLiteral("Тип"), 80},
                               {QString(Schema::Package::Year), QStringLiteral("Год"), 50},
                               {QString(Schema::Package::Quarter), QStringLiteral("Квартал"), 70},
                               {QString(Schema::Package::Alias), QStringLiteral("Имя пачки"), 105}});
     m_organizationGrid = makeGrid(
         this, "organizationGrid", db.organizations,
+        [&session](const ListMove& move) { session.chooseOrganization(move); },
         {{QString(Schema::Organization::Title), QStringLiteral("Организация"), 165},
          {QString(Schema::Organization::TaxPayerNumber), QStringLiteral("УНП"), 70},
          {QString(Schema::Organization::FundPayerNumber), QStringLiteral("УНПФ"), 70}});

@@ -79,7 +79,8 @@ void DatabaseChoice::letGoChanged(const QString& path)
 }
 
 DatabaseChoice::Opening DatabaseChoice::open(const QString& path,
-                                             const DatabaseChoiceSettings& settings)
+                                             const DatabaseChoiceSettings& settings,
+                                             const std::function<void()>& checkLists)
 {
     Opening opening;
     m_database.connection.setFile(path);
@@ -104,9 +105,9 @@ DatabaseChoice::Opening DatabaseChoice::open(const QString& path,
     }
     // What the front end checks in the lists comes before anything is written beside the
     // file; what it raises passes on as it is.
-    if (!opening.failure && settings.checkLists) {
+    if (!opening.failure && checkLists) {
         try {
-            settings.checkLists(m_database);
+            checkLists();
         } catch (...) {
             m_database.connection.close();
             throw;

@@ -37,9 +37,11 @@ public:
         bool backupWanted = false;
         std::exception_ptr failure; // why the file did not open; nothing when it did
     };
-    // Connects to the file at path, loads and checks the lists and makes the backup (see
-    // DatabaseChoiceSettings). What the check raises passes on, the file let go.
-    Opening open(const QString& path, const DatabaseChoiceSettings& settings);
+    // Connects to the file at path, loads the lists, runs checkLists (when given) on them and
+    // makes the backup (see DatabaseChoiceSettings). What the check raises passes on, the file
+    // let go.
+    Opening open(const QString& path, const DatabaseChoiceSettings& settings,
+                 const std::function<void()>& checkLists);
     // Tells what the opening came to: the log lines of the choice and its backup, the box of a
     // backup that failed, and why the file did not open, when it did not (Stopped, the file let
     // go, so that the outside program may use it again at once).

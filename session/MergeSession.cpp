@@ -102,7 +102,10 @@ Outcome MergeSession::openDatabase(const DatabaseChoiceSettings& settings)
 Outcome MergeSession::openChosenDatabase(const DatabaseChoiceSettings& settings)
 {
     DatabaseChoice choice(m_dialogs, m_workLog, m_database);
-    const DatabaseChoice::Opening opening = choice.open(m_databasePath, settings);
+    std::function<void()> checkLists;
+    if (settings.checkLists)
+        checkLists = [this, &settings] { settings.checkLists(*this); };
+    const DatabaseChoice::Opening opening = choice.open(m_databasePath, settings, checkLists);
     m_backupPath = opening.backup.written ? opening.backup.name : QString();
     emit databaseChosen(m_databasePath);
     return choice.report(m_databasePath, opening);
@@ -428,6 +431,31 @@ void MergeSession::undoMerge(Transaction& transaction, FileState file)
     } catch (const std::exception&) {
         // The list stays closed; the failure that broke the merge off is the one to show.
     }
+}
+
+void MergeSession::chooseOrganization(const ListMove& move)
+{
+    m_database.organizations.move(move);
+}
+
+void MergeSession::choosePackage(const ListMove& move)
+{
+    m_database.packages.move(move);
+}
+
+void MergeSession::choosePerson(const ListMove& move)
+{
+    m_database.persons.move(move);
+}
+
+bool MergeSession::chooseOrganizationById(qlonglong id)
+{
+    return m_database.organizations.locate({QString(Schema::Organization::Id)}, {id});
+}
+
+bool MergeSession::choosePackageById(qlonglong id)
+{
+    return m_database.packages.locate({QString(Schema::Package::Id)}, {id});
 }
 
 void MergeSession::showMonthsToKeep(int months)

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class MergeSession;
 class Transaction;
 
 // How the database is chosen.
@@ -31,10 +32,10 @@ struct DatabaseChoiceSettings {
     // without a backup.
     bool readOnly = false;
     // Runs when the chosen database's lists have loaded, before its backup copy is made: the
-    // command checks there that the organisation and pack it was given are in the file, so that
-    // a mistyped one stops it before anything is written. What it raises passes on as it is,
-    // the file let go.
-    std::function<void(Database&)> checkLists;
+    // command chooses there the organisation and pack it was given (chooseOrganizationById,
+    // choosePackageById), so that a mistyped one stops it before anything is written. What it
+    // raises passes on as it is, the file let go.
+    std::function<void(MergeSession&)> checkLists;
     // Asked while the backup is copied: true stops the copy and the choice, with nothing kept
     // (the command's Ctrl+C). Nothing: never.
     std::function<bool()> interrupted;
@@ -79,9 +80,10 @@ public:
     Dialogs& dialogs() const { return m_dialogs; }
     WorkLog& workLog() { return m_workLog; }
     const WorkLog& workLog() const { return m_workLog; }
-    Database& database() { return m_database; }
+    // The database and the pack file as the session holds them, to be read: they change only
+    // through the operations.
     const Database& database() const { return m_database; }
-    PackFile& packFile() { return m_packFile; }
+    const PackFile& packFile() const { return m_packFile; }
 
     // What was chosen; an empty text means nothing was.
     const QString& configuredDatabasePath() const { return m_configuredDatabasePath; }
@@ -125,6 +127,15 @@ public:
     Outcome restoreBackup(const QString& backupPath);
     // The notice noDatabaseChosen(), and Stopped, when no database is chosen; Done otherwise.
     Outcome requireDatabaseChosen();
+    // The current organisation, draft pack and person moved as the window's grids move them: a
+    // new organisation reloads its draft packs, a new draft pack its persons (db/Database.h).
+    void chooseOrganization(const ListMove& move);
+    void choosePackage(const ListMove& move);
+    void choosePerson(const ListMove& move);
+    // The organisation, or the current organisation's draft pack, of that id made current, as
+    // the command chooses them; false, nothing moved, when the list has none.
+    bool chooseOrganizationById(qlonglong id);
+    bool choosePackageById(qlonglong id);
     void showMonthsToKeep(int months);
     void showHelp();
     // Appends logLines, the lines that the log file receives (the log pane's display lines in the
@@ -146,6 +157,10 @@ signals:
     void mergeProgress(qint64 done, qint64 total);
 
 private:
+    // The tests' hold on the session's files, to act on them as another program or a failure
+    // would (tests/support/SessionFiles.h); the front ends have the accessors alone.
+    friend class SessionFiles;
+
     // Whether the database file is as the merge's transaction found it, but for the merge's
     // own writes.
     enum class FileState { AsLeft, ChangedByOthers };

@@ -16,6 +16,7 @@
 #include "support/CommandRunner.h"
 #include "support/OtherProgram.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFiles.h"
 #include "support/WhenModal.h"
 #include "support/WindowControls.h"
 #include "support/WindowTest.h"
@@ -536,7 +537,7 @@ void TestFaults::databaseFileCopiedOverUnderTheWindow()
     const QStringList before = Fixtures::allRows(db());
     // Through the window's own connection while it holds the file for itself after a write.
     const auto one = [&session](const char* sql) {
-        return session.database().connection.scalar(QString::fromUtf8(sql)).toString();
+        return SessionFiles::connection(session).scalar(QString::fromUtf8(sql)).toString();
     };
     const char* const created = "select count(*) from third_pu where last_name = 'Новиков'";
     m_dialogs->expectInformation(); // the summary
@@ -772,9 +773,7 @@ void TestFaults::backupCopyOnAFullDisk()
         m_form->session().workLog().lines().contains(QStringLiteral("Новый сотрудник добавлен")));
     // Through the window's own connection, which holds the file for itself.
     QCOMPARE(
-        m_form->session()
-            .database()
-            .connection
+        SessionFiles::connection(m_form->session())
             .scalar(QStringLiteral("select count(*) from third_pu where last_name = 'Новиков'"))
             .toInt(),
         1);

@@ -158,7 +158,7 @@ void TestMerge::checksStopBeforeWriting()
     QFETCH(bool, logged);
 
     Merge merge(lines);
-    Database& db = merge.session.database();
+    const Database& db = merge.session.database();
     if (setup == u"none") {
         ScriptedDialogs dialogs;
         MergeSession fresh(dialogs);
@@ -176,11 +176,11 @@ void TestMerge::checksStopBeforeWriting()
         merge.session.openPackFile();
     }
     if (setup == u"empty pack")
-        QVERIFY(db.packages.locate({"id"}, {2}));
+        QVERIFY(merge.session.choosePackageById(2));
     if (setup == u"no numbers")
-        QVERIFY(db.organizations.locate({"id"}, {3}));
+        QVERIFY(merge.session.chooseOrganizationById(3));
     if (setup == u"organisation 2")
-        QVERIFY(db.organizations.locate({"id"}, {2}));
+        QVERIFY(merge.session.chooseOrganizationById(2));
     const bool asked = setup == u"answer no" || setup == u"no answer";
     QVERIFY(db.persons.rowCount() > 0 || setup == u"empty pack");
 
@@ -245,7 +245,7 @@ void TestMerge::acceptedHeaders()
     QFETCH(QString, startLine);
 
     Merge merge(lines);
-    QVERIFY(merge.session.database().organizations.locate({"id"}, {organization}));
+    QVERIFY(merge.session.chooseOrganizationById(organization));
     const QString payments = merge.one("select group_concat(payment_sum) from third_pu_payments");
     QVERIFY(merge.run(keep));
     // The start line, and right after it the summary of a walk that found nothing to do.

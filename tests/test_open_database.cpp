@@ -6,6 +6,7 @@
 #include "demo/Fixtures.h"
 #include "support/OtherProgram.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -387,9 +388,10 @@ void TestOpenDatabase::sameFileAgainKeepsRowsAndEveryBackup()
     const QString path = file(QStringLiteral("data.db"));
     Fixtures::createDatabase(path);
     choose(path);
-    auto& db = m_session->database();
-    db.organizations.moveTo(1);
-    db.connection.execute(QStringLiteral("update organization set name = 'Изменено' where id = 1"));
+    const Database& db = m_session->database();
+    m_session->chooseOrganization(ListMove::to(1));
+    SessionFiles::connection(*m_session)
+        .execute(QStringLiteral("update organization set name = 'Изменено' where id = 1"));
 
     // Within the same minute, and again: the first backup, the only one of the file as it was,
     // is never replaced.
@@ -419,10 +421,10 @@ void TestOpenDatabase::anotherFileReloadsFromItsFirstOrganisation()
     Fixtures::createDatabase(first);
     Fixtures::createDatabase(second);
     choose(first);
-    m_session->database().organizations.moveTo(2);
+    m_session->chooseOrganization(ListMove::to(2));
 
     choose(second);
-    auto& db = m_session->database();
+    const Database& db = m_session->database();
     QCOMPARE(db.connection.file(), second);
     QCOMPARE(db.organizations.currentRow(), 0);
     QCOMPARE(db.packages.value(QStringLiteral("id")).toInt(), 1);
@@ -442,12 +444,13 @@ void TestOpenDatabase::sameFileChangedByAnotherProgramIsOpenedAnew()
     Fixtures::createDatabase(other);
     Fixtures::runSql(other, QStringLiteral("update organization set name = 'Из копии'"));
     choose(path);
-    auto& db = m_session->database();
-    db.organizations.moveTo(1);
+    const Database& db = m_session->database();
+    m_session->chooseOrganization(ListMove::to(1));
     {
         // The tool's own write, as a merge makes it: its pages stay with the connection.
-        Transaction transaction(db.connection);
-        db.connection.execute(QStringLiteral("update organization set name = 'Записано'"));
+        Connection& connection = SessionFiles::connection(*m_session);
+        Transaction transaction(connection);
+        connection.execute(QStringLiteral("update organization set name = 'Записано'"));
         transaction.commit();
     }
     QFile target(path);
@@ -767,7 +770,7 @@ void TestOpenDatabase::backupOfOneStateOrNone()
     DatabaseChoiceSettings settings;
     int asked = 0;
     if (broken == BackupBroken::CopiedOverBefore)
-        settings.checkLists = [&](Database&) { copyOver(); };
+        settings.checkLists = [&](MergeSession&) { copyOver(); };
     settings.interrupted = [&] {
         // Asked before each step of the copy: the second time, the first step is copied.
         if (++asked != 2)

@@ -4,6 +4,7 @@
 #include "demo/Fixtures.h"
 #include "support/OtherProgram.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -69,25 +70,25 @@ void TestOpenPack::choiceOpensAtFirstLine()
     QCOMPARE(m_packBox, m_first);
     QCOMPARE(m_session->workLog().lines(), QStringList{Chosen + m_first});
     QCOMPARE(m_session->packFile().state(), PackFile::State::Open);
-    QCOMPARE(m_session->packFile().readLine(), QStringLiteral("ЗГЛВ=1.first"));
+    QCOMPARE(SessionFiles::packFile(*m_session).readLine(), QStringLiteral("ЗГЛВ=1.first"));
 
     // The same file again starts over.
     choose(m_first);
     QCOMPARE(m_dialogs.lastProposedPack, m_first);
-    QCOMPARE(m_session->packFile().readLine(), QStringLiteral("ЗГЛВ=1.first"));
+    QCOMPARE(SessionFiles::packFile(*m_session).readLine(), QStringLiteral("ЗГЛВ=1.first"));
 }
 
 void TestOpenPack::cancelChangesNothing()
 {
     choose(m_first);
-    m_session->packFile().readLine();
+    SessionFiles::packFile(*m_session).readLine();
 
     choose(QString()); // cancelled
     QCOMPARE(m_session->packPath(), m_first);
     QCOMPARE(m_packBox, m_first);
     QCOMPARE(m_session->workLog().lines().size(), 1);
     QCOMPARE(m_session->packFile().state(), PackFile::State::Open);
-    QCOMPARE(m_session->packFile().readLine(), QStringLiteral("ПЛАТЧ=1="));
+    QCOMPARE(SessionFiles::packFile(*m_session).readLine(), QStringLiteral("ПЛАТЧ=1="));
 }
 
 void TestOpenPack::nameWithoutFileIsReported_data()
@@ -129,7 +130,7 @@ void TestOpenPack::secondChoiceClosesTheFirst()
     QCOMPARE(m_dialogs.lastProposedPack, m_first);
     QVERIFY(OtherProgram(m_first).openForWriting());
     QVERIFY(!OtherProgram(m_second).openForWriting());
-    QCOMPARE(m_session->packFile().readLine(), QStringLiteral("ЗГЛВ=1.second"));
+    QCOMPARE(SessionFiles::packFile(*m_session).readLine(), QStringLiteral("ЗГЛВ=1.second"));
     QCOMPARE(m_session->workLog().lines(), (QStringList{Chosen + m_first, Chosen + m_second}));
 }
 
@@ -196,7 +197,8 @@ void TestOpenPack::windows1251WhereTheCodePageIsUtf8()
              (QStringList{Chosen + pack,
                           QStringLiteral("Файл пачки записан не в кодировке системы (UTF-8): он "
                                          "прочитан в кодировке Windows-1251")}));
-    QCOMPARE(m_session->packFile().readLine(), QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="));
+    QCOMPARE(SessionFiles::packFile(*m_session).readLine(),
+             QStringLiteral("ЗГЛВ=1.01=ПУ-3=2019=="));
 }
 
 QTEST_MAIN(TestOpenPack)

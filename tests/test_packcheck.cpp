@@ -12,6 +12,7 @@
 #include "support/OtherProgram.h"
 #include "support/PackLines.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -564,8 +565,8 @@ void TestPackCheck::everyUnreadableValueIsListed()
 void TestPackCheck::checkWritesNothing()
 {
     DraftSession draft(pack({Ivanov, month(1), Novikov, month(2, "x")}));
-    Database& database = draft.session.database();
-    database.persons.moveTo(1);
+    const Database& database = draft.session.database();
+    draft.session.choosePerson(ListMove::to(1));
     const QByteArray before = Fixtures::readBytes(draft.db);
     const QByteArray packBefore = Fixtures::readBytes(draft.packPath);
     const QStringList folder = QDir(QFileInfo(draft.db).path()).entryList(QDir::Files);
@@ -574,7 +575,7 @@ void TestPackCheck::checkWritesNothing()
     // The persons the merge would create are not in the list, and it stays where it was.
     QCOMPARE(database.persons.currentRow(), 1);
     QCOMPARE(database.persons.rowCount(), 3);
-    draft.session.database().connection.close();
+    SessionFiles::connection(draft.session).close();
     QCOMPARE(Fixtures::readBytes(draft.db), before);
     QCOMPARE(Fixtures::readBytes(draft.packPath), packBefore);
     QCOMPARE(QDir(QFileInfo(draft.db).path()).entryList(QDir::Files), folder);

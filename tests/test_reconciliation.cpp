@@ -17,6 +17,7 @@
 #include "support/DraftSession.h"
 #include "support/PackLines.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFiles.h"
 #include "support/TabWalk.h"
 #include "support/WorkbookReader.h"
 
@@ -377,7 +378,7 @@ void TestReconciliation::changesAreWhatTheRowsHold()
                 amounts << Wording::amountText(amount);
             shown << person.insuranceNumber + u' ' + QString::number(change.month) + u' '
                     + amounts.join(u' ');
-            Statement row(merge.session.database().connection,
+            Statement row(SessionFiles::connection(merge.session),
                           "select " + columns.join(", ")
                               + " from third_pu_payments p join third_pu t on t.id = p.third_pu_id"
                                 " where t.insurance_number = ? and p.month = ?");
@@ -420,7 +421,7 @@ void TestReconciliation::stoppedMergeGivesNone()
     QVERIFY(merge.session.reconciliation());
     // Windows lets another writer in only once the file is let go; the merge opens it again.
 #ifdef _WIN32
-    merge.session.packFile().close();
+    SessionFiles::packFile(merge.session).close();
 #endif
     Fixtures::writePack(merge.packPath, pack({Ivanov, month(4, "1004"), month(5, "1,2,3")}));
     QVERIFY_THROWS_EXCEPTION(Failure, merge.run(3));

@@ -14,6 +14,7 @@
 #include "support/DraftSession.h"
 #include "support/OtherProgram.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFiles.h"
 #include "support/SyncWatch.h"
 #include "support/TabWalk.h"
 #include "support/WindowControls.h"
@@ -356,7 +357,7 @@ void TestRestore::backupsOfAnotherDatabaseAreMarked()
     QCOMPARE(Fixtures::allRows(firma1), rowsBefore);
     // The command asks the same; without a terminal and without --yes, the answer is no.
     session.exitProgram(std::nullopt); // lets go of firma1.db
-    session.database().connection.close();
+    SessionFiles::connection(session).close();
     const CommandRun refused = command.run({"--db", firma1, "--restore", made, "--json"});
     QCOMPARE(refused.status, 1);
     QVERIFY2(refused.err.contains(QStringLiteral("Организации в копии: ЧУП Другая (УНП 291, 391)")),
@@ -479,8 +480,8 @@ void TestRestore::refusedBackupsChangeNothing()
         other.emplace(merged.backup);
         QCOMPARE(other->exec("pragma locking_mode = exclusive; begin exclusive;"), QString());
     }
-    merged.session.database().connection.close(); // the bytes as they are on the disk
-    merged.session.database().connection.connect();
+    SessionFiles::connection(merged.session).close(); // the bytes as they are on the disk
+    SessionFiles::connection(merged.session).connect();
     const QByteArray before = Fixtures::readBytes(merged.db);
     const QStringList files = QDir(m_dir->path()).entryList(QDir::Files);
 
@@ -511,7 +512,7 @@ void TestRestore::walBackupIsReadAndRestoredWithoutSideFiles()
     merged.dialogs.expectInformation();
     QCOMPARE(merged.session.restoreBackup(wal), Outcome::Done);
     QCOMPARE(merged.rows(), merged.before);
-    merged.session.database().connection.close();
+    SessionFiles::connection(merged.session).close();
     // The journal that the session keeps while it holds the database is gone with it.
     QStringList expected = files;
     expected.removeAll("data.db-journal");
@@ -560,7 +561,7 @@ void TestRestore::failureAfterTheCopyLeavesTheRestoreDone()
     QVERIFY2(shown.contains("восстановлена из резервной копии " + QDir::toNativeSeparators(odd))
                  && shown.contains("Списки базы данных после восстановления прочитать не удалось"),
              qPrintable(shown));
-    merged.session.database().connection.close();
+    SessionFiles::connection(merged.session).close();
     QCOMPARE(Fixtures::queryRows(merged.db, "select * from organization_rows"),
              Fixtures::queryRows(odd, "select * from organization_rows"));
 }
@@ -742,7 +743,7 @@ void TestRestore::windowRestoresThePickedBackup()
     QVERIFY2(dialogs.shown.value(dialogs.shown.size() - 2).contains("Восстановить базу данных"),
              qPrintable(dialogs.shown.join('\n')));
     QCOMPARE(ui.personGrid->model()->rowCount(), 3);
-    window.session().database().connection.close();
+    SessionFiles::connection(window.session()).close();
     QCOMPARE(Fixtures::allRows(db()), before);
 }
 

@@ -563,9 +563,8 @@ void TestWindow::gridsFollowTheLists()
     const QList<int> widths = gridWidths(ui.organizationGrid);
 
     // A move of the list moves its grid and reloads the grids below.
-    Database& d = f.session().database();
     QCOMPARE(ui.organizationGrid->currentIndex().row(), 0);
-    d.organizations.moveTo(1);
+    f.session().chooseOrganization(ListMove::to(1));
     QCOMPARE(ui.organizationGrid->currentIndex().row(), 1);
     QCOMPARE(gridRows(ui.packageGrid), QStringList{QStringLiteral("ИСХД|2019|4|Василёк")});
     QCOMPARE(ui.packageGrid->currentIndex().row(), 0);
@@ -578,8 +577,8 @@ void TestWindow::gridMovesReachTheLists()
     openDatabase();
     MainWindow& f = *m_form;
     const WindowControls ui(f);
-    DbList& organizations = f.session().database().organizations;
-    DbList& packs = f.session().database().packages;
+    const DbList& organizations = f.session().database().organizations;
+    const DbList& packs = f.session().database().packages;
 
     // A click on a row.
     ListGrid* grid = ui.organizationGrid;

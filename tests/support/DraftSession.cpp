@@ -1,6 +1,7 @@
 #include "support/DraftSession.h"
 
 #include "db/Connection.h"
+#include "support/SessionFiles.h"
 
 #include <QDir>
 
@@ -46,14 +47,14 @@ Outcome DraftSession::merge(int keep, ExperienceMode mode, bool trial,
 void DraftSession::rewritePack(const QStringList& lines)
 {
 #ifdef _WIN32
-    session.packFile().close();
+    SessionFiles::packFile(session).close();
 #endif
     Fixtures::writePack(packPath, lines);
 }
 
 QStringList DraftSession::rows(const QString& sql)
 {
-    Statement query(session.database().connection, sql);
+    Statement query(SessionFiles::connection(session), sql);
     QStringList result;
     while (query.step()) {
         QStringList cells;
