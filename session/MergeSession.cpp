@@ -43,11 +43,13 @@ MergeSession::MergeSession(Dialogs& dialogs, QObject* parent)
 
 MergeSession::~MergeSession() = default;
 
-Outcome MergeSession::stop(const QString& text)
+Outcome MergeSession::refuse(const Refusal& refusal)
 {
-    m_dialogs.showNotice(text);
-    m_workLog.addLine(text);
-    return Outcome::stopped(text);
+    if (refusal.told == Refusal::Told::AsNotice)
+        m_dialogs.showNotice(refusal.text);
+    if (!refusal.logged.isEmpty())
+        m_workLog.addLine(refusal.logged);
+    return Outcome::stopped(refusal.text);
 }
 
 QList<Payer> MergeSession::databasePayers()
@@ -73,8 +75,7 @@ Outcome MergeSession::requireDatabaseChosen()
 {
     if (!m_databasePath.isEmpty())
         return Outcome::Done;
-    m_dialogs.showNotice(noDatabaseChosen());
-    return Outcome::stopped(noDatabaseChosen());
+    return refuse(Refusal::shownOnly(noDatabaseChosen()));
 }
 
 Outcome MergeSession::openDatabase(const DatabaseChoiceSettings& settings)
@@ -268,23 +269,22 @@ Outcome MergeSession::mergePack(const MergeSettings& settings)
         throw Failure(interruptedText());
     if (const Outcome chosen = requireDatabaseChosen(); chosen != Outcome::Done)
         return chosen;
-    if (m_packPath.isEmpty()) {
-        const QString text = noPackFileChosen();
-        m_dialogs.showNotice(text);
-        return Outcome::stopped(text);
-    }
+    if (m_packPath.isEmpty())
+        return refuse(Refusal::shownOnly(noPackFileChosen()));
     // Read as a pack, the database or a file of it would be refused only for its format, once
     // the checks before that had passed: it is told for what it is.
     if (const QString what = ReportFile::whichDatabaseFile(m_packPath, m_databasePath);
         !what.isEmpty())
-        return stop(QStringLiteral("Файл пачки %1 не может быть %2. Выберите файл пачки ПУ-3 с "
-                                   "новыми данными")
-                        .arg(m_packPath, what));
+        return refuse(Refusal::shownAndLogged(
+            QStringLiteral("Файл пачки %1 не может быть %2. Выберите файл пачки ПУ-3 с "
+                           "новыми данными")
+                .arg(m_packPath, what)));
     // The lists and the engine's pages must be those of the file as it is now.
     if (const Outcome reopened = reopenIfChanged(); reopened != Outcome::Done)
         return reopened;
     if (m_database.persons.rowCount() == 0)
-        return stop(QStringLiteral("Таблица с данными пуста, объединение невозможно"));
+        return refuse(Refusal::shownAndLogged(
+            QStringLiteral("Таблица с данными пуста, объединение невозможно")));
     if (settings.monthsToKeep == 0) {
         const QString warning = QStringLiteral(
                                     "Вы не указали месяцы, данные за которые нужно сохранить.")
@@ -293,7 +293,7 @@ Outcome MergeSession::mergePack(const MergeSettings& settings)
         // Every month of every person is about to be replaced: only an explicit Yes goes on;
         // a dialog closed without an answer stops as No does.
         if (m_dialogs.askWarning(warning) != Answer::Yes)
-            return Outcome::stopped(warning);
+            return refuse(Refusal::toldAlready(warning));
     }
     // The payer's registration numbers with the pension fund and with the tax office, as the
     // current organisation holds them: the pack's payer must be one of them.
@@ -301,24 +301,22 @@ Outcome MergeSession::mergePack(const MergeSettings& settings)
         QLatin1String(Schema::Organization::FundPayerNumber));
     const QString taxPayerNumber = m_database.organizations.text(
         QLatin1String(Schema::Organization::TaxPayerNumber));
-    if (fundPayerNumber.isEmpty() && taxPayerNumber.isEmpty()) {
-        const QString text = QStringLiteral("Не удалось прочитать учетный номер плательщика");
-        m_dialogs.showNotice(text);
-        m_workLog.addLine(
-            QStringLiteral("В программе ВводДПУ не заполнен учетный номер плательщика"));
-        return Outcome::stopped(text);
-    }
+    // The notice and the log word this one differently.
+    if (fundPayerNumber.isEmpty() && taxPayerNumber.isEmpty())
+        return refuse(Refusal::shownLogging(
+            QStringLiteral("Не удалось прочитать учетный номер плательщика"),
+            QStringLiteral("В программе ВводДПУ не заполнен учетный номер плательщика")));
 
     m_packFile.rewind();
     if (!m_packFile.readLine().startsWith(PackFormat::Header::Start))
-        return stop(QStringLiteral("Файл ") + m_packPath
-                    + QStringLiteral(" имеет неправильный формат"));
+        return refuse(Refusal::shownAndLogged(QStringLiteral("Файл ") + m_packPath
+                                              + QStringLiteral(" имеет неправильный формат")));
     // An empty or blank payer number names no payer: it never matches, not even an
     // organisation's empty number, so that no other payer's data come in.
     const QString payer = PackFormat::payerNumber(m_packFile.readLine());
     if (Text::trimmed(payer).isEmpty() || (payer != fundPayerNumber && payer != taxPayerNumber))
-        return stop(QStringLiteral(
-            "Учетный номер плательщика в исходной и загружаемой пачке не совпадает"));
+        return refuse(Refusal::shownAndLogged(QStringLiteral(
+            "Учетный номер плательщика в исходной и загружаемой пачке не совпадает")));
     m_workLog.addLine(QStringLiteral("Начало загрузки данных. Исходные данные за месяцы ")
                       + monthsText() + QStringLiteral(" будут сохранены"));
 
@@ -363,7 +361,7 @@ Outcome MergeSession::mergePack(const MergeSettings& settings)
             m_reconciliation = std::move(reconciliation);
     } catch (const StopRequest& request) {
         undoMerge(transaction);
-        return Outcome::stopped(request.message());
+        return refuse(Refusal::toldAlready(request.message()));
     } catch (const FileChangedFailure&) {
         // Nothing of the merge reached the file; the connection's pages are of the file as it
         // was, so nothing more is written into it until it is chosen anew.

@@ -172,8 +172,28 @@ private:
     // it anew (a choice of the same file, backup and log lines included), tells the user and
     // gives Stopped; Done when the file is as the tool left it.
     Outcome reopenIfChanged();
+    // A check that stops an operation, as the user is told of it: the text, shown as a notice or
+    // told already by the dialogs (a question not answered yes, one that could not be asked),
+    // which the outcome carries; and the line logged, the same text, another or none.
+    struct Refusal {
+        enum class Told { AsNotice, Already };
+        QString text;
+        Told told = Told::AsNotice;
+        QString logged; // empty: nothing logged
+
+        static Refusal shownAndLogged(const QString& text) { return {text, Told::AsNotice, text}; }
+        static Refusal shownOnly(const QString& text) { return {text, Told::AsNotice, {}}; }
+        static Refusal shownLogging(const QString& text, const QString& logged)
+        {
+            return {text, Told::AsNotice, logged};
+        }
+        static Refusal toldAlready(const QString& text) { return {text, Told::Already, {}}; }
+    };
+    // The one way a refusal goes: the notice shown, then the line logged, and Stopped with the
+    // text.
+    Outcome refuse(const Refusal& refusal);
     // The notice text, shown and logged, and Stopped with it.
-    Outcome stop(const QString& text);
+    Outcome stop(const QString& text) { return refuse(Refusal::shownAndLogged(text)); }
     // The organisations of the chosen database, as its list holds them; none when not open.
     QList<Payer> databasePayers();
     void undoMerge(Transaction& transaction, FileState file = FileState::AsLeft);
