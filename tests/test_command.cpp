@@ -5,11 +5,16 @@
 // status, help and version.
 
 #include "core/Clock.h"
+#include "db/Schema.h"
+#include "pack/MonthAmounts.h"
 #include "cli/CommandResult.h"
 #include "demo/Fixtures.h"
 #include "support/CommandRunner.h"
+#include "support/CsvReader.h"
+#include "support/GuardedFiles.h"
 #include "support/OtherProgram.h"
 #include "support/PackLines.h"
+#include "support/WorkbookReader.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -111,6 +116,9 @@ private slots:
     void programExitStatuses();
     void programHelpAndVersion();
     void helpListsTheExitStatusesOfEveryUse();
+    void commandWritesTheReport();
+    void commandWritesNoReportOverItsFiles_data();
+    void commandWritesNoReportOverItsFiles();
 
 private:
     // Runs with no settings file of the outside program: nothing is proposed.
@@ -1197,6 +1205,110 @@ void TestCommand::helpListsTheExitStatusesOfEveryUse()
     }
     const CommandRun usage = runner().run({"--db", "data.db", "--list-backups", "--pack", "x"});
     QCOMPARE(usage.status, 64);
+}
+
+// --report writes the file that the window saves, --json gives the month totals and the
+// records by how they were found; a trial run the same, its first line aside.
+void TestCommand::commandWritesTheReport()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    const QString packPath = dir.filePath("pack.txt");
+    const QString report = dir.filePath("сверка.csv");
+    Fixtures::createDatabase(db);
+    Fixtures::writePack(packPath, Fixtures::demoPackLines());
+    const CommandRunner command(dir.path());
+    const QStringList arguments{"--db",  db,       "--pack",   packPath,
+                                "--yes", "--json", "--report", report};
+
+    const CommandRun trial = command.run(arguments + QStringList{"--dry-run"});
+    QCOMPARE(trial.status, 0);
+    const QByteArray trialCsv = Fixtures::readBytes(report);
+    QVERIFY(readCsv(trialCsv).contains(
+        QStringList{"Пробный запуск", "изменения не сохранены в базе данных"}));
+
+    const CommandRun real = command.run(arguments);
+    QCOMPARE(real.status, 0);
+    const QJsonObject json = real.json();
+    QCOMPARE(json["report"].toString(), QDir::toNativeSeparators(report));
+    const QByteArray csv = Fixtures::readBytes(report);
+    QCOMPARE(tables(csv), tables(trialCsv));
+    QVERIFY(!readCsv(csv).contains(
+        QStringList{"Пробный запуск", "изменения не сохранены в базе данных"}));
+
+    // The JSON's totals are the file's.
+    const QJsonObject reconciliation = json["reconciliation"].toObject();
+    const QJsonArray months = reconciliation["months"].toArray();
+    QCOMPARE(months.size(), 12);
+    const QList<QStringList> totals = table(readCsv(csv), QStringLiteral("Итоги по месяцам"));
+    for (const QStringList& row : totals.mid(1)) {
+        if (row[0] == "Год")
+            continue;
+        const QJsonObject month = months[row[0].toInt() - 1].toObject();
+        const int a = int(std::find_if(AmountTitles.begin(), AmountTitles.end(),
+                                       [&](const char* t) { return row[1] == t; })
+                          - AmountTitles.begin());
+        const QString column = Schema::Payment::Amounts[size_t(a)];
+        QCOMPARE(month["before"][column].toDouble(), number(row[2]));
+        QCOMPARE(month["after"][column].toDouble(), number(row[3]));
+        QCOMPARE(month["pack"][column].toDouble(), number(row[5]));
+    }
+    const QJsonObject persons = reconciliation["persons"].toObject();
+    const QJsonObject counts = json["counts"].toObject();
+    QCOMPARE(persons["created"].toInt(), counts["created"].toInt());
+    QCOMPARE(persons["skipped"].toInt(), counts["skipped"].toInt());
+    QCOMPARE(persons["by_number"].toInt() + persons["after_latin"].toInt(),
+             counts["found_by_number"].toInt());
+    // The demo's Sidorov is in the file, in a record not marked outgoing.
+    QCOMPARE(reconciliation["not_in_pack"].toInt(), 0);
+    QCOMPARE(reconciliation["not_outgoing"].toInt(), 1);
+
+    // A workbook, by the file's name.
+    const QString workbook = dir.filePath("сверка.xlsx");
+    QCOMPARE(
+        command.run({"--db", db, "--pack", packPath, "--yes", "--dry-run", "--report", workbook})
+            .status,
+        0);
+    const WorkbookReader book(workbook);
+    QCOMPARE(book.sheetNames().size(), 4);
+    QCOMPARE(book.sheet("Итоги").row(2, 2),
+             (QStringList{"Файл базы данных", QDir::toNativeSeparators(db)}));
+
+    // A merge that a check stops writes no file, and says so.
+    QVERIFY(QFile::remove(report));
+    const CommandRun stopped = command.run(
+        {"--db", db, "--pack", packPath, "--report", report, "--json"}); // no --yes: stopped
+    QCOMPARE(stopped.status, 1);
+    QVERIFY(stopped.json()["reconciliation"].isNull());
+    QVERIFY(!QFile::exists(report));
+    QVERIFY2(stopped.err.contains("Сверка не записана: объединение не выполнено"),
+             qPrintable(stopped.err));
+}
+
+// A report never takes the name of a file the user could not get back (support/GuardedFiles.h):
+// the command stops before anything is written.
+void TestCommand::commandWritesNoReportOverItsFiles_data()
+{
+    addReportsOverGuardedFiles();
+}
+
+void TestCommand::commandWritesNoReportOverItsFiles()
+{
+    QFETCH(QString, report);
+    QFETCH(QString, what);
+#ifdef _WIN32
+    if (report == "link.db")
+        QSKIP("no symbolic links for a user without the right to make them");
+#endif
+    GuardedFiles merge;
+    CommandRunner command(merge.dir.path());
+    command.workingFolder = merge.dir.path();
+    const CommandRun run = command.run(
+        {"--db", merge.db, "--pack", merge.pack, "--yes", "--json", "--report", report});
+    QCOMPARE(run.status, 64);
+    QCOMPARE(run.json()["message"].toString(), "файл сверки (--report) не может быть " + what);
+    QCOMPARE(merge.everyFile(), merge.files);
+    QCOMPARE(Fixtures::allRows(merge.db), merge.rows);
 }
 
 QTEST_GUILESS_MAIN(TestCommand)

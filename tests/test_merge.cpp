@@ -5,11 +5,15 @@
 #include "db/Connection.h"
 #include "pack/PackFormat.h"
 #include "pack/PersonalNumber.h"
+#include "report/ReconciliationCsv.h"
 #include "session/MergeSession.h"
 #include "demo/Fixtures.h"
+#include "support/CsvReader.h"
 #include "support/DraftSession.h"
+#include "support/MonthTotals.h"
 #include "support/PackLines.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -56,6 +60,23 @@ struct Merge : DraftSession {
     }
 };
 
+// A merge of a pack file into draft pack 1 of the demo database, with the totals of the file
+// before it by plain SQL. With no months kept, the warning is answered Yes.
+struct DraftMerge : DraftSession {
+    QList<QStringList> totalsBefore;
+
+    explicit DraftMerge(const QStringList& lines)
+        : DraftSession(lines)
+        , totalsBefore(MonthTotals::of(rows(MonthTotals::sql())))
+    { }
+
+    Outcome run(int keep, bool trial = false)
+    {
+        return merge(keep, ExperienceMode::Replace, trial);
+    }
+    QList<QStringList> totalsNow() { return MonthTotals::of(rows(MonthTotals::sql())); }
+};
+
 } // namespace
 
 class TestMerge : public QObject
@@ -96,6 +117,8 @@ private slots:
     void skippedRecordsWriteNothing();
     void summaryCountsEveryKindOfRecord();
     void monthLinesWithoutValuesAreNotCounted();
+    void trialRunGivesWhatTheRealRunDoes();
+    void stoppedMergeGivesNone();
 
 private:
     QTemporaryDir m_appData;
@@ -1074,6 +1097,39 @@ void TestMerge::monthLinesWithoutValuesAreNotCounted()
     QCOMPARE(persons.size(), 2);
     QCOMPARE(persons[0].monthsWritten, QList<int>{5});
     QCOMPARE(persons[1].monthsWritten, QList<int>{4});
+}
+
+void TestMerge::trialRunGivesWhatTheRealRunDoes()
+{
+    const QStringList lines = pack({Ivanov, month(4, "1004"), month(5, "5,5"),
+                                    person("8030387F006PB5", "Новиков", "Олег", "Игоревич"),
+                                    month(2, "22"), experience("01.01.2019", "31.12.2019")});
+    DraftMerge trial(lines);
+    QCOMPARE(trial.run(0, true), Outcome::Done);
+    DraftMerge real(lines);
+    QCOMPARE(real.run(0), Outcome::Done);
+    QVERIFY(trial.session.reconciliation()->trial);
+    QVERIFY(!real.session.reconciliation()->trial);
+    QCOMPARE(tables(ReconciliationCsv::bytes(*trial.session.reconciliation())),
+             tables(ReconciliationCsv::bytes(*real.session.reconciliation())));
+    // The trial wrote nothing: the file's totals are still those before.
+    QCOMPARE(trial.totalsNow(), trial.totalsBefore);
+}
+
+// A merge that stops on a bad line is undone, and there is nothing to reconcile: not even what
+// the merge before it did.
+void TestMerge::stoppedMergeGivesNone()
+{
+    DraftMerge merge(pack({Ivanov, month(4, "1004")}));
+    QCOMPARE(merge.run(3), Outcome::Done);
+    QVERIFY(merge.session.reconciliation());
+    // Windows lets another writer in only once the file is let go; the merge opens it again.
+#ifdef _WIN32
+    SessionFiles::packFile(merge.session).close();
+#endif
+    Fixtures::writePack(merge.packPath, pack({Ivanov, month(4, "1004"), month(5, "1,2,3")}));
+    QVERIFY_THROWS_EXCEPTION(Failure, merge.run(3));
+    QVERIFY(!merge.session.reconciliation());
 }
 
 QTEST_GUILESS_MAIN(TestMerge)
