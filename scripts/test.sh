@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Checks the layout of the sources; builds everything and runs every test, then once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer; builds for Windows and tries that build under
-# Wine (or, without a Qt for MinGW at hand, compiles the Windows code paths syntax-only); runs
-# each fuzz target for 30 seconds under both sanitizers; builds the Debian package and tries it as
-# a user would.
-# PU3_SKIP_SANITIZERS=1, PU3_SKIP_WINDOWS=1, PU3_SKIP_FUZZ=1 and PU3_SKIP_DEB=1 leave a step out.
+# Checks the layout of the sources; builds everything and runs every test; runs clang-tidy over
+# every source and the project's headers; runs the tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer; builds for Windows and tries that build under Wine (or, without a Qt
+# for MinGW at hand, compiles the Windows code paths syntax-only); runs each fuzz target for 30
+# seconds under both sanitizers; builds the Debian package and tries it as a user would.
+# PU3_SKIP_TIDY=1, PU3_SKIP_SANITIZERS=1, PU3_SKIP_WINDOWS=1, PU3_SKIP_FUZZ=1 and PU3_SKIP_DEB=1
+# leave a step out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
@@ -14,6 +15,12 @@ scripts/format.sh --check
 # Its builds, the Windows one too, fail on a compiler warning (PU3_WERROR).
 scripts/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPU3_WERROR=ON
 ctest --test-dir build --output-on-failure
+
+# The static analysis of .clang-tidy over the same build's compile commands: a finding fails the
+# run (about half a minute on many cores, a few minutes on two).
+if [ "${PU3_SKIP_TIDY:-}" != 1 ]; then
+  scripts/check/tidy.sh build
+fi
 
 # The Debian package: built, checked by lintian, installed, used and removed again.
 if [ "${PU3_SKIP_DEB:-}" != 1 ]; then

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs clang-tidy with the checks of .clang-tidy over every C++ source of the build (installs
-# clang-tidy when missing, configures build/ when it has no compile commands) and fails on any
-# finding. It takes about six minutes on two cores, so the test command leaves it out; run it
-# before a change lands (CONTRIBUTING.md).
+# Runs clang-tidy with the checks of .clang-tidy over every C++ source of the build and the
+# project's headers they include (installs clang-tidy when missing, configures build/ when it has
+# no compile commands) and fails on any finding. The test command runs it after the tests; it
+# takes about half a minute on many cores, about six minutes on two.
 . "$(dirname "$0")/../lib.sh"
 cd "$root"
 install_missing clang-tidy
